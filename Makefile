@@ -1,0 +1,30 @@
+# Sliverine: the two set-up commands are `make run` and `make test`.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: deps run test bench tsan clean
+
+deps:
+	@scripts/install-deps
+
+run: deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug --target sliverine -j $(JOBS)
+	./build/debug/src/sliverine
+
+test: deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS)
+	ctest --preset debug -j $(JOBS)
+
+bench: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	@for b in build/release/bench/bench_*; do echo "== $$b"; "$$b"; done
+
+tsan: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::fprintf(stderr, "sliverine: starting\n");
+    return 0;
+}
