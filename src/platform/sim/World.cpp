@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "platform/runtime/ThreadEngine.hpp"
+#include "platform/sim/Desktop.hpp"
+#include "platform/sim/InputDevices.hpp"
 #include "platform/runtime/VirtualEngine.hpp"
 
 namespace platform::sim {
@@ -46,11 +48,16 @@ World::World(Options options) : options_(std::move(options)) {
         setCurrentEngine(threads_.get());
     }
     gWorld = this;
+    desktop_ = std::make_unique<Desktop>(*this);
+    input_ = std::make_unique<InputDevices>(*this);
 }
 
 World::~World() {
-    // Stop the worker threads while the engine is still installed, then uninstall.
+    // Stop the worker threads while the engine and the desktop still exist, then uninstall.
+    if (threads_) threads_->stop();
     threads_.reset();
+    input_.reset();
+    desktop_.reset();
     virtual_.reset();
     setCurrentEngine(nullptr);
     gWorld = nullptr;

@@ -17,6 +17,9 @@ class ThreadEngine;
 
 namespace platform::sim {
 
+class Desktop;
+class InputDevices;
+
 class World {
 public:
     struct Options {
@@ -61,12 +64,19 @@ public:
     /// Where the defaults database of the program keeps its file.
     std::filesystem::path configDirectory() const;
 
+    /// Displays, Spaces, applications and windows.
+    Desktop& desktop() { return *desktop_; }
+    /// Keyboard, pointer, scroll wheel and trackpad.
+    InputDevices& input() { return *input_; }
+
 private:
     Options options_;
     std::filesystem::path home_;
     bool ownsHome_ = false;
     std::unique_ptr<VirtualEngine> virtual_;
     std::unique_ptr<ThreadEngine> threads_;
+    std::unique_ptr<Desktop> desktop_;
+    std::unique_ptr<InputDevices> input_;
 };
 
 }  // namespace platform::sim
