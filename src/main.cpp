@@ -1,6 +1,31 @@
+// Starts Sliverine on the built-in simulated desktop.
+
+#include <csignal>
 #include <cstdio>
 
+#include "platform/foundation/Log.hpp"
+#include "platform/runtime/Runtime.hpp"
+#include "platform/runtime/ThreadEngine.hpp"
+#include "platform/sim/World.hpp"
+
 int main() {
-    std::fprintf(stderr, "sliverine: starting\n");
+    using namespace platform;
+    sim::World::Options options;
+    options.virtualTime = false;
+    if (const char* home = std::getenv("HOME")) options.home = std::filesystem::path(home);
+    sim::World world(options);
+    auto& engine = *world.threadEngine();
+
+    printLine("sliverine: the simulated desktop is up; running the main loop (interrupt or terminate to quit)");
+    std::vector<std::shared_ptr<SignalSource>> signals;
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        signals.push_back(SignalSource::create(signo, mainQueue(), [&engine, signo] {
+            printLine(std::string("sliverine: received ") + (signo == SIGINT ? "an interrupt" : signo == SIGTERM ? "a termination signal" : "a hang-up") + ", quitting");
+            engine.stop();
+        }));
+    }
+    engine.run();
+    signals.clear();
+    printLine("sliverine: stopped");
     return 0;
 }

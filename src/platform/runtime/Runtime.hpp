@@ -81,15 +81,12 @@ public:
     bool isValid() const;
     double interval() const { return interval_; }
 
+    struct State;
+
 private:
-    RepeatingTimer(double interval, QueueRef queue, Task task);
-    void arm();
+    explicit RepeatingTimer(std::shared_ptr<State> state, double interval) : state_(std::move(state)), interval_(interval) {}
+    std::shared_ptr<State> state_;
     double interval_;
-    QueueRef queue_;
-    std::shared_ptr<Task> task_;
-    std::shared_ptr<std::atomic<bool>> valid_;
-    WorkItemRef pending_;
-    std::mutex mutex_;
 };
 using TimerRef = std::shared_ptr<RepeatingTimer>;
 
@@ -144,11 +141,10 @@ public:
     bool isRunning() const { return running_; }
 
 private:
-    explicit DisplayLink(std::function<void(double)> onTick);
+    explicit DisplayLink(std::function<void(double)> onTick) : onTick_(std::move(onTick)) {}
     void arm();
-    std::shared_ptr<std::function<void(double)>> onTick_;
+    std::function<void(double)> onTick_;
     bool running_ = false;
-    std::uint64_t generation_ = 0;
     WorkItemRef pending_;
     std::weak_ptr<DisplayLink> self_;
 };
@@ -163,7 +159,7 @@ public:
     int signalNumber() const { return signal_; }
 
 private:
-    SignalSource(int signalNumber, QueueRef queue, Task handler);
+    SignalSource(int signalNumber, std::uint64_t registration) : signal_(signalNumber), registration_(registration) {}
     int signal_;
     std::uint64_t registration_ = 0;
 };
