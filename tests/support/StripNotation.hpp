@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "strip/Strip.hpp"
+#include "support/StripPrinters.hpp"
 
 namespace sliverine::test {
 
