@@ -32,6 +32,11 @@ std::function<RGBAColor()>& accentSource() {
 
 }  // namespace
 
+IndicatorColor IndicatorColor::customFrom(const RGBAColor& color) {
+    if (!std::isfinite(color.red) || !std::isfinite(color.green) || !std::isfinite(color.blue)) return custom(0, 0, 0);
+    return custom(color.red, color.green, color.blue);
+}
+
 std::optional<IndicatorColor::Palette> IndicatorColor::paletteValue() const {
     if (auto p = std::get_if<Palette>(&value_)) return *p;
     return std::nullopt;

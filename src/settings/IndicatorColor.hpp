@@ -39,6 +39,9 @@ public:
     static IndicatorColor palette(Palette p) { return IndicatorColor(p); }
     static IndicatorColor custom(double red, double green, double blue) { return IndicatorColor(Custom{red, green, blue}); }
     static IndicatorColor accent() { return IndicatorColor(Accent{}); }
+    /// The custom colour of a colour picked by the user; black when a component is no finite
+    /// number (the colour cannot be taken as sRGB).
+    static IndicatorColor customFrom(const RGBAColor& color);
 
     /// The case held: a palette colour, a custom colour or the accent colour.
     const std::variant<Palette, Custom, Accent>& value() const { return value_; }

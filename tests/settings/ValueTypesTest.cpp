@@ -76,6 +76,8 @@ TEST(IndicatorColor, DrawColors) {
     installAccentColorSource({});
     EXPECT_EQ(IndicatorColor::accent().nsColor(), systemColor(IndicatorColor::Palette::blue));
     EXPECT_EQ(displayName(IndicatorColor::Palette::graphite), "Graphite");
+    EXPECT_EQ(IndicatorColor::customFrom({0.2, 0.4, 0.6, 0.5}).customValue()->green, 0.4);
+    EXPECT_EQ(IndicatorColor::customFrom({std::nan(""), 1, 1, 1}).customValue()->green, 0);
 }
 
 TEST(WideloomDockSettings, JsonForm) {
