@@ -51,18 +51,18 @@ public:
     /// Each function may be called from any thread. Unset functions keep their current answer.
     struct DesktopAccess {
         /// Whether the program is trusted for Accessibility (taps need it). Default: true.
-        std::function<bool()> isTrusted;
+        std::function<bool()> isTrusted{};
         /// Display frames in global top-left coordinates, the primary display first. Default: none
         /// (the pointer goes anywhere and the primary height is 0).
-        std::function<std::vector<Rect>()> displayFrames;
+        std::function<std::vector<Rect>()> displayFrames{};
         /// The frontmost application's process id. Default: none.
-        std::function<std::optional<std::int32_t>()> frontmostPID;
+        std::function<std::optional<std::int32_t>()> frontmostPID{};
         /// The program's own process id. Default: the real one.
-        std::function<std::int32_t()> ownPID;
+        std::function<std::int32_t()> ownPID{};
         /// The window under a point that can handle a mouse event, 0 when none. Default: 0.
-        std::function<std::uint32_t(Point)> windowAt;
+        std::function<std::uint32_t(Point)> windowAt{};
         /// The program's key window, 0 when none. Default: 0.
-        std::function<std::uint32_t()> ownKeyWindow;
+        std::function<std::uint32_t()> ownKeyWindow{};
     };
     void setDesktopAccess(DesktopAccess access);
 
@@ -91,7 +91,7 @@ public:
         std::int64_t phase = ScrollPhase::none;
         std::int64_t momentumPhase = MomentumPhase::none;
         /// Modifier flags of the event; the modifiers held now when absent.
-        std::optional<std::uint64_t> flags;
+        std::optional<std::uint64_t> flags{};
     };
     void scroll(const Scroll& sample);
 
