@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/AppEvent.hpp"
 #include "platform/input/EventTap.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/runtime/VirtualEngine.hpp"
@@ -245,4 +246,30 @@ TEST_F(EventTapTest, DetachedDisabledOrDroppedTapsSeeNothing) {
     input.scroll({.deltaY = 1});
     world.runUntilIdle();
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(EventTapTest, GestureEventsBecomeApplicationEventsOnlyWithTouchData) {
+    std::vector<std::optional<AppEvent>> made;
+    auto tap = makeTap("listen", EventTapPlacement::tailAppend, EventTapOptions::listenOnly, kListenMask, mainQueue(),
+                       [&](EventType, EventRef e) {
+                           made.push_back(AppEvent::fromEvent(*e));
+                           return e;
+                       });
+    const std::vector<Touch> fingers = {
+        {1, TouchPhase::moved, TouchType::indirect, false, {0.4, 0.5}},
+        {2, TouchPhase::stationary, TouchType::indirect, true, {0.6, 0.5}},
+        {3, TouchPhase::ended, TouchType::direct, false, {0.1, 0.9}},
+    };
+    input.touches(fingers);
+    input.unreadableGesture();
+    input.touches({});
+    world.runUntilIdle();
+    ASSERT_EQ(made.size(), 3u);
+    ASSERT_TRUE(made[0]);
+    EXPECT_EQ(made[0]->type(), EventType::gesture);
+    EXPECT_EQ(made[0]->allTouches(), fingers);
+    EXPECT_FALSE(made[1]) << "without touch data no application event can be made";
+    ASSERT_TRUE(made[2]);
+    EXPECT_TRUE(made[2]->allTouches().empty()) << "all fingers lifted";
+    EXPECT_FALSE(AppEvent::fromEvent(Event(EventType::tapDisabledByTimeout)));
 }
