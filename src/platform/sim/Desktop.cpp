@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -121,7 +122,12 @@ std::size_t ElementId::hash() const {
     return h;
 }
 
-Desktop::Desktop(World& world) : world_(world), model_(std::make_unique<Model>()), alive_(std::make_shared<int>(0)) {
+namespace {
+std::atomic<std::uint64_t> gDesktopTokens{0};
+}
+
+Desktop::Desktop(World& world)
+    : world_(world), model_(std::make_unique<Model>()), alive_(std::make_shared<int>(0)), token_(++gDesktopTokens) {
     ownPid_ = static_cast<Pid>(::getpid());
     Model& m = *model_;
     m.ownPid = ownPid_;
@@ -131,6 +137,7 @@ Desktop::Desktop(World& world) : world_(world), model_(std::make_unique<Model>()
 
     // The program itself runs as a menu-bar application without a dock icon.
     AppRecord self;
+    self.launch = m.nextLaunch++;
     self.state.pid = ownPid_;
     self.state.bundleIdentifier = world.bundleIdentifier();
     self.state.name = "Sliverine";
@@ -146,17 +153,13 @@ void Desktop::flush(Effects& fx) {
     lock_.assertNotHeld();
     std::weak_ptr<int> alive = alive_;
     for (auto& item : fx.items) {
+        if (item.isSystem) {
+            // The centres deliver on the main queue in posting order, after what came before.
+            postSystemNotification(item.system);
+            continue;
+        }
         mainQueue()->async([this, alive, item = std::move(item)] {
             if (!alive.lock()) return;
-            if (item.isSystem) {
-                SystemNotificationSink sink;
-                {
-                    Guard g(lock_);
-                    sink = model_->sink;
-                }
-                if (sink) sink(item.system);
-                return;
-            }
             std::function<void(const ElementId&, const std::string&, const std::shared_ptr<void>&)> deliver;
             {
                 Guard g(lock_);
@@ -367,12 +370,16 @@ std::optional<Pid> Desktop::launch(ApplicationSpec spec) {
         Guard g(lock_);
         Model& m = *model_;
         if (spec.pid) {
-            if (*spec.pid <= 0 || m.apps.count(*spec.pid) || *spec.pid == m.ownPid || *spec.pid == m.systemPid) return std::nullopt;
+            // A process id can be reused once its earlier process has ended.
+            const AppRecord* earlier = findApp(m, *spec.pid);
+            if (*spec.pid <= 0 || (earlier && !earlier->state.terminated) || *spec.pid == m.ownPid || *spec.pid == m.systemPid)
+                return std::nullopt;
             pid = *spec.pid;
         } else {
             pid = allocatePid(m);
         }
         AppRecord app;
+        app.launch = m.nextLaunch++;
         app.state.pid = pid;
         app.state.bundleIdentifier = spec.bundleIdentifier;
         app.state.name = spec.name;
@@ -381,7 +388,7 @@ std::optional<Pid> Desktop::launch(ApplicationSpec spec) {
         app.state.hidden = spec.hidden;
         app.state.enhancedUserInterface = spec.behaviour.supportsEnhancedUserInterface && spec.enhancedUserInterface;
         app.state.behaviour = spec.behaviour;
-        m.apps.emplace(pid, std::move(app));
+        m.apps.insert_or_assign(pid, std::move(app));
         m.launchOrder.push_back(pid);
         postSystem(m, fx, SystemNotification::Center::workspace, kDidLaunchApplication, pid);
     }
@@ -957,6 +964,32 @@ bool Desktop::managedDisplaySpacesAvailable() const {
     return model_->managedDisplaySpaces;
 }
 
+void Desktop::overrideWindowList(std::optional<Value> answer) {
+    Guard g(lock_);
+    model_->windowListOverride = std::move(answer);
+}
+
+void Desktop::clearWindowListOverride() {
+    Guard g(lock_);
+    model_->windowListOverride.reset();
+    model_->extraRows.clear();
+}
+
+void Desktop::addWindowListRow(Value row) {
+    Guard g(lock_);
+    model_->extraRows.push_back(std::move(row));
+}
+
+void Desktop::overrideManagedDisplaySpaces(std::optional<Value> answer) {
+    Guard g(lock_);
+    model_->spacesOverride = std::move(answer);
+}
+
+void Desktop::clearManagedDisplaySpacesOverride() {
+    Guard g(lock_);
+    model_->spacesOverride.reset();
+}
+
 std::vector<SystemNotification> Desktop::postedNotifications() const {
     Guard g(lock_);
     return model_->posted;
@@ -967,9 +1000,40 @@ void Desktop::clearPostedNotifications() {
     model_->posted.clear();
 }
 
-void Desktop::setSystemNotificationSink(SystemNotificationSink sink) {
+std::vector<Desktop::AXWrite> Desktop::axWrites() const {
     Guard g(lock_);
-    model_->sink = std::move(sink);
+    return model_->writes;
+}
+
+std::vector<Desktop::AXWrite> Desktop::axWrites(WindowNumber window) const {
+    Guard g(lock_);
+    std::vector<AXWrite> out;
+    for (const auto& w : model_->writes)
+        if (w.window == window) out.push_back(w);
+    return out;
+}
+
+std::size_t Desktop::axWriteCount(WindowNumber window) const {
+    Guard g(lock_);
+    return static_cast<std::size_t>(
+        std::count_if(model_->writes.begin(), model_->writes.end(), [&](const AXWrite& w) { return w.window == window; }));
+}
+
+void Desktop::clearAXWrites() {
+    Guard g(lock_);
+    model_->writes.clear();
+}
+
+double Desktop::defaultMessagingTimeout() const {
+    Guard g(lock_);
+    return model_->defaultTimeout;
+}
+
+std::size_t Desktop::observerCount(Pid pid) const {
+    Guard g(lock_);
+    std::size_t n = 0;
+    for (const auto& [serial, o] : model_->observers) n += o.pid == pid ? 1 : 0;
+    return n;
 }
 
 }  // namespace platform::sim

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/PropertyList.hpp"
 #include "platform/runtime/Lock.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/sim/SimApplication.hpp"
@@ -220,16 +221,46 @@ public:
     void setManagedDisplaySpacesAvailable(bool available);
     bool managedDisplaySpacesAvailable() const;
 
+    /// Replaces the window server's answer to every window-list query (nothing: no answer at
+    /// all; a value that is not an array of dictionaries: a malformed answer).
+    void overrideWindowList(std::optional<Value> answer);
+    void clearWindowListOverride();
+    /// Appends a raw row (any value) to every window-list answer.
+    void addWindowListRow(Value row);
+    /// Replaces the managed-Spaces answer (nothing: the service answers nothing).
+    void overrideManagedDisplaySpaces(std::optional<Value> answer);
+    void clearManagedDisplaySpacesOverride();
+
     // ---- what the desktop posted ------------------------------------------------------------
 
     /// Every workspace and screen notification posted so far, in order.
     std::vector<SystemNotification> postedNotifications() const;
     void clearPostedNotifications();
 
-    /// Receives each workspace and screen notification on the main queue (the application
-    /// layer installs it to post them in its notification centres).
-    using SystemNotificationSink = std::function<void(const SystemNotification&)>;
-    void setSystemNotificationSink(SystemNotificationSink sink);
+    // ---- Accessibility ------------------------------------------------------------------------
+
+    /// One attribute write through the Accessibility interface.
+    struct AXWrite {
+        Pid pid = 0;
+        /// The window written to (absent for an application or the system-wide element).
+        std::optional<WindowNumber> window;
+        std::string attribute;
+        Value value{false};
+        AXError result = AXError::success;
+        /// Media time of the write.
+        double time = 0;
+        friend bool operator==(const AXWrite&, const AXWrite&) = default;
+    };
+    /// Every write so far, in order.
+    std::vector<AXWrite> axWrites() const;
+    /// The writes to one window.
+    std::vector<AXWrite> axWrites(WindowNumber window) const;
+    std::size_t axWriteCount(WindowNumber window) const;
+    void clearAXWrites();
+    /// The messaging timeout of elements that have none of their own.
+    double defaultMessagingTimeout() const;
+    /// Live observers of an application (released observers are gone).
+    std::size_t observerCount(Pid pid) const;
 
     struct Model;
 
@@ -242,12 +273,15 @@ public:
     const Model& model() const { return *model_; }
     /// Delivers collected effects; the caller must not hold the lock.
     void flush(Effects& effects);
+    /// Tells this desktop's elements from those of an earlier world.
+    std::uint64_t token() const { return token_; }
 
 private:
     World& world_;
     mutable Lock lock_;
     std::unique_ptr<Model> model_;
     std::shared_ptr<int> alive_;
+    std::uint64_t token_ = 0;
     Pid ownPid_ = 0;
     Pid systemPid_ = 0;
     QueueRef worldQueue_;

@@ -16,6 +16,8 @@ namespace platform::sim {
 
 struct AppRecord {
     ApplicationState state;
+    /// Tells apart two launches under one process id.
+    std::uint64_t launch = 0;
     int observerCreations = 0;
 };
 
@@ -44,15 +46,6 @@ struct ObserverRecord {
     std::function<void(const ElementId& element, const std::string& name, const std::shared_ptr<void>& context)> deliver;
 };
 
-/// One Accessibility write, as tests read it.
-struct AXWriteRecord {
-    ElementId element;
-    std::string attribute;
-    std::string value;  // a readable rendering of the written value
-    AXError result = AXError::success;
-    double time = 0;
-};
-
 struct Desktop::Model {
     std::vector<DisplayState> displays;  // [0] is the primary display
     std::map<Pid, AppRecord> apps;
@@ -66,6 +59,10 @@ struct Desktop::Model {
     bool windowNumberLookup = true;
     bool mainConnection = true;
     bool managedDisplaySpaces = true;
+    std::optional<std::optional<Value>> windowListOverride;
+    std::vector<Value> extraRows;
+    std::optional<std::optional<Value>> spacesOverride;
+    std::uint64_t nextLaunch = 1;
 
     DisplayID nextDisplay = 1;
     SpaceID nextSpace = 1;
@@ -74,13 +71,12 @@ struct Desktop::Model {
     std::uint64_t nextSerial = 1;
 
     std::vector<SystemNotification> posted;
-    SystemNotificationSink sink;
 
     std::map<std::uint64_t, ObserverRecord> observers;
     std::uint64_t nextObserver = 1;
     /// The messaging timeout that elements without their own use (set on the system-wide element).
     double defaultTimeout = 6.0;
-    std::vector<AXWriteRecord> writes;
+    std::vector<Desktop::AXWrite> writes;
 
     Pid ownPid = 0;
     Pid systemPid = 0;
@@ -130,6 +126,10 @@ void refreshOnScreen(Model& m);
 
 ElementId appElement(Pid pid);
 ElementId windowElement(const WindowRecord& w);
+
+/// Posts a workspace or application notification in the application layer's notification
+/// centres (defined there); called without the desktop's lock.
+void postSystemNotification(const SystemNotification& notification);
 
 /// Queues an Accessibility notification about `element` to every observer of the application
 /// registered for it on that element or on the application element.

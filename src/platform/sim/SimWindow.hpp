@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ax/AXError.hpp"
+#include "platform/foundation/PropertyList.hpp"
 #include "platform/geometry/Geometry.hpp"
 #include "platform/sim/SimDisplay.hpp"
 
@@ -44,6 +45,8 @@ struct WindowBehaviour {
     std::map<std::string, AXError, std::less<>> failingAttributes;
     /// Writes (only) of these attributes fail with the error.
     std::map<std::string, AXError, std::less<>> failingWrites;
+    /// Reads of these attributes answer this value instead (absent: success without a value).
+    std::map<std::string, std::optional<Value>, std::less<>> valueOverrides;
     /// The private element-to-number lookup finds the window's number.
     bool hasWindowNumber = true;
     bool positionSettable = true;
