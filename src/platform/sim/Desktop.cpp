@@ -133,7 +133,6 @@ Desktop::Desktop(World& world)
     m.ownPid = ownPid_;
     m.systemPid = allocatePid(m);
     systemPid_ = m.systemPid;
-    worldQueue_ = makeSerialQueue("sim.world");
 
     // The program itself runs as a menu-bar application without a dock icon.
     AppRecord self;
@@ -172,7 +171,7 @@ void Desktop::flush(Effects& fx) {
     }
     fx.items.clear();
     for (auto& later : fx.later) {
-        worldQueue_->asyncAfter(later.delay, [alive, task = std::move(later.task)] {
+        mainQueue()->asyncAfter(later.delay, [alive, task = std::move(later.task)] {
             if (alive.lock()) task();
         });
     }

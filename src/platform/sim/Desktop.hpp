@@ -284,7 +284,6 @@ private:
     std::uint64_t token_ = 0;
     Pid ownPid_ = 0;
     Pid systemPid_ = 0;
-    QueueRef worldQueue_;
 };
 
 }  // namespace platform::sim

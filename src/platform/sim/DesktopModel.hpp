@@ -95,7 +95,7 @@ struct Desktop::Effects {
     std::vector<Item> items;
     struct Later {
         double delay = 0;
-        std::function<void()> task;  // runs on the world's queue, without the lock
+        std::function<void()> task;  // runs on the main queue, without the lock
     };
     std::vector<Later> later;
 };
