@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "platform/foundation/Localization.hpp"
-#include "settings/KeyboardServices.hpp"
+#include "platform/input/KeyboardLayout.hpp"
+#include "platform/input/SymbolicHotKeys.hpp"
 #include "settings/TextTools.hpp"
 
 namespace sliverine {
@@ -23,13 +24,19 @@ constexpr std::array<std::pair<std::uint32_t, std::string_view>, 34> kKeyNames{{
     {64, "F17"},     {79, "F18"},     {80, "F19"},     {90, "F20"},
 }};
 
-/// The character the current layout gives the key, trimmed and upper-cased; none when the
-/// layout gives nothing printable.
+/// The character the current layout gives the key pressed alone, trimmed and upper-cased; none
+/// when there is no layout, it cannot translate, or it gives nothing printable.
 std::optional<std::string> layoutCharacter(std::uint32_t keyCode) {
     if (keyCode > 0xFFFF) return std::nullopt;
-    auto text = translateKeyOnLayout(static_cast<std::uint16_t>(keyCode));
-    if (!text) return std::nullopt;
-    std::string trimmed = trimWhitespaceAndNewlines(*text);
+    const auto layout = platform::KeyboardLayout::current();
+    if (!layout || !layout->hasUnicodeData()) return std::nullopt;
+    std::uint32_t deadKeyState = 0;
+    std::u16string units;
+    const platform::OSStatus status =
+        layout->translate(static_cast<std::uint16_t>(keyCode), platform::KeyAction::display, 0, platform::keyboardType(),
+                          0, deadKeyState, 4, units);
+    if (status != platform::noErr || units.empty()) return std::nullopt;
+    std::string trimmed = trimWhitespaceAndNewlines(utf8FromUtf16(units));
     if (trimmed.empty()) return std::nullopt;
     return uppercased(trimmed);
 }
@@ -75,15 +82,13 @@ std::optional<std::uint64_t> hotKeyNumber(const platform::Value* v) {
 
 std::unordered_set<KeyCombo> KeyCombo::systemHotKeys() {
     std::unordered_set<KeyCombo> out;
-    auto services = keyboardServices();
-    if (!services.symbolicHotKeys) return out;
-    auto entries = services.symbolicHotKeys();
-    if (!entries) return out;
+    std::optional<platform::ValueArray> entries;
+    if (platform::copySymbolicHotKeys(entries) != platform::noErr || !entries) return out;
     for (const auto& entry : *entries) {
-        const platform::Value* enabled = entry.member("kHISymbolicHotKeyEnabled");
+        const platform::Value* enabled = entry.member(platform::symbolicHotKeyEnabledKey);
         if (!enabled || enabled->boolValue() != std::optional<bool>(true)) continue;
-        auto code = hotKeyNumber(entry.member("kHISymbolicHotKeyCode"));
-        auto mods = hotKeyNumber(entry.member("kHISymbolicHotKeyModifiers"));
+        auto code = hotKeyNumber(entry.member(platform::symbolicHotKeyCodeKey));
+        auto mods = hotKeyNumber(entry.member(platform::symbolicHotKeyModifiersKey));
         if (!code || !mods) continue;
         if (*code > 0xFFFE) continue;  // 0xFFFF: the shortcut has no key
         const std::uint32_t mask = commandMask | shiftMask | optionMask | controlMask;

@@ -87,6 +87,10 @@ std::optional<std::string> fullWidthToHalfWidth(std::string_view text) {
     return toUtf8(s);
 }
 
+std::string utf8FromUtf16(std::u16string_view units) {
+    return toUtf8(icu::UnicodeString(units.data(), static_cast<std::int32_t>(units.size())));
+}
+
 std::int64_t characterCount(std::string_view text) { return fromUtf8(text).countChar32(); }
 
 std::optional<double> parseLocalizedNumber(std::string_view text) {

@@ -19,6 +19,8 @@ bool containsWhitespaceOrNewline(std::string_view text);
 std::string uppercased(std::string_view text);
 /// Full-width characters replaced by their half-width forms; none when the transform fails.
 std::optional<std::string> fullWidthToHalfWidth(std::string_view text);
+/// UTF-16 units as UTF-8 (unpaired surrogates become U+FFFD).
+std::string utf8FromUtf16(std::u16string_view units);
 /// The number of Unicode characters (code points), not bytes.
 std::int64_t characterCount(std::string_view text);
 

@@ -2,7 +2,10 @@
 
 #include "settings/Bindings.hpp"
 #include "settings/KeyCombo.hpp"
-#include "settings/KeyboardServices.hpp"
+#include "platform/input/KeyboardLayout.hpp"
+#include "platform/sim/InputDevices.hpp"
+#include "platform/sim/UsKeyboard.hpp"
+#include "platform/sim/World.hpp"
 
 using namespace sliverine;
 using platform::Value;
@@ -10,10 +13,10 @@ using platform::ValueDictionary;
 
 namespace {
 
-/// Installs keyboard sources for one test and removes them afterwards.
+/// A world whose keyboard layout and system shortcuts the tests choose.
 class KeyboardFixture : public ::testing::Test {
 protected:
-    void TearDown() override { installKeyboardServices({}); }
+    platform::sim::World world;
 };
 
 Value hotKey(Value enabled, Value code, Value modifiers) {
@@ -47,58 +50,60 @@ TEST(KeyCombo, FromEventKeepsOnlyTheFourModifiers) {
 }
 
 TEST_F(KeyboardFixture, DisplayTextUsesGlyphsTheLayoutAndAFallbackName) {
-    installKeyboardServices({.translateKey = [](std::uint16_t code) -> std::optional<std::string> {
-                                 if (code == 4) return std::string("h");
-                                 if (code == 17) return std::string("t");
-                                 if (code == 24) return std::string("=");
-                                 if (code == 50) return std::string(" \n");  // nothing printable
-                                 if (code == 41) return std::string("\u00f6");
-                                 return std::nullopt;
-                             },
-                             .symbolicHotKeys = {}});
+    // The world's US layout.
     EXPECT_EQ((KeyCombo{123, 0x1800}).displayText(), "\u2303\u2325\u2190");
     EXPECT_EQ((KeyCombo{17, 0x1A00}).displayText(), "\u2303\u2325\u21E7T");
     EXPECT_EQ((KeyCombo{49, 0}).displayText(), "\u2423");
     EXPECT_EQ((KeyCombo{53, 0x1000}).displayText(), "\u2303\u238B");
     EXPECT_EQ((KeyCombo{4, 0x1B00}).displayText(), "\u2303\u2325\u21E7\u2318H");
     EXPECT_EQ(keyName(24), "=");
-    EXPECT_EQ(keyName(41), "\u00d6");
-    EXPECT_EQ(keyName(50), "Key 50");
-    EXPECT_EQ(keyName(200), "Key 200");
     EXPECT_EQ(keyName(90), "F20");
+    EXPECT_EQ(keyName(200), "Key 200");
     EXPECT_EQ(keyName(0x10004), "Key 65540");  // beyond the layout's key codes
-}
 
-TEST_F(KeyboardFixture, KeyNamesWithoutALayout) {
+    using Layout = platform::KeyboardLayout;
+    world.input().setKeyboardLayout(std::make_shared<Layout>(
+        "Test", Layout::KeyTable{{4, {u"h", u"H"}}, {41, {u"\u00f6", u""}}, {50, {u" \n", u""}}, {7, {u"ab", u""}}}));
+    EXPECT_EQ(keyName(4), "H");
+    EXPECT_EQ(keyName(41), "\u00d6");
+    EXPECT_EQ(keyName(50), "Key 50");  // nothing printable
+    EXPECT_EQ(keyName(7), "AB");
+    EXPECT_EQ(keyName(8), "Key 8");  // the layout has no such key
+
+    world.input().setKeyboardLayout(std::make_shared<Layout>("No Unicode data", std::nullopt));
+    EXPECT_EQ(keyName(4), "Key 4");
+    world.input().setKeyboardLayout(nullptr);
     EXPECT_EQ(keyName(4), "Key 4");
     EXPECT_EQ(keyName(115), "\u2196");
 }
 
 TEST_F(KeyboardFixture, SystemHotKeysTakeOnlyEnabledEntriesWithAKey) {
-    installKeyboardServices({.translateKey = {}, .symbolicHotKeys = [] {
-                                 return std::optional<platform::ValueArray>(platform::ValueArray{
-                                     hotKey(true, 49, 0x100),
-                                     hotKey(true, 65535, 0x100),                // no key
-                                     hotKey(false, 50, 0x100),                  // disabled
-                                     hotKey(1, 51, 0x100),                      // not a Boolean
-                                     hotKey(true, 36, 0x1800 | 0x400),          // caps-lock bit dropped
-                                     hotKey(true, "37", 0x100),                 // code is no number
-                                     hotKey(true, -1, 0x100),                   // negative: huge unsigned
-                                     hotKey(true, 38.0, 0x20000 | 0x200),       // a double code
-                                     Value(ValueDictionary{{"kHISymbolicHotKeyEnabled", true}}),
-                                     Value("not a dictionary"),
-                                 });
-                             }});
+    world.input().setSymbolicHotKeyEntries(platform::ValueArray{
+        hotKey(true, 49, 0x100),
+        hotKey(true, 65535, 0x100),        // no key
+        hotKey(false, 50, 0x100),          // disabled
+        hotKey(1, 51, 0x100),              // not a Boolean
+        hotKey(true, 36, 0x1800 | 0x400),  // caps-lock bit dropped
+        hotKey(true, "37", 0x100),         // code is no number
+        hotKey(true, -1, 0x100),           // negative: a huge unsigned code
+        hotKey(true, 38.0, 0x20000 | 0x200),
+        Value(ValueDictionary{{"kHISymbolicHotKeyEnabled", true}}),
+        Value("not a dictionary"),
+    });
     const auto set = KeyCombo::systemHotKeys();
     EXPECT_EQ(set.size(), 3u);
     EXPECT_TRUE(set.count(KeyCombo{49, 0x100}));
     EXPECT_TRUE(set.count(KeyCombo{36, 0x1800}));
     EXPECT_TRUE(set.count(KeyCombo{38, 0x200}));
 
-    installKeyboardServices({.translateKey = {}, .symbolicHotKeys = [] { return std::optional<platform::ValueArray>(); }});
+    world.input().setSymbolicHotKeyEntries(std::nullopt);
     EXPECT_TRUE(KeyCombo::systemHotKeys().empty());
-    installKeyboardServices({});
+    world.input().setSymbolicHotKeyEntries(platform::ValueArray{hotKey(true, 49, 0x100)}, platform::paramErr);
     EXPECT_TRUE(KeyCombo::systemHotKeys().empty());
+
+    // A standard system reserves some combinations; none of them is lost to the mask.
+    world.input().setSymbolicHotKeys(platform::sim::InputDevices::standardSymbolicHotKeys());
+    for (const auto& k : KeyCombo::systemHotKeys()) EXPECT_EQ(k.modifiers & ~0x1B00u, 0u);
 }
 
 TEST(KeyCombo, JsonFormIsStrict) {
