@@ -51,7 +51,7 @@ std::string title(AppRule::Position p) {
 std::vector<AppRule> sanitizedRules(const std::vector<AppRule>& rules) {
     std::vector<AppRule> out;
     for (const auto& rule : rules) {
-        std::string id = trimWhitespaceAndNewlines(rule.bundleID);
+        std::string id = platform::trimmingWhitespaceAndNewlines(rule.bundleID);
         if (id.empty() || containsWhitespaceOrNewline(id)) continue;
         bool taken = false;
         for (const auto& kept : out) taken = taken || kept.bundleID == id;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "settings/AppSettings.hpp"
+#include "platform/foundation/Localization.hpp"
 #include "settings/TextTools.hpp"
 
 namespace sliverine {
@@ -37,7 +38,7 @@ std::optional<AppRule> AppSettings::rule(const std::optional<std::string>& bundl
 }
 
 std::optional<std::string> AppSettings::addRule(std::string_view text) {
-    std::string id = trimWhitespaceAndNewlines(text);
+    std::string id = platform::trimmingWhitespaceAndNewlines(text);
     if (id.empty() || containsWhitespaceOrNewline(id)) return std::nullopt;
     if (rule(id)) return id;
     auto rules = appRules.get();

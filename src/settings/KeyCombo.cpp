@@ -36,7 +36,7 @@ std::optional<std::string> layoutCharacter(std::uint32_t keyCode) {
         layout->translate(static_cast<std::uint16_t>(keyCode), platform::KeyAction::display, 0, platform::keyboardType(),
                           0, deadKeyState, 4, units);
     if (status != platform::noErr || units.empty()) return std::nullopt;
-    std::string trimmed = trimWhitespaceAndNewlines(utf8FromUtf16(units));
+    std::string trimmed = platform::trimmingWhitespaceAndNewlines(utf8FromUtf16(units));
     if (trimmed.empty()) return std::nullopt;
     return uppercased(trimmed);
 }

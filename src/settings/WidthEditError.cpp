@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/foundation/Localization.hpp"
-#include "settings/TextTools.hpp"
 
 namespace sliverine {
 
@@ -28,14 +27,16 @@ bool containsSameWidth(const std::vector<double>& list, double width) {
 }
 
 std::optional<std::int64_t> parseNumberField(std::string_view text) {
-    std::string s = fullWidthToHalfWidth(text).value_or(std::string(text));
+    const std::string s = platform::fullwidthToHalfwidth(text);
     std::string withoutPercent;
     for (char c : s) {
         if (c != '%') withoutPercent += c;
     }
-    const std::string trimmed = trimWhitespaceAndNewlines(withoutPercent);
-    if (trimmed.empty() || characterCount(trimmed) > 6) return std::nullopt;
-    auto number = parseLocalizedNumber(trimmed);
+    const std::string trimmed = platform::trimmingWhitespaceAndNewlines(withoutPercent);
+    if (trimmed.empty() || platform::characterCount(trimmed) > 6) return std::nullopt;
+    // The user's own way of writing numbers first, then the plain one.
+    auto number = platform::parseLocalizedDouble(trimmed, "");
+    if (!number) number = platform::parseLocalizedDouble(trimmed, "en");
     if (!number) return std::nullopt;
     const double d = *number;
     // Whole, finite and within 64 signed bits (2^63 itself is out of range).

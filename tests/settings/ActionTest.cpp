@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "platform/foundation/Localization.hpp"
 #include "settings/Action.hpp"
 
 using namespace sliverine;
@@ -72,4 +73,16 @@ TEST(Action, WorkspaceCommandsAndColumnNumbers) {
     EXPECT_EQ(columnNumber(Action::focusColumn9), 9);
     EXPECT_FALSE(columnNumber(Action::switchWorkspace1));
     EXPECT_FALSE(columnNumber(Action::focusLast));
+}
+
+TEST(Action, TitlesFollowTheInterfaceLanguage) {
+    platform::setLanguage(std::string("de"));
+    EXPECT_EQ(title(Action::focusLeft), "Fenster links fokussieren");
+    EXPECT_EQ(title(Action::focusColumn3), "Fenster 3 fokussieren");
+    EXPECT_EQ(title(Action::sendToWorkspace9), "Fenster an Arbeitsbereich 9 senden");
+    EXPECT_EQ(title(ActionGroup::other), "Sonstiges");
+    platform::setLanguage(std::string("ja"));
+    EXPECT_EQ(title(Action::switchWorkspace2), "ワークスペース 2 に切り替え");
+    platform::setLanguage(std::string("en"));
+    EXPECT_EQ(title(Action::focusColumn3), "Focus window 3");
 }
