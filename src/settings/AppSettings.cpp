@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "settings/InterfaceLanguage.hpp"
-#include "settings/TextTools.hpp"
 
 namespace sliverine {
 
