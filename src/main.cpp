@@ -13,7 +13,7 @@ int main() {
     using namespace platform;
     sim::World::Options options;
     options.virtualTime = false;
-    if (const char* home = std::getenv("HOME")) options.home = std::filesystem::path(home);
+    options.realHome = true;
     sim::World world(options);
     auto& engine = *world.threadEngine();
     std::string sceneError;
