@@ -9,6 +9,7 @@
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/World.hpp"
 #include "platform/windowserver/WindowList.hpp"
+#include "support/SimDesktop.hpp"
 
 namespace platform {
 namespace {
@@ -42,19 +43,7 @@ protected:
         return desktop.openWindow(pid, w).value();
     }
 
-    // The window element of a number, found the way the product finds it.
-    std::optional<AXElement> element(sim::Pid pid, WindowNumber number) {
-        std::optional<Value> windows;
-        if (AXElement::application(pid).copyAttributeValue("AXWindows", windows) != AXError::success) return std::nullopt;
-        auto lookup = axResolveWindowNumberFunction();
-        if (!lookup || !windows || !windows->array()) return std::nullopt;
-        for (const auto& v : *windows->array()) {
-            auto e = AXElement::fromValue(v);
-            std::uint32_t n = 0;
-            if (e && lookup(*e, &n) == AXError::success && n == number) return e;
-        }
-        return std::nullopt;
-    }
+    std::optional<AXElement> element(sim::Pid pid, WindowNumber number) { return testsupport::windowElement(pid, number); }
     static std::optional<Rect> frameOf(const AXElement& e) {
         std::optional<Value> p;
         std::optional<Value> s;
