@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/runtime/ThreadEngine.hpp"
+#include "platform/sim/Scene.hpp"
 #include "platform/sim/World.hpp"
 
 int main() {
@@ -15,6 +16,11 @@ int main() {
     options.realHome = true;
     sim::World world(options);
     auto& engine = *world.threadEngine();
+    std::string sceneError;
+    if (!world.loadScene(sim::defaultScenePath(), &sceneError)) {
+        printLine("sliverine: the scene cannot be loaded: " + sceneError);
+        return 1;
+    }
 
     printLine("sliverine: the simulated desktop is up; running the main loop (interrupt or terminate to quit)");
     std::vector<std::shared_ptr<SignalSource>> signals;

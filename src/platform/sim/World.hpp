@@ -69,6 +69,9 @@ public:
 
     /// Displays, Spaces, applications and windows.
     Desktop& desktop() { return *desktop_; }
+    /// Builds the desktop of a scene file (see sim/Scene.hpp); on failure `error` names the
+    /// file, the place in it and what is wrong.
+    bool loadScene(const std::filesystem::path& file, std::string* error);
     /// Keyboard, pointer, scroll wheel and trackpad.
     InputDevices& input() { return *input_; }
 
