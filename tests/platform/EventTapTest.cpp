@@ -7,6 +7,7 @@
 #include "platform/input/EventTap.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/runtime/VirtualEngine.hpp"
+#include "platform/sim/Desktop.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "platform/sim/UsKeyboard.hpp"
 #include "platform/sim/World.hpp"
@@ -23,12 +24,7 @@ constexpr std::uint64_t kCtrlOpt = ModifierFlag::control | ModifierFlag::option;
 struct EventTapTest : ::testing::Test {
     sim::World world;
     sim::InputDevices& input = world.input();
-    bool trusted = true;
     std::vector<std::string> log;
-
-    EventTapTest() {
-        input.setDesktopAccess({.isTrusted = [this] { return trusted; }});
-    }
 
     /// A tap that logs "<name>:<type>" and answers what `answer` says (the event by default).
     EventTapRef makeTap(const std::string& name, EventTapPlacement placement, EventTapOptions options, EventMask mask,
@@ -52,11 +48,11 @@ struct EventTapTest : ::testing::Test {
 }  // namespace
 
 TEST_F(EventTapTest, CreationNeedsTrust) {
-    trusted = false;
+    world.desktop().setTrusted(false);
     EXPECT_FALSE(makeTap("listen", EventTapPlacement::tailAppend, EventTapOptions::listenOnly, kListenMask, mainQueue()));
     EXPECT_FALSE(makeTap("scroll", EventTapPlacement::headInsert, EventTapOptions::active, kScrollMask, mainQueue()));
     EXPECT_TRUE(input.eventTaps().empty());
-    trusted = true;  // granted later: the next attempt works
+    world.desktop().setTrusted(true);  // granted later: the next attempt works
     auto tap = makeTap("listen", EventTapPlacement::tailAppend, EventTapOptions::listenOnly, kListenMask, mainQueue());
     ASSERT_TRUE(tap);
     EXPECT_TRUE(tap->isEnabled());

@@ -9,8 +9,10 @@
 #include "platform/input/Pointer.hpp"
 #include "platform/input/SymbolicHotKeys.hpp"
 #include "platform/runtime/Runtime.hpp"
+#include "platform/sim/Desktop.hpp"
 #include "platform/sim/HotKeyRegistry.hpp"
 #include "platform/sim/UsKeyboard.hpp"
+#include "platform/sim/World.hpp"
 
 namespace platform::sim {
 
@@ -258,12 +260,22 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
 };
 
 InputDevices::InputDevices(World& world) : world_(world), core_(std::make_shared<Core>()) {
+    // The desktop lives as long as the input devices (the world creates it first and destroys
+    // it last) and may be asked from any thread.
+    Desktop& desktop = world.desktop();
     DesktopAccess& a = core_->access;
-    a.isTrusted = [] { return true; };
-    a.displayFrames = [] { return std::vector<Rect>{}; };
-    a.frontmostPID = [] { return std::optional<std::int32_t>{}; };
-    a.ownPID = [] { return processIdentifier(); };
-    a.windowAt = [](Point) { return std::uint32_t{0}; };
+    a.isTrusted = [&desktop] { return desktop.isTrusted(); };
+    a.displayFrames = [&desktop] {
+        std::vector<Rect> frames;
+        for (const DisplayState& d : desktop.displays()) frames.push_back(d.frame);
+        return frames;
+    };
+    a.frontmostPID = [&desktop] { return desktop.frontmost(); };
+    a.ownPID = [&desktop] { return desktop.ownProcess(); };
+    a.windowAt = [&desktop](Point p) {
+        auto row = desktop.windowAt(p);
+        return row ? row->number : WindowNumber{0};
+    };
     a.ownKeyWindow = [] { return std::uint32_t{0}; };
 }
 
