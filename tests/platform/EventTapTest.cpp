@@ -234,7 +234,17 @@ TEST_F(EventTapTest, DetachedDisabledOrDroppedTapsSeeNothing) {
     EXPECT_EQ(input.eventTaps().size(), 2u);
     EXPECT_EQ(input.eventTaps()[0].runLoop, "");
 
+    // A tap detached or moved while an event waits for it on its run loop does not get it there.
+    auto other = makeSerialQueue("other");
     a->attach(mainQueue());
+    b->enable(true);
+    input.scroll({.deltaY = 1});
+    a->attach(other);
+    b->detach();
+    world.runUntilIdle();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(input.deliveries().back().to, To::application);
+
     a->invalidate();
     EXPECT_FALSE(a->isValid());
     a->enable(true);
@@ -268,4 +278,15 @@ TEST_F(EventTapTest, GestureEventsBecomeApplicationEventsOnlyWithTouchData) {
     ASSERT_TRUE(made[2]);
     EXPECT_TRUE(made[2]->allTouches().empty()) << "all fingers lifted";
     EXPECT_FALSE(AppEvent::fromEvent(Event(EventType::tapDisabledByTimeout)));
+
+    const auto four = sim::InputDevices::fingers(4, {0.5, 0.25});
+    ASSERT_EQ(four.size(), 4u);
+    double x = 0, y = 0;
+    for (const Touch& t : four) {
+        x += t.normalizedPosition.x / 4;
+        y += t.normalizedPosition.y / 4;
+        EXPECT_EQ(t.type, TouchType::indirect);
+    }
+    EXPECT_NEAR(x, 0.5, 1e-12);
+    EXPECT_NEAR(y, 0.25, 1e-12);
 }

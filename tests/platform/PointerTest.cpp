@@ -131,6 +131,7 @@ TEST_F(PointerTest, ModifierFlagsFollowTheHeldKeys) {
         {EventType::flagsChanged, ModifierFlag::option},
     };
     EXPECT_EQ(got, want);
+    EXPECT_EQ(input.deliveries()[3].event.integerValueField(EventField::keyCode), 59) << "the control key went up";
 }
 
 TEST_F(PointerTest, MouseEventsNameTheFrontWindowUnderThePointer) {

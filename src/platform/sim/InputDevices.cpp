@@ -27,6 +27,17 @@ std::uint32_t hotKeyModifiers(std::uint64_t flags) {
     return m;
 }
 
+/// The key code of the modifier key whose press or release changes `changed` (the lowest bit).
+std::uint16_t modifierKeyCode(std::uint64_t changed) {
+    if (changed & ModifierFlag::capsLock) return 57;
+    if (changed & ModifierFlag::shift) return 56;
+    if (changed & ModifierFlag::control) return 59;
+    if (changed & ModifierFlag::option) return 58;
+    if (changed & ModifierFlag::command) return 55;
+    if (changed & ModifierFlag::function) return 63;
+    return 0;
+}
+
 bool isKeyType(EventType type) {
     return type == EventType::keyDown || type == EventType::keyUp || type == EventType::flagsChanged;
 }
@@ -318,7 +329,7 @@ void InputDevices::holdModifiers(std::uint64_t flags) {
         std::lock_guard lock(core_->mutex);
         core_->flags |= flags;
     }
-    core_->sendKey(EventType::flagsChanged, 0, modifierFlags());
+    core_->sendKey(EventType::flagsChanged, modifierKeyCode(flags), modifierFlags());
 }
 
 void InputDevices::releaseModifiers(std::uint64_t flags) {
@@ -326,7 +337,7 @@ void InputDevices::releaseModifiers(std::uint64_t flags) {
         std::lock_guard lock(core_->mutex);
         core_->flags &= ~flags;
     }
-    core_->sendKey(EventType::flagsChanged, 0, modifierFlags());
+    core_->sendKey(EventType::flagsChanged, modifierKeyCode(flags), modifierFlags());
 }
 
 void InputDevices::movePointer(Point to, std::optional<std::uint32_t> window) {
@@ -389,6 +400,16 @@ void InputDevices::touches(std::vector<Touch> touches) {
     Event e = core_->makeEvent(EventType::gesture);
     e.setTouches(std::move(touches));
     core_->send(std::move(e), &Core::deliverPointer);
+}
+
+std::vector<Touch> InputDevices::fingers(int count, Point centroid, TouchPhase phase) {
+    std::vector<Touch> out;
+    for (int i = 0; i < count; ++i) {
+        // Side by side across the pad, 0.05 apart, centred on the centroid.
+        const double offset = (i - (count - 1) / 2.0) * 0.05;
+        out.push_back({i + 1, phase, TouchType::indirect, false, {centroid.x + offset, centroid.y}});
+    }
+    return out;
 }
 
 void InputDevices::unreadableGesture() {

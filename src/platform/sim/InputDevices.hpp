@@ -99,6 +99,9 @@ public:
 
     /// One trackpad gesture event at the pointer with these touches.
     void touches(std::vector<Touch> touches);
+    /// `count` trackpad fingers (identities 1 ... count) in a row whose mean position is
+    /// `centroid` (up to rounding), all in `phase`, none resting.
+    static std::vector<Touch> fingers(int count, Point centroid, TouchPhase phase = TouchPhase::moved);
     /// A gesture event whose touch data cannot be read.
     void unreadableGesture();
 
