@@ -179,10 +179,17 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
     void deliverKey(const Event* e) {
         if (!e) return;
         const DesktopAccess a = accessCopy();
-        const std::optional<std::int32_t> front = a.frontmostPID ? a.frontmostPID() : std::nullopt;
+        std::int32_t front = 0;
+        bool hasFront = false;
+        if (a.frontmostPID) {
+            if (auto pid = a.frontmostPID()) {
+                hasFront = true;
+                front = *pid;
+            }
+        }
         const std::int32_t own = a.ownPID ? a.ownPID() : processIdentifier();
-        if (!front || *front != own) {
-            record(*e, Delivery::To::application, front.value_or(0));
+        if (!hasFront || front != own) {
+            record(*e, Delivery::To::application, front);
             return;
         }
         auto appEvent = AppEvent::fromEvent(*e);
