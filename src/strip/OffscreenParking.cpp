@@ -1,0 +1,92 @@
+#include "strip/OffscreenParking.hpp"
+
+#include <algorithm>
+
+namespace sliverine {
+
+using platform::Rect;
+
+namespace {
+
+/// Area that `a` and `b` share; touching rectangles share nothing.
+double overlapArea(const Rect& a, const Rect& b) {
+    const Rect i = a.intersection(b);
+    if (i.isNull()) return 0;
+    return i.width() * i.height();
+}
+
+}  // namespace
+
+Rect offscreenParkingFrame(const Rect& window, const Rect& display, const std::vector<Rect>& others) {
+    const double width = window.width();
+    const double height = window.height();
+    // One point of the window stays on the display, on the side it is nearer to.
+    const double leftX = display.minX() - width + 1;
+    const double rightX = display.maxX() - 1;
+    const bool leftFirst = window.midX() < display.midX();
+    const double x1 = leftFirst ? leftX : rightX;
+    const double x2 = leftFirst ? rightX : leftX;
+
+    platform::Point candidates[6] = {
+        {x1, window.minY()},
+        {x2, window.minY()},
+        {x1, display.maxY() - 1},
+        {x2, display.maxY() - 1},
+    };
+    int count = 4;
+    const bool displayCovered = std::any_of(others.begin(), others.end(),
+                                            [&](const Rect& o) { return display.intersects(o); });
+    if (displayCovered) {
+        // Another display overlaps this one (mirroring or an odd arrangement): try straight
+        // below and above as well.
+        const double x = display.midX() - width / 2;
+        candidates[count++] = {x, display.maxY() - 1};
+        candidates[count++] = {x, display.minY() - height + 1};
+    }
+
+    platform::Point best = candidates[0];
+    if (!others.empty()) {
+        double bestScore = 0;
+        for (int c = 0; c < count; ++c) {
+            const Rect trial(candidates[c], {width, height});
+            double score = 0;
+            for (const Rect& o : others) score += overlapArea(trial, o);
+            if (c == 0 || score < bestScore) {
+                best = candidates[c];
+                bestScore = score;
+            }
+        }
+    }
+    return Rect(best, {width, height});
+}
+
+bool isHiddenFromDisplays(const Rect& frame, const Rect& display, const std::vector<Rect>& others) {
+    const Rect shown = frame.intersection(display);
+    if (!shown.isNull() && shown.width() > 8 && shown.height() > 8) return false;
+    for (const Rect& o : others) {
+        if (frame.intersects(o)) return false;
+    }
+    return true;
+}
+
+std::optional<DisplayInfo> bestDisplay(const std::vector<DisplayInfo>& displays, const Rect& rect) {
+    if (rect.isNull() || rect.isInfinite() || displays.empty()) return std::nullopt;
+    const DisplayInfo* best = nullptr;
+    double bestOverlap = 0;
+    double bestDistance = 0;
+    for (const DisplayInfo& d : displays) {
+        const Rect& f = d.frame;
+        const double overlap = overlapArea(rect, f);
+        const double dx = std::max({0.0, f.minX() - rect.midX(), rect.midX() - f.maxX()});
+        const double dy = std::max({0.0, f.minY() - rect.midY(), rect.midY() - f.maxY()});
+        const double distance = dx * dx + dy * dy;
+        if (best == nullptr || overlap > bestOverlap || (overlap == bestOverlap && distance < bestDistance)) {
+            best = &d;
+            bestOverlap = overlap;
+            bestDistance = distance;
+        }
+    }
+    return *best;
+}
+
+}  // namespace sliverine
