@@ -71,6 +71,9 @@ public:
     /// Removes the window; the others keep their relative shares and the active window stays
     /// active when it is still there.
     void removeWindow(WindowID window);
+    /// Keeps only the first place of a window listed more than once; the active window stays
+    /// active. True when anything was removed.
+    bool removeRepeatedWindows();
     /// Sets the shares from a table of heights; anything short of a usable height for every
     /// window of a stack of two or more different windows gives equal shares.
     void normalizeStackRatios(const std::optional<HeightTable>& heights);

@@ -46,4 +46,12 @@ double LayoutMetrics::snappedHeight(double height) const {
     return height >= v - tolerance ? v : height;
 }
 
+double LayoutMetrics::heightFraction(double height) const {
+    const double h = snappedHeight(height);
+    const double usable = area.height() - 2 * outerGap;
+    const double f = usable >= 1 ? h / usable : h;
+    if (!(f > 0)) return 0;
+    return f < 1 ? f : 1;
+}
+
 }  // namespace sliverine

@@ -53,6 +53,9 @@ struct LayoutMetrics {
     double segmentWidth() const;
     /// The height, or the full usable height when the height comes within the snap tolerance.
     double snappedHeight(double height) const;
+    /// The share of the usable height that a remembered height fills (snapped first), within 0
+    /// to 1; what carries a height from one display to another.
+    double heightFraction(double height) const;
 
     // declared for the scroll functions
     /// The left edge of segment i, measured from the area's left edge.
@@ -65,5 +68,10 @@ struct LayoutMetrics {
     /// The scroll ranges that show a column whole.
     std::vector<ScrollRange> scrollRangesShowing(double x, double width) const;
 };
+
+/// Rescales a table of remembered heights from the usable height of one metrics to another's;
+/// nothing changes when the two usable heights are equal.
+void rescaleRememberedHeights(std::map<WindowID, double>& heights, const LayoutMetrics& oldMetrics,
+                              const LayoutMetrics& newMetrics);
 
 }  // namespace sliverine
