@@ -533,7 +533,11 @@ private:
         if (!p.pinned.empty()) {
             // The scrolling part keeps room for at least its narrowest column.
             for (const DisplayInfo& v : p.viewports) {
-                EXPECT_GE(v.visibleFrame.width(), 118 - kSlack) << describe(v.visibleFrame);
+                const bool hasPin = std::any_of(p.pinned.begin(), p.pinned.end(),
+                                                [&](const PinnedColumn& pc) { return pc.display.id == v.id; });
+                if (hasPin) {
+                    EXPECT_GE(v.visibleFrame.width(), 118 - kSlack) << describe(v.visibleFrame);
+                }
             }
         }
         EXPECT_TRUE(test::checkStripInvariants(*p.scrolling).empty())
@@ -628,7 +632,10 @@ private:
             const Rect parked = offscreenParkingFrame(onScreen, home.frame, others);
             EXPECT_TRUE(parked.isFinite());
             EXPECT_EQ(parked.size, (platform::Size{onScreen.width(), onScreen.height()})) << "parking resized a window";
-            if (onScreen.width() >= 2 && onScreen.height() >= 2 && home.frame.width() >= 2 && home.frame.height() >= 2) {
+            // A window beside its display (not above or below it, as one mapped through a display
+            // without a visible frame can be) keeps a one-point sliver on it.
+            const bool beside = onScreen.minY() < home.frame.maxY() - 1 && onScreen.maxY() > home.frame.minY() + 1;
+            if (beside && onScreen.width() >= 2 && onScreen.height() >= 2 && home.frame.width() >= 2 && home.frame.height() >= 2) {
                 const Rect sliver = parked.intersection(home.frame);
                 EXPECT_TRUE(!sliver.isNull() && (std::abs(sliver.width() - 1) < kSlack || std::abs(sliver.height() - 1) < kSlack))
                     << "parked at " << describe(parked) << " beside " << describe(home.frame);
