@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "strip/RectOverlap.hpp"
+
 namespace sliverine {
 
 using platform::Rect;
@@ -10,9 +12,8 @@ namespace {
 
 /// Area that `a` and `b` share; touching rectangles share nothing.
 double overlapArea(const Rect& a, const Rect& b) {
-    const Rect i = a.intersection(b);
-    if (i.isNull()) return 0;
-    return i.width() * i.height();
+    const overlap::Extent e = overlap::of(a, b);
+    return e.width * e.height;
 }
 
 }  // namespace
@@ -35,7 +36,7 @@ Rect offscreenParkingFrame(const Rect& window, const Rect& display, const std::v
     };
     int count = 4;
     const bool displayCovered = std::any_of(others.begin(), others.end(),
-                                            [&](const Rect& o) { return display.intersects(o); });
+                                            [&](const Rect& o) { return overlap::meets(display, o); });
     if (displayCovered) {
         // Another display overlaps this one (mirroring or an odd arrangement): try straight
         // below and above as well.
@@ -55,18 +56,17 @@ Rect offscreenParkingFrame(const Rect& window, const Rect& display, const std::v
                 best = candidates[c];
                 bestScore = score;
             }
+            // Nothing beats a spot that covers nothing.
+            if (bestScore <= 0) break;
         }
     }
     return Rect(best, {width, height});
 }
 
 bool isHiddenFromDisplays(const Rect& frame, const Rect& display, const std::vector<Rect>& others) {
-    const Rect shown = frame.intersection(display);
-    if (!shown.isNull() && shown.width() > 8 && shown.height() > 8) return false;
-    for (const Rect& o : others) {
-        if (frame.intersects(o)) return false;
-    }
-    return true;
+    const overlap::Extent shown = overlap::of(frame, display);
+    if (shown.width > 8 && shown.height > 8) return false;
+    return !overlap::meetsAny(others, frame);
 }
 
 std::optional<DisplayInfo> bestDisplay(const std::vector<DisplayInfo>& displays, const Rect& rect) {

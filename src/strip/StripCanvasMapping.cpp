@@ -5,6 +5,7 @@
 
 #include "strip/DisplayOrder.hpp"
 #include "strip/OffscreenParking.hpp"
+#include "strip/RectOverlap.hpp"
 #include "strip/Strip.hpp"
 
 namespace sliverine {
@@ -41,13 +42,16 @@ std::int64_t StripCanvas::displayIndexContaining(const Rect& rect) const {
     std::int64_t best = 0;
     double bestOverlap = 0;
     const double step = stride();
+    const double areaMinX = overlap::minX(area);
+    const double rectMinX = overlap::minX(rect);
+    const double rectMaxX = overlap::maxX(rect);
     for (std::int64_t i = 0; i < n; ++i) {
-        const double sliceMin = area.minX() + static_cast<double>(i) * step;
+        const double sliceMin = areaMinX + static_cast<double>(i) * step;
         const double sliceMax = sliceMin + unit.width;
-        const double overlap = std::max(0.0, std::min(sliceMax, rect.maxX()) - std::max(sliceMin, rect.minX()));
-        if (overlap > bestOverlap) {
+        const double shared = std::max(0.0, std::min(sliceMax, rectMaxX) - std::max(sliceMin, rectMinX));
+        if (shared > bestOverlap) {
             best = i;
-            bestOverlap = overlap;
+            bestOverlap = shared;
         }
     }
     if (bestOverlap > 0) return best;
@@ -60,9 +64,9 @@ CanvasPlacement canvasPlacement(const StripCanvas& canvas, const Rect& rect) {
     const std::int64_t i = canvas.displayIndexContaining(rect);
     const Rect& v = canvas.displays[static_cast<std::size_t>(i)].visibleFrame;
     const Size scale = canvasScale(canvas, i);
-    const double sliceMinX = static_cast<double>(i) * canvas.stride() + canvas.area.minX();
-    const double x = v.minX() + (rect.minX() - sliceMinX) * scale.width;
-    const double y = v.minY() + (rect.minY() - canvas.area.minY()) * scale.height;
+    const double sliceMinX = static_cast<double>(i) * canvas.stride() + overlap::minX(canvas.area);
+    const double x = overlap::minX(v) + (overlap::minX(rect) - sliceMinX) * scale.width;
+    const double y = overlap::minY(v) + (overlap::minY(rect) - overlap::minY(canvas.area)) * scale.height;
     return {i, Rect(platform::roundToPoint(x), platform::roundToPoint(y), platform::roundToPoint(rect.width() * scale.width),
                     platform::roundToPoint(rect.height() * scale.height))};
 }
@@ -137,8 +141,7 @@ std::set<WindowID> Strip::windowsShown(const std::string& displayID, const Strip
         if (p.displayIndex < 0) continue;
         const DisplayInfo& d = canvas.displays[static_cast<std::size_t>(p.displayIndex)];
         if (d.id != displayID) continue;
-        const Rect onDisplay = p.rect.intersection(d.visibleFrame);
-        if (!onDisplay.isNull() && onDisplay.width() > 1 && onDisplay.height() > 1) shown.insert(wf.window);
+        if (overlap::showsOn(p.rect, d.visibleFrame)) shown.insert(wf.window);
     }
     return shown;
 }

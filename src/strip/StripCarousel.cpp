@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "strip/Strip.hpp"
+#include "strip/RectOverlap.hpp"
 #include "strip/StripCanvasMapping.hpp"
 
 namespace sliverine {
@@ -25,13 +25,21 @@ double tabBarHeight(const LayoutMetrics& m) {
     return available >= 1 ? std::min(available - 1, kTabBarHeight) : 0;
 }
 
-bool overlapsAny(const std::vector<Rect>& rects, const Rect& r) {
-    return std::any_of(rects.begin(), rects.end(), [&](const Rect& o) { return r.intersects(o); });
-}
-
-bool showsOn(const Rect& frame, const Rect& display) {
-    const Rect shown = frame.intersection(display);
-    return !shown.isNull() && shown.width() > 1 && shown.height() > 1;
+/// How much of a canvas frame shows on its display, in canvas points: nothing when it shows no
+/// more than a sliver of the display, touches another display or a pinned column, or misses the
+/// visible frame; never more than the frame's width.
+double canvasVisibleWidth(const StripCanvas& canvas, const LayoutMetrics& metrics, const Rect& frame) {
+    const CanvasPlacement p = canvasPlacement(canvas, frame);
+    if (p.displayIndex < 0) return 0;
+    const DisplayInfo& d = canvas.displays[static_cast<std::size_t>(p.displayIndex)];
+    if (!overlap::showsOn(p.rect, d.frame)) return 0;
+    if (overlap::meetsAny(metrics.otherDisplayFrames, p.rect) || overlap::meetsAny(metrics.pinBarriers, p.rect)) return 0;
+    const overlap::Extent onVisible = overlap::of(p.rect, d.visibleFrame);
+    if (!onVisible.meets()) return 0;
+    // Back into canvas points with the factor the mapping used, so that a degenerate display
+    // never divides by zero.
+    const double scale = canvasScale(canvas, p.displayIndex).width;
+    return std::min(onVisible.width / scale, frame.width());
 }
 
 }  // namespace
@@ -131,30 +139,16 @@ std::vector<double> Strip::visibleColumnWidths(const LayoutMetrics& metrics, dou
 
     if (metrics.pinnedCanvas) {
         const StripCanvas& canvas = *metrics.pinnedCanvas;
-        std::vector<Rect> barriers = metrics.otherDisplayFrames;
-        barriers.insert(barriers.end(), metrics.pinBarriers.begin(), metrics.pinBarriers.end());
-        std::unordered_map<WindowID, double> byWindow;
         const std::vector<WindowFrame> frames = windowFrames(metrics, false, s);
-        byWindow.reserve(frames.size());
-        for (const WindowFrame& wf : frames) {
-            double value = 0;
-            const CanvasPlacement p = canvasPlacement(canvas, wf.frame);
-            if (p.displayIndex >= 0) {
-                const DisplayInfo& d = canvas.displays[static_cast<std::size_t>(p.displayIndex)];
-                const Rect onVisible = p.rect.intersection(d.visibleFrame);
-                if (showsOn(p.rect, d.frame) && !overlapsAny(barriers, p.rect) && !onVisible.isNull()) {
-                    // Back into canvas points with the same factor the mapping used, so a
-                    // degenerate display never divides by zero.
-                    const double scale = canvasScale(canvas, p.displayIndex).width;
-                    value = std::min(onVisible.width() / scale, wf.frame.width());
-                }
-            }
-            byWindow[wf.window] = value;
-        }
+        // A column's frames come in column order and only its active window counts.
+        std::size_t next = 0;
         for (std::size_t k = 0; k < columns.size(); ++k) {
-            const auto active = columns[k]->activeWindow();
-            if (!active) continue;
-            if (const auto it = byWindow.find(*active); it != byWindow.end()) visible[k] = it->second;
+            const Column& column = *columns[k];
+            const auto active = column.activeWindow();
+            while (next < frames.size() && column.contains(frames[next].window)) {
+                const WindowFrame& wf = frames[next++];
+                if (active && wf.window == *active) visible[k] = canvasVisibleWidth(canvas, metrics, wf.frame);
+            }
         }
         return visible;
     }
@@ -162,7 +156,7 @@ std::vector<double> Strip::visibleColumnWidths(const LayoutMetrics& metrics, dou
     std::vector<WindowID> parked;
     if (metrics.displayFrame && !metrics.otherDisplayFrames.empty()) {
         for (const WindowFrame& wf : windowFrames(metrics, true, s)) {
-            if (!showsOn(wf.frame, *metrics.displayFrame) || overlapsAny(metrics.otherDisplayFrames, wf.frame)) {
+            if (!overlap::showsOn(wf.frame, *metrics.displayFrame) || overlap::meetsAny(metrics.otherDisplayFrames, wf.frame)) {
                 parked.push_back(wf.window);
             }
         }

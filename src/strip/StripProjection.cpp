@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "strip/DisplayOrder.hpp"
+#include "strip/RectOverlap.hpp"
 
 namespace sliverine {
 
@@ -232,9 +233,7 @@ std::set<WindowID> StripProjection::spanFrames(const std::string& displayID, con
         if (p.displayIndex < 0) continue;
         const DisplayInfo& d = canvas.displays[static_cast<std::size_t>(p.displayIndex)];
         if (d.id != displayID) continue;
-        const Rect onDisplay = p.rect.intersection(d.visibleFrame);
-        if (onDisplay.isNull() || !(onDisplay.width() > 1) || !(onDisplay.height() > 1)) continue;
-        if (std::any_of(masks.begin(), masks.end(), [&](const Rect& m) { return p.rect.intersects(m); })) continue;
+        if (!overlap::showsOn(p.rect, d.visibleFrame) || overlap::meetsAny(masks, p.rect)) continue;
         shown.insert(window);
     }
     return shown;

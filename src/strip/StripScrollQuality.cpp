@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "strip/RectOverlap.hpp"
 #include "strip/SegmentGeometry.hpp"
 #include "strip/Strip.hpp"
 #include "strip/StripCanvasMapping.hpp"
@@ -13,16 +14,6 @@ namespace sliverine {
 using platform::Rect;
 
 namespace {
-
-bool overlapsAny(const std::vector<Rect>& rects, const Rect& r) {
-    return std::any_of(rects.begin(), rects.end(), [&](const Rect& o) { return r.intersects(o); });
-}
-
-/// A frame counts when it shows more than a one-point sliver of its display.
-bool showsOn(const Rect& frame, const Rect& display) {
-    const Rect shown = frame.intersection(display);
-    return !shown.isNull() && shown.width() > 1 && shown.height() > 1;
-}
 
 struct Record {
     std::size_t column = 0;
@@ -44,11 +35,6 @@ ScrollQuality Strip::scrollQuality(const LayoutMetrics& metrics, const std::vect
 
     auto frameOf = [&](std::size_t k) { return Rect(area.minX() + positions[k] - s, area.minY() + o, widths[k], heights[k]); };
 
-    std::vector<Rect> barriers;
-    if (metrics.pinnedCanvas) {
-        barriers = metrics.otherDisplayFrames;
-        barriers.insert(barriers.end(), metrics.pinBarriers.begin(), metrics.pinBarriers.end());
-    }
     const bool checkDisplay = !metrics.pinnedCanvas && metrics.displayFrame && !metrics.otherDisplayFrames.empty();
 
     auto counts = [&](std::size_t k) {
@@ -58,9 +44,12 @@ ScrollQuality Strip::scrollQuality(const LayoutMetrics& metrics, const std::vect
             const CanvasPlacement p = canvasPlacement(canvas, frame);
             if (p.displayIndex < 0) return false;
             const DisplayInfo& d = canvas.displays[static_cast<std::size_t>(p.displayIndex)];
-            return showsOn(p.rect, d.frame) && !overlapsAny(barriers, p.rect);
+            return overlap::showsOn(p.rect, d.frame) && !overlap::meetsAny(metrics.otherDisplayFrames, p.rect) &&
+                   !overlap::meetsAny(metrics.pinBarriers, p.rect);
         }
-        if (checkDisplay) return showsOn(frame, *metrics.displayFrame) && !overlapsAny(metrics.otherDisplayFrames, frame);
+        if (checkDisplay) {
+            return overlap::showsOn(frame, *metrics.displayFrame) && !overlap::meetsAny(metrics.otherDisplayFrames, frame);
+        }
         return true;
     };
 
@@ -88,11 +77,11 @@ ScrollQuality Strip::scrollQuality(const LayoutMetrics& metrics, const std::vect
     if (seg.count < 2 && !records.empty()) {
         // Blank margin here while the neighbouring column spills onto another display.
         const std::size_t first = records.front().column;
-        if (first > 0 && overlapsAny(metrics.otherDisplayFrames, frameOf(first - 1))) {
+        if (first > 0 && overlap::meetsAny(metrics.otherDisplayFrames, frameOf(first - 1))) {
             quality.gap += std::max(records.front().lo - o, 0.0);
         }
         const std::size_t last = records.back().column;
-        if (last + 1 < count && overlapsAny(metrics.otherDisplayFrames, frameOf(last + 1))) {
+        if (last + 1 < count && overlap::meetsAny(metrics.otherDisplayFrames, frameOf(last + 1))) {
             quality.gap += std::max(area.width() - o - records.back().hi, 0.0);
         }
     }
