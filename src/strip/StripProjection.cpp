@@ -239,8 +239,8 @@ std::set<WindowID> StripProjection::spanFrames(const std::string& displayID, con
     return shown;
 }
 
-std::vector<WindowFrame> pinnedStackFrames(const Column& column, const std::vector<double>& heights,
-                                                              double x, double width, double top, double innerGap) {
+std::vector<WindowFrame> PinnedColumn::stackFrames(const Column& column, const std::vector<double>& heights, double x,
+                                                  double width, double top, double innerGap) {
     std::vector<WindowFrame> frames;
     const std::size_t count = std::min(column.windows.size(), heights.size());
     frames.reserve(count);
@@ -253,8 +253,7 @@ std::vector<WindowFrame> pinnedStackFrames(const Column& column, const std::vect
     return frames;
 }
 
-std::vector<WindowFrame> PinnedColumn::windowFrames(const Strip& strip,
-                                                                       const LayoutMetrics& metrics) const {
+std::vector<WindowFrame> PinnedColumn::windowFrames(const Strip& strip, const LayoutMetrics& metrics) const {
     if (index < 0 || index >= static_cast<std::int64_t>(strip.columns.size())) return {};
     const Column& column = *strip.columns[static_cast<std::size_t>(index)];
 
@@ -276,7 +275,7 @@ std::vector<WindowFrame> PinnedColumn::windowFrames(const Strip& strip,
         const double tabBar = available >= 1 ? std::min(available - 1, 28.0) : 0;
         frames.emplace_back(*active, Rect(x, top + tabBar, width, std::max(available, 1.0) - tabBar));
     } else {
-        frames = pinnedStackFrames(column, strip.stackHeights(column, local), x, width, top, metrics.innerGap);
+        frames = stackFrames(column, strip.stackHeights(column, local), x, width, top, metrics.innerGap);
     }
     for (auto& [window, frame] : frames) {
         frame = Rect(frame.origin.x, platform::roundToPoint(bounds.minY() + frame.origin.y * scale), frame.size.width,

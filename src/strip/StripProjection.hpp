@@ -32,15 +32,13 @@ struct PinnedColumn {
 
     /// The frames of the column's windows inside `bounds`, in whole points. `metrics` are the
     /// layout metrics of the display (or canvas) the strip is laid out on.
-    std::vector<WindowFrame> windowFrames(const Strip& strip,
-                                                                       const LayoutMetrics& metrics) const;
-};
+    std::vector<WindowFrame> windowFrames(const Strip& strip, const LayoutMetrics& metrics) const;
 
-/// Walks a column's windows and heights together (as far as the shorter list goes), stacking them
-/// downwards from `top`; a single window's top is rounded, a stack's tops are not.
-std::vector<WindowFrame> pinnedStackFrames(const Column& column,
-                                                                        const std::vector<double>& heights, double x,
-                                                                        double width, double top, double innerGap);
+    /// Walks a column's windows and heights together (as far as the shorter list goes), stacking
+    /// them downwards from `top`; a single window's top is rounded, a stack's tops are not.
+    static std::vector<WindowFrame> stackFrames(const Column& column, const std::vector<double>& heights, double x,
+                                                double width, double top, double innerGap);
+};
 
 struct StripProjection {
     /// The placed pinned columns, display by display in display order, left before right.

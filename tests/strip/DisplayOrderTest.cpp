@@ -126,6 +126,12 @@ TEST(DisplayOrder, CombinedSpaceID) {
     const auto parsed = platform::parseJson(text);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(platform::fromJson<std::int64_t>(*parsed), mixed.id);
+    // So does the strip key of a spanning strip, and its storage text.
+    const DisplayStripKey key{spanKey({"B", "A"}), mixed.id, std::nullopt};
+    const auto keyJson = platform::parseJson(platform::dumpJson(platform::toJson(key)));
+    ASSERT_TRUE(keyJson.has_value());
+    EXPECT_EQ(platform::fromJson<DisplayStripKey>(*keyJson), key);
+    EXPECT_EQ(DisplayStripKey::fromStorageKey(key.storageKey()), key);
 }
 
 }  // namespace
