@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Json.hpp"
 #include "strip/DisplayOrder.hpp"
+#include "strip/DisplayStripKey.hpp"
 
 namespace sliverine {
 namespace {
