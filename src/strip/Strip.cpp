@@ -100,84 +100,127 @@ double Strip::contentWidth(const LayoutMetrics& metrics, const std::vector<doubl
 
 // ---- heights ----------------------------------------------------------------------------------
 
-std::vector<double> distributeStackHeights(const std::vector<double>& weights, const std::vector<double>& minimums,
-                                           double available) {
-    const std::size_t n = std::min(weights.size(), minimums.size());
-    std::vector<double> result(minimums.begin(), minimums.begin() + static_cast<std::ptrdiff_t>(n));
-    if (n == 0) return result;
+namespace {
+
+/// Buffers that the height computation reuses from column to column, so that laying out a strip
+/// allocates little beyond its result.
+struct HeightScratch {
+    std::vector<double> minimums;
+    std::vector<double> weights;
+    std::vector<double> shares;
+    std::vector<unsigned char> active;
+};
+
+void distributeInto(const double* weights, const double* minimums, std::size_t n, double available, double* out,
+                    HeightScratch& scratch) {
+    if (n == 0) return;
     double minimumSum = 0;
-    for (double m : result) minimumSum += m;
+    for (std::size_t i = 0; i < n; ++i) minimumSum += minimums[i];
     if (minimumSum > available) {
         // Overfull: everyone shrinks below its minimum alike.
-        for (double& h : result) h = h * (available / minimumSum);
-        return result;
+        for (std::size_t i = 0; i < n; ++i) out[i] = minimums[i] * (available / minimumSum);
+        return;
     }
-    std::vector<std::size_t> active(n);
-    for (std::size_t i = 0; i < n; ++i) active[i] = i;
+    for (std::size_t i = 0; i < n; ++i) out[i] = minimums[i];
+    scratch.active.assign(n, 1);
+    scratch.shares.resize(n);
+    double* shares = scratch.shares.data();
+    std::size_t activeCount = n;
     double remaining = available;
-    std::vector<double> shares(n);
-    while (!active.empty()) {
+    while (activeCount > 0) {
         double total = 0;
-        for (std::size_t i : active) total += weights[i];
-        const double perWeight = remaining / total;
-        for (std::size_t i : active) {
-            shares[i] = std::isfinite(perWeight) ? perWeight * weights[i] : (weights[i] / total) * remaining;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (scratch.active[i]) total += weights[i];
         }
-        std::vector<std::size_t> keep;
+        const double perWeight = remaining / total;
+        const bool finite = std::isfinite(perWeight);
+        std::size_t violators = 0;
         double violatorMinimums = 0;
-        for (std::size_t i : active) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!scratch.active[i]) continue;
+            shares[i] = finite ? perWeight * weights[i] : (weights[i] / total) * remaining;
             if (shares[i] < minimums[i]) {
+                ++violators;
                 violatorMinimums += minimums[i];
-            } else {
-                keep.push_back(i);
             }
         }
-        if (keep.size() == active.size()) {
-            for (std::size_t i : active) result[i] = shares[i];
-            break;
+        if (violators == 0) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (scratch.active[i]) out[i] = shares[i];
+            }
+            return;
+        }
+        // The violators keep their minimums and leave; the rest share what is left.
+        for (std::size_t i = 0; i < n; ++i) {
+            if (scratch.active[i] && shares[i] < minimums[i]) scratch.active[i] = 0;
         }
         remaining -= violatorMinimums;
-        active = std::move(keep);
+        activeCount -= violators;
     }
-    return result;
 }
 
-std::vector<double> Strip::stackHeights(const Column& column, const LayoutMetrics& metrics) const {
+/// The heights of a column's windows into `out`.
+void stackHeightsInto(const Strip& strip, const Column& column, const LayoutMetrics& metrics, std::vector<double>& out,
+                      HeightScratch& scratch) {
+    out.clear();
     const std::size_t count = column.windows.size();
-    if (count == 0) return {};
+    if (count == 0) return;
     const double v = metrics.usableHeight();
     if (count == 1) {
         const WindowID w = column.windows.front();
-        auto preferred = preferredHeights.find(w);
-        if (preferred == preferredHeights.end()) return {std::floor(v)};
+        auto preferred = strip.preferredHeights.find(w);
+        if (preferred == strip.preferredHeights.end()) {
+            out.push_back(std::floor(v));
+            return;
+        }
         double lower = kDefaultMinimumHeight;
-        auto learned = minHeights.find(w);
-        if (learned != minHeights.end() && learned->second >= kDefaultMinimumHeight) lower = learned->second;
+        auto learned = strip.minHeights.find(w);
+        if (learned != strip.minHeights.end() && learned->second >= kDefaultMinimumHeight) lower = learned->second;
         // A remembered height that is not a number falls back to the lower bound.
         const double bounded = lower < preferred->second ? preferred->second : lower;
-        return {std::floor(bounded < v ? bounded : v)};
+        out.push_back(std::floor(bounded < v ? bounded : v));
+        return;
     }
-    const std::vector<double> minimums = minimumHeights(column);
-    double available = v - static_cast<double>(count - 1) * metrics.innerGap;
-    if (!(available >= 0)) available = 0;
+    scratch.minimums.clear();
+    scratch.weights.clear();
     const bool useShares = column.stackHeightRatios && !column.stackHeightRatios->empty();
-    std::vector<double> weights;
-    weights.reserve(count);
     for (WindowID w : column.windows) {
+        auto learned = strip.minHeights.find(w);
+        scratch.minimums.push_back(learned != strip.minHeights.end() ? learned->second : kDefaultMinimumHeight);
         double weight = 1;
         if (useShares) {
             auto it = column.stackHeightRatios->find(w);
             if (it != column.stackHeightRatios->end()) weight = it->second;
         }
-        weights.push_back(weight);
+        scratch.weights.push_back(weight);
     }
-    std::vector<double> heights = distributeStackHeights(weights, minimums, available);
-    for (std::size_t i = 0; i < heights.size(); ++i) {
-        const double raw = heights[i];
+    double available = v - static_cast<double>(count - 1) * metrics.innerGap;
+    if (!(available >= 0)) available = 0;
+    out.resize(count);
+    distributeInto(scratch.weights.data(), scratch.minimums.data(), count, available, out.data(), scratch);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double raw = out[i];
         // The bias absorbs rounding error; a height cut below its minimum in an overfull stack
         // stays as it is.
-        heights[i] = std::max(std::floor(raw + 0.000000001), std::min(minimums[i], raw));
+        out[i] = std::max(std::floor(raw + 0.000000001), std::min(scratch.minimums[i], raw));
     }
+}
+
+}  // namespace
+
+std::vector<double> distributeStackHeights(const std::vector<double>& weights, const std::vector<double>& minimums,
+                                           double available) {
+    const std::size_t n = std::min(weights.size(), minimums.size());
+    std::vector<double> result(n);
+    HeightScratch scratch;
+    distributeInto(weights.data(), minimums.data(), n, available, result.data(), scratch);
+    return result;
+}
+
+std::vector<double> Strip::stackHeights(const Column& column, const LayoutMetrics& metrics) const {
+    std::vector<double> heights;
+    HeightScratch scratch;
+    stackHeightsInto(*this, column, metrics, heights, scratch);
     return heights;
 }
 
@@ -195,6 +238,8 @@ std::vector<WindowFrame> Strip::windowFrames(const LayoutMetrics& metrics, bool 
     const double tabBar = h - 2 * o >= 1 ? std::min(h - 2 * o - 1, kTabBarHeight) : 0;
 
     std::vector<WindowFrame> frames;
+    std::vector<double> heights;
+    HeightScratch scratch;
     std::size_t total = 0;
     for (const auto& c : columns) total += c->windows.size();
     frames.reserve(total);
@@ -208,7 +253,7 @@ std::vector<WindowFrame> Strip::windowFrames(const LayoutMetrics& metrics, bool 
             frames.push_back({*column.activeWindow(), platform::Rect(x, top + tabBar, width, v - tabBar)});
             continue;
         }
-        const std::vector<double> heights = stackHeights(column, metrics);
+        stackHeightsInto(*this, column, metrics, heights, scratch);
         const std::size_t n = std::min(heights.size(), column.windows.size());
         double y = top;
         for (std::size_t i = 0; i < n; ++i) {

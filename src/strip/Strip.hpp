@@ -150,7 +150,9 @@ public:
     double contentWidth(const LayoutMetrics& metrics, const std::vector<double>& widths) const;
     /// One height per window of a column of this strip.
     std::vector<double> stackHeights(const Column& column, const LayoutMetrics& metrics) const;
-    /// Every window's frame at a scroll offset, column by column from the left.
+    /// Every window's frame at a scroll offset, column by column from the left. An area without
+    /// usable width or height gives columns and windows 1 point wide or high, never a frame that
+    /// is not finite.
     std::vector<WindowFrame> windowFrames(const LayoutMetrics& metrics, bool includeOffsets, double scrollOffset) const;
     /// Rescales remembered heights (also those of the pending restore) to a new usable height.
     void rescalePreferredHeights(const LayoutMetrics& oldMetrics, const LayoutMetrics& newMetrics);

@@ -70,6 +70,19 @@ TEST(Strip, ColumnIndexAndMinimumHeights) {
     EXPECT_EQ(strip->minimumHeights(*strip->columns[1]), (std::vector<double>{100, 240}));
 }
 
+TEST(Strip, SavedFocusIsClampedIntoTheColumns) {
+    auto strip = makeStrip("[a] [b] [c]");
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const std::pair<std::int64_t, std::int64_t> cases[] = {{1, 1}, {3, 2}, {max, 2}, {-1, 0}, {-max - 1, 0}};
+    for (auto [saved, focused] : cases) {
+        strip->setFocusedIndexClamped(saved);
+        EXPECT_EQ(strip->focusedIndex, focused) << saved;
+    }
+    Strip empty;
+    empty.setFocusedIndexClamped(4);
+    EXPECT_EQ(empty.focusedIndex, 0);
+}
+
 TEST(Strip, LastScrollingColumnDoesNotKeepARemovedColumn) {
     auto strip = makeStrip("[a] [b*]");
     strip->lastScrollingColumn = strip->columns[0];
