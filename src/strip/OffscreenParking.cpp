@@ -1,6 +1,7 @@
 #include "strip/OffscreenParking.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "strip/RectOverlap.hpp"
 
@@ -19,20 +20,29 @@ double overlapArea(const Rect& a, const Rect& b) {
 }  // namespace
 
 Rect offscreenParkingFrame(const Rect& window, const Rect& display, const std::vector<Rect>& others) {
-    const double width = window.width();
-    const double height = window.height();
+    using overlap::maxX;
+    using overlap::maxY;
+    using overlap::minX;
+    using overlap::minY;
+    const double width = std::abs(window.size.width);
+    const double height = std::abs(window.size.height);
+    const double displayMinX = minX(display);
+    const double displayMaxX = maxX(display);
+    const double displayMinY = minY(display);
+    const double displayMaxY = maxY(display);
     // One point of the window stays on the display, on the side it is nearer to.
-    const double leftX = display.minX() - width + 1;
-    const double rightX = display.maxX() - 1;
-    const bool leftFirst = window.midX() < display.midX();
+    const double leftX = displayMinX - width + 1;
+    const double rightX = displayMaxX - 1;
+    const double displayMidX = displayMinX + std::abs(display.size.width) / 2;
+    const bool leftFirst = minX(window) + width / 2 < displayMidX;
     const double x1 = leftFirst ? leftX : rightX;
     const double x2 = leftFirst ? rightX : leftX;
 
     platform::Point candidates[6] = {
-        {x1, window.minY()},
-        {x2, window.minY()},
-        {x1, display.maxY() - 1},
-        {x2, display.maxY() - 1},
+        {x1, minY(window)},
+        {x2, minY(window)},
+        {x1, displayMaxY - 1},
+        {x2, displayMaxY - 1},
     };
     int count = 4;
     const bool displayCovered = std::any_of(others.begin(), others.end(),
@@ -40,9 +50,9 @@ Rect offscreenParkingFrame(const Rect& window, const Rect& display, const std::v
     if (displayCovered) {
         // Another display overlaps this one (mirroring or an odd arrangement): try straight
         // below and above as well.
-        const double x = display.midX() - width / 2;
-        candidates[count++] = {x, display.maxY() - 1};
-        candidates[count++] = {x, display.minY() - height + 1};
+        const double x = displayMidX - width / 2;
+        candidates[count++] = {x, displayMaxY - 1};
+        candidates[count++] = {x, displayMinY - height + 1};
     }
 
     platform::Point best = candidates[0];
