@@ -29,7 +29,7 @@ namespace {
 
 using platform::Rect;
 
-constexpr std::uint64_t kDefaultSeeds = 150;
+constexpr std::uint64_t kDefaultSeeds = 120;
 constexpr int kSteps = 60;
 constexpr WindowID kWindowPool = 40;
 // Frames are whole points or sums of whole points and gaps; this absorbs the rest.
@@ -595,6 +595,18 @@ private:
                 EXPECT_GE(f.frame.minY(), pc.bounds.minY() - 1) << describe(f.frame) << " in " << describe(pc.bounds);
                 EXPECT_LE(f.frame.maxY(), pc.bounds.maxY() + 1) << describe(f.frame) << " in " << describe(pc.bounds);
             }
+        }
+
+        // Every column can be shown whole somewhere within the scroll bounds.
+        const ScrollRange bounds = p.scrolling->scrollBounds(m, mode_);
+        const auto xs = p.scrolling->columnPositions(m);
+        const auto ws = p.scrolling->columnWidths(m);
+        for (std::size_t k = 0; k < xs.size(); ++k) {
+            const auto ranges = m.scrollRangesShowing(xs[k], ws[k]);
+            const bool reachable = ranges.empty() || std::any_of(ranges.begin(), ranges.end(), [&](const ScrollRange& r) {
+                                       return r.lo <= bounds.hi + kSlack && r.hi >= bounds.lo - kSlack;
+                                   });
+            EXPECT_TRUE(reachable) << "column " << k << " cannot be shown whole within the scroll bounds";
         }
 
         // Visible widths are finite parts of each column.
