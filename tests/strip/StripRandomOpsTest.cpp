@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 
 #include "strip/DisplayOrder.hpp"
 #include "strip/OffscreenParking.hpp"
@@ -209,7 +210,28 @@ private:
     std::string randomStep() {
         Strip& s = *strip_;
         const LayoutMetrics m = singleMetrics(displays_.front(), s);
-        switch (rnd_.below(22)) {
+        switch (rnd_.below(24)) {
+            case 22: {
+                // Queries that pick a window or a column.
+                std::unordered_set<WindowID> allowed;
+                for (WindowID w : s.allWindows()) {
+                    if (rnd_.chance(0.5)) allowed.insert(w);
+                }
+                if (const auto w = s.focusCandidate(rnd_.pick(displays_).id, allowed)) {
+                    EXPECT_TRUE(allowed.count(*w) && s.columnIndex(*w)) << "focusCandidate gave window " << *w;
+                }
+                const std::int64_t drop = s.dropColumnIndex(m, rnd_.real(-500, 20000));
+                const auto count = static_cast<std::int64_t>(s.columns.size());
+                EXPECT_TRUE(count == 0 ? drop == 0 : drop >= 0 && drop < count) << "dropColumnIndex gave " << drop;
+                return "pick a focus candidate and a drop column";
+            }
+            case 23: {
+                LayoutMetrics resized = m;
+                resized.area.size.height = static_cast<double>(rnd_.between(0, 1600));
+                s.rescalePreferredHeights(m, resized);
+                for (const auto& [w, h] : s.preferredHeights) EXPECT_TRUE(std::isfinite(h)) << "window " << w;
+                return "rescale remembered heights";
+            }
             case 0: {
                 auto c = randomColumn();
                 if (!c) return "insert (no window left)";
