@@ -21,9 +21,12 @@ struct RawTexts;
 template <class E>
 concept RawEnum = std::is_enum_v<E> && requires { RawTexts<E>::values; };
 
+/// The raw text of a case; a value outside the declared cases has none (empty).
 template <RawEnum E>
 constexpr std::string_view rawValue(E e) {
-    return RawTexts<E>::values[static_cast<std::size_t>(e)];
+    const auto i = static_cast<std::size_t>(e);
+    if (i >= RawTexts<E>::values.size()) return {};
+    return RawTexts<E>::values[i];
 }
 
 template <RawEnum E>
