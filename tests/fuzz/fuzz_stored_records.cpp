@@ -1,0 +1,42 @@
+// Stored records read back from the defaults database: whatever the bytes, decoding either fails
+// cleanly or gives a record that encodes and decodes again.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Json.hpp"
+#include "settings/AppRule.hpp"
+#include "settings/Bindings.hpp"
+#include "settings/WideloomDockSettings.hpp"
+#include "settings/WindowRuleDecision.hpp"
+#include "strip/DisplayStripKey.hpp"
+#include "strip/ReservedEdges.hpp"
+#include "strip/SavedStrip.hpp"
+
+namespace {
+template <class T>
+void roundTrip(const platform::Json& j) {
+    auto decoded = platform::fromJson<T>(j);
+    if (!decoded) return;
+    auto again = platform::fromJson<T>(platform::toJson(*decoded));
+    if (!again) __builtin_trap();  // a decoded record must survive its own encoding
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    (void)sliverine::DisplayStripKey::fromStorageKey(std::string(text));
+    auto json = platform::parseJson(text);
+    if (!json) return 0;
+    roundTrip<sliverine::SavedStrip>(*json);
+    roundTrip<std::map<std::string, sliverine::SavedStrip>>(*json);
+    roundTrip<std::vector<sliverine::AppRule>>(*json);
+    roundTrip<std::map<std::uint32_t, sliverine::WindowRuleDecision>>(*json);
+    roundTrip<sliverine::WideloomDockSettings>(*json);
+    roundTrip<sliverine::ReservedEdges>(*json);
+    roundTrip<std::map<std::string, sliverine::ReservedEdges>>(*json);
+    (void)sliverine::decodeStoredBindings(*json);
+    return 0;
+}
