@@ -12,6 +12,7 @@
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/World.hpp"
 #include "support/SimDesktop.hpp"
+#include "support/StripPrinters.hpp"
 
 namespace sliverine::test {
 
