@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "support/StripFixtures.hpp"
 #include "strip/StripCanvasMapping.hpp"
 
 namespace sliverine {
@@ -10,13 +11,7 @@ namespace {
 using platform::Rect;
 using platform::Size;
 
-DisplayInfo display(std::string id, Rect frame, Rect visible) {
-    DisplayInfo d;
-    d.id = std::move(id);
-    d.frame = frame;
-    d.visibleFrame = visible;
-    return d;
-}
+using test::display;
 
 // Two 1512-wide displays side by side, listed right first.
 const DisplayInfo kLeft = display("L", Rect(0, 0, 1512, 982), Rect(0, 25, 1512, 957));

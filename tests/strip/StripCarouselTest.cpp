@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/StripFixtures.hpp"
 #include "strip/Strip.hpp"
 #include "strip/StripCanvasMapping.hpp"
 
@@ -9,22 +10,9 @@ namespace {
 using platform::Rect;
 using platform::Size;
 
-/// Columns of one window each (ids 1, 2, ...), with these proportions.
-StripRef stripWith(std::vector<double> proportions) {
-    auto strip = Strip::make();
-    WindowID next = 1;
-    for (double p : proportions) strip->columns.push_back(Column::make({next++}, p));
-    return strip;
-}
+using test::stripWith;
 
-LayoutMetrics metrics(Rect area, double outer, double inner, std::int64_t segments = 1) {
-    LayoutMetrics m;
-    m.area = area;
-    m.outerGap = outer;
-    m.innerGap = inner;
-    m.segments = segments;
-    return m;
-}
+using test::metrics;
 
 // Segment width 1000 and usable height 800; columns of 0.5 are 496 wide.
 const LayoutMetrics kCarousel = metrics(Rect(0, 0, 1016, 816), 8, 8);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/StripFixtures.hpp"
 #include "strip/StripProjection.hpp"
 
 namespace sliverine {
@@ -7,13 +8,7 @@ namespace {
 
 using platform::Rect;
 
-DisplayInfo display(std::string id, Rect frame, Rect visible) {
-    DisplayInfo d;
-    d.id = std::move(id);
-    d.frame = frame;
-    d.visibleFrame = visible;
-    return d;
-}
+using test::display;
 
 // A 1512-point display with every edge on a whole point, showing Space 8.
 const DisplayInfo kDisplay = display("D", Rect(0, 0, 1512, 982), Rect(0, 25, 1512, 957));

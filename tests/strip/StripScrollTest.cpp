@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/StripFixtures.hpp"
 #include "strip/Strip.hpp"
 #include "strip/StripCanvasMapping.hpp"
 
@@ -8,22 +9,9 @@ namespace {
 
 using platform::Rect;
 
-/// Columns of one window each (ids 1, 2, ...), with these proportions.
-StripRef stripWith(std::vector<double> proportions) {
-    auto strip = Strip::make();
-    WindowID next = 1;
-    for (double p : proportions) strip->columns.push_back(Column::make({next++}, p));
-    return strip;
-}
+using test::stripWith;
 
-LayoutMetrics metrics(Rect area, double outer, double inner, std::int64_t segments = 1) {
-    LayoutMetrics m;
-    m.area = area;
-    m.outerGap = outer;
-    m.innerGap = inner;
-    m.segments = segments;
-    return m;
-}
+using test::metrics;
 
 // One 1000-point display, gaps of 8: five columns of 488 at strip x 8, 504, 1000, 1496, 1992.
 const LayoutMetrics kOne = metrics(Rect(0, 0, 1000, 800), 8, 8);

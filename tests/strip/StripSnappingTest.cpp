@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/StripFixtures.hpp"
 #include "strip/Strip.hpp"
 
 namespace sliverine {
@@ -7,21 +8,8 @@ namespace {
 
 using platform::Rect;
 
-StripRef stripWith(std::vector<double> proportions) {
-    auto strip = Strip::make();
-    WindowID next = 1;
-    for (double p : proportions) strip->columns.push_back(Column::make({next++}, p));
-    return strip;
-}
-
-LayoutMetrics metrics(Rect area, double outer, double inner, std::int64_t segments = 1) {
-    LayoutMetrics m;
-    m.area = area;
-    m.outerGap = outer;
-    m.innerGap = inner;
-    m.segments = segments;
-    return m;
-}
+using test::metrics;
+using test::stripWith;
 
 // Five columns of 488 at 8, 504, 1000, 1496, 1992; bounds 0…1488; centred at -248, 248, 744, 1240, 1736.
 const LayoutMetrics kOne = metrics(Rect(0, 0, 1000, 800), 8, 8);
