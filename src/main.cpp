@@ -8,7 +8,10 @@
 #include "platform/runtime/ThreadEngine.hpp"
 #include "platform/sim/Scene.hpp"
 #include "platform/sim/World.hpp"
+#include "platform/appkit/Workspace.hpp"
+#include "settings/AppSettings.hpp"
 #include "system/CurrentDisplays.hpp"
+#include "system/WindowServer.hpp"
 
 int main() {
     using namespace platform;
@@ -25,8 +28,16 @@ int main() {
 
     // The settings learn the connected displays from the screen list whenever they are first opened.
     sliverine::installCurrentDisplaysForSettings();
+    printLine("sliverine: loaded the scene " + sim::defaultScenePath().string());
+    for (const auto& d : sliverine::currentDisplays())
+        printLine("sliverine: display \"" + d.name + "\" (" + d.id + ")" + (d.isPrimary ? ", primary" : ""));
+    printLine("sliverine: " + std::to_string(Workspace::runningApplications().size()) + " running applications, " +
+              std::to_string(sliverine::WindowServer::entries().size()) + " windows on screen");
+    auto& settings = sliverine::AppSettings::shared();
+    printLine("sliverine: settings read from " + (world.configDirectory() / world.bundleIdentifier()).string() + " (" +
+              (settings.enabled.get() ? "tiling enabled" : "tiling disabled") + ")");
 
-    printLine("sliverine: the simulated desktop is up; running the main loop (interrupt or terminate to quit)");
+    printLine("sliverine: running the main loop (interrupt or terminate to quit)");
     std::vector<std::shared_ptr<SignalSource>> signals;
     for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
         signals.push_back(SignalSource::create(signo, mainQueue(), [&engine, signo] {
