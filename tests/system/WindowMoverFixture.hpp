@@ -37,7 +37,7 @@ struct SizeReportRecord {
 inline const Rect kDisplay{0, 0, 1440, 900};
 
 class MoverFixture : public ::testing::Test {
-protected:
+public:
     sim::World world;
     sim::Desktop& desktop = world.desktop();
     std::shared_ptr<sliverine::WindowMover> mover;
