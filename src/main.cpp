@@ -8,6 +8,7 @@
 #include "platform/runtime/ThreadEngine.hpp"
 #include "platform/sim/Scene.hpp"
 #include "platform/sim/World.hpp"
+#include "system/CurrentDisplays.hpp"
 
 int main() {
     using namespace platform;
@@ -21,6 +22,9 @@ int main() {
         printLine("sliverine: the scene cannot be loaded: " + sceneError);
         return 1;
     }
+
+    // The settings learn the connected displays from the screen list whenever they are first opened.
+    sliverine::installCurrentDisplaysForSettings();
 
     printLine("sliverine: the simulated desktop is up; running the main loop (interrupt or terminate to quit)");
     std::vector<std::shared_ptr<SignalSource>> signals;
