@@ -73,6 +73,7 @@ void WindowMover::suspendEnhancedUserInterface(const ManagedWindow& window) {
 }
 
 void WindowMover::restoreEnhancedUserInterface(std::int32_t pid) {
+    platform::Lock::assertNoneHeld();
     platform::AXElement app;
     {
         Guard g(lock);

@@ -109,6 +109,7 @@ std::set<std::uint32_t> WindowMover::storedMinimizedTabIDs(const platform::Defau
 // ---- hiding -------------------------------------------------------------------------------------
 
 void WindowMover::hideWindow(const ManagedWindowRef& window, HideCompletion completion) {
+    if (!window) return;
     std::uint64_t token;
     platform::QueueRef queue;
     {
@@ -124,6 +125,7 @@ void WindowMover::hideWindow(const ManagedWindowRef& window, HideCompletion comp
 }
 
 void WindowMover::minimizeOnAppQueue(const ManagedWindowRef& window, std::uint64_t token, HideCompletion completion) {
+    platform::Lock::assertNoneHeld();
     const std::uint32_t id = window->id;
     {
         Guard g(lock);
@@ -215,6 +217,7 @@ WindowMover::HideCompletion WindowMover::forwardIfSucceeded(HideCompletion compl
 // ---- bringing back ------------------------------------------------------------------------------
 
 bool WindowMover::unminimize(const ManagedWindow& window) {
+    platform::Lock::assertNoneHeld();
     {
         Guard g(lock);
         if (!isMinimizedTab(window)) return true;

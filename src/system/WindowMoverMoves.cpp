@@ -68,6 +68,7 @@ bool WindowMover::scheduleMove(const ManagedWindowRef& window, const Rect& frame
 
 bool WindowMover::scheduleMove(Request request) {
     lock.assertHeld();
+    if (!request.window) return false;
     request.attempt = 0;
     request.sizeReasserted = false;
     const std::uint32_t id = request.window->id;
@@ -168,6 +169,7 @@ void WindowMover::scheduleVerify(Request request, std::uint64_t token) {
 }
 
 void WindowMover::verifyMove(Request request, std::uint64_t token) {
+    platform::Lock::assertNoneHeld();
     const std::uint32_t id = request.window->id;
     {
         Guard g(lock);
@@ -272,6 +274,7 @@ void WindowMover::placeOnAppQueue(std::uint32_t window, std::uint64_t token, con
 }
 
 bool WindowMover::placeWindow(const ManagedWindow& window, const std::vector<Rect>& screens, const Rect& target) {
+    platform::Lock::assertNoneHeld();
     restoreEnhancedUserInterface(window.pid);
     bool minimizedTab;
     {
