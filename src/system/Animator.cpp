@@ -1,12 +1,14 @@
 #include "system/Animator.hpp"
 
 #include "platform/appkit/Screen.hpp"
+#include "platform/runtime/Lock.hpp"
 
 namespace sliverine {
 
 std::shared_ptr<Animator> Animator::create() { return std::shared_ptr<Animator>(new Animator()); }
 
 void Animator::start() {
+    platform::assertMainQueue();
     if (link) return;
     // The first screen's link drives every display; without a screen there is nothing to show.
     if (platform::Screen::screens().empty()) return;
@@ -19,6 +21,7 @@ void Animator::start() {
 }
 
 void Animator::step() {
+    platform::assertMainQueue();
     const double now = platform::mediaTime();
     double dt = now - lastTime;
     lastTime = now;
