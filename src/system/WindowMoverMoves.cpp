@@ -188,9 +188,9 @@ void WindowMover::verifyMove(Request request, std::uint64_t token) {
             retryMove(request, token);
             return;
         }
-        const bool short_ = current->size.width < target.width - kShortfallTolerance ||
+        const bool shortOfTarget = current->size.width < target.width - kShortfallTolerance ||
                             current->size.height < target.height - kShortfallTolerance;
-        if (!request.sizeReasserted && short_) {
+        if (!request.sizeReasserted && shortOfTarget) {
             // Some applications apply a size only partly while the window moves; ask once more.
             setGeometry(request.window->element, "AXSize", target);
             request.sizeReasserted = true;
