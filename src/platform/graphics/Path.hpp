@@ -25,6 +25,21 @@ struct StrokeStyle {
     double dashPhase = 0;
 
     friend bool operator==(const StrokeStyle&, const StrokeStyle&) = default;
+
+    /// A solid line of a width with butt caps and miter joins.
+    static StrokeStyle ofWidth(double w) {
+        StrokeStyle s;
+        s.lineWidth = w;
+        return s;
+    }
+    /// A line of a width with rounded caps and joins.
+    static StrokeStyle rounded(double w) {
+        StrokeStyle s;
+        s.lineWidth = w;
+        s.cap = LineCap::round;
+        s.join = LineJoin::round;
+        return s;
+    }
 };
 
 class Path {
