@@ -1,7 +1,12 @@
 #pragma once
 // User-visible texts are looked up by their English text in the compiled catalogues of
 // resources/l10n. A text without a translation reads as the English text.
+//
+// The catalogues are read from `<resource dir>/l10n/<lang>/LC_MESSAGES/sliverine.mo`, where the
+// resource directory is the one the build fills (or $SLIVERINE_RESOURCES when set). No
+// installed system locale is needed. Every function here is thread-safe.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +28,29 @@ std::string localized(std::string_view english);
 /// The text in the current language with its one "%lld" placeholder filled in.
 std::string localizedFormat(std::string_view english, long long value);
 /// The text in the current language with its one "%@" placeholder filled in.
+/// (A translation that lacks the placeholder is not used: the English text is.)
 std::string localizedFormat(std::string_view english, std::string_view value);
+
+/// The system's language from LANGUAGE (a colon-separated list), else the first set of LC_ALL,
+/// LC_MESSAGES and LANG; "en" when none of them names a catalogue language.
+std::string systemLanguage();
+/// The catalogue language a locale name stands for ("de_DE.UTF-8" → "de", "pt_BR" → "pt",
+/// "zh_CN", "zh-Hans" or "zh" → "zh-Hans", "en_GB" → "en"); empty when there is none (for
+/// example "zh_TW", "ru" or "C").
+std::string languageForLocaleName(std::string_view name);
+
+// ---- Unicode helpers (ICU) ----------------------------------------------------------------
+
+/// The text without white space and line breaks (Unicode White_Space) at either end.
+std::string trimmingWhitespaceAndNewlines(std::string_view text);
+/// Full-width forms replaced by their half-width ones ("１２０％" → "120%"), ICU's
+/// "Fullwidth-Halfwidth" transform.
+std::string fullwidthToHalfwidth(std::string_view text);
+/// The number of characters a person sees (extended grapheme clusters): "e\u0301" is one.
+std::int64_t characterCount(std::string_view text);
+/// A decimal number written the way `language` writes it ("0,5" in "de", "0.5" in "en"),
+/// with grouping allowed, after trimming white space. The whole text must be the number;
+/// nullopt otherwise, and for infinity and NaN. An empty `language` means the current one.
+std::optional<double> parseLocalizedDouble(std::string_view text, std::string_view language);
 
 }  // namespace platform

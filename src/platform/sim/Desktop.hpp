@@ -1,20 +1,294 @@
 #pragma once
-// The simulated desktop's displays, Spaces, applications and windows.
+// The simulated desktop's displays, Spaces, applications and windows, and how they react.
+//
+// One model, guarded by one lock, backs the Accessibility view, the window list, the screens,
+// the Spaces and the running applications, so they agree unless a test makes them disagree on
+// purpose. Every entry point may be called from any thread; nothing calls out of the desktop
+// while its lock is held. What the desktop announces (Accessibility notifications to observers,
+// workspace and screen notifications) is delivered on the main queue, in the order it happened.
+//
+// Tests and the program's start-up drive it through the public calls below ("a person did
+// this"); the platform headers (ax/, windowserver/, appkit/) use the calls marked for them.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/PropertyList.hpp"
+#include "platform/runtime/Lock.hpp"
+#include "platform/runtime/Runtime.hpp"
+#include "platform/sim/SimApplication.hpp"
+#include "platform/sim/SimDisplay.hpp"
+#include "platform/sim/SimWindow.hpp"
 
 namespace platform::sim {
 
 class World;
 
+/// A notification of the workspace or the application object that the desktop posts.
+struct SystemNotification {
+    enum class Center { workspace, application };
+    Center center = Center::workspace;
+    std::string name;
+    /// The application it concerns (its user info carries it), if any.
+    std::optional<Pid> application;
+    friend bool operator==(const SystemNotification&, const SystemNotification&) = default;
+};
+
+// Names of what the desktop posts.
+inline constexpr std::string_view kDidLaunchApplication = "NSWorkspaceDidLaunchApplicationNotification";
+inline constexpr std::string_view kDidTerminateApplication = "NSWorkspaceDidTerminateApplicationNotification";
+inline constexpr std::string_view kDidActivateApplication = "NSWorkspaceDidActivateApplicationNotification";
+inline constexpr std::string_view kDidHideApplication = "NSWorkspaceDidHideApplicationNotification";
+inline constexpr std::string_view kDidUnhideApplication = "NSWorkspaceDidUnhideApplicationNotification";
+inline constexpr std::string_view kActiveSpaceDidChange = "NSWorkspaceActiveSpaceDidChangeNotification";
+inline constexpr std::string_view kDidChangeScreenParameters = "NSApplicationDidChangeScreenParametersNotification";
+
+/// One row of the window server's list as the desktop knows it (before it is written as a
+/// dictionary, which is where a row's defect shows).
+struct WindowListRow {
+    WindowNumber number = 0;
+    Pid pid = 0;
+    std::int32_t layer = 0;
+    Rect bounds;
+    double alpha = 1.0;
+    bool onScreen = false;
+    bool desktopElement = false;
+    std::optional<std::string> ownerName;
+    std::optional<std::string> title;
+    RowDefect defect = RowDefect::none;
+    friend bool operator==(const WindowListRow&, const WindowListRow&) = default;
+};
+
+/// Which rows a window-list query answers.
+struct WindowListQuery {
+    bool onScreenOnly = false;
+    bool excludeDesktopElements = false;
+    /// Only this window (when it exists), whether on screen or not.
+    std::optional<WindowNumber> only;
+};
+
+// Window levels the desktop uses for its own system windows and menus.
+inline constexpr std::int32_t kDesktopElementLevel = -2147483600;
+inline constexpr std::int32_t kNormalLevel = 0;
+inline constexpr std::int32_t kDockLevel = 20;
+inline constexpr std::int32_t kMainMenuLevel = 24;
+inline constexpr std::int32_t kStatusLevel = 25;
+inline constexpr std::int32_t kPopUpMenuLevel = 101;
+
+/// Identity of an Accessibility element of the desktop.
+enum class ElementKind : std::uint8_t { systemWide, application, window, button };
+enum class ButtonKind : std::uint8_t { none, minimize, fullScreen, close };
+struct ElementId {
+    ElementKind kind = ElementKind::systemWide;
+    Pid pid = 0;
+    WindowNumber window = 0;
+    /// Tells apart windows that reuse a number: each opened window has its own serial.
+    std::uint64_t serial = 0;
+    ButtonKind button = ButtonKind::none;
+    friend bool operator==(const ElementId&, const ElementId&) = default;
+    friend auto operator<=>(const ElementId&, const ElementId&) = default;
+    std::size_t hash() const;
+};
+
 class Desktop {
 public:
-    explicit Desktop(World& world) : world_(world) {}
+    explicit Desktop(World& world);
+    ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
     World& world() { return world_; }
 
+    // ---- displays and Spaces -------------------------------------------------------------
+    // A display change posts the screen-parameters notification; a change of the Space a
+    // display shows posts the active-Space notification.
+
+    /// Connects a display (appended after the others); nullopt when its id, UUID or a Space id
+    /// is already in use or its frame is empty.
+    std::optional<DisplayID> addDisplay(DisplaySpec spec);
+    /// Disconnects a display; its windows move to the primary display's current Space. Removing
+    /// the primary display makes the next one primary.
+    bool removeDisplay(DisplayID id);
+    /// Moves a display in the global space (its visible frame moves along).
+    bool setDisplayFrame(DisplayID id, Rect frame);
+    bool setVisibleFrame(DisplayID id, Rect visibleFrame);
+    /// Makes a display the primary one: it moves to the front of the list and the global
+    /// coordinates shift so that its origin is (0, 0); windows keep their places on screen.
+    bool setPrimaryDisplay(DisplayID id);
+    std::vector<DisplayState> displays() const;
+    std::optional<DisplayState> display(DisplayID id) const;
+    /// The display whose frame overlaps the rectangle most (nearest when none overlaps).
+    std::optional<DisplayID> displayFor(Rect frame) const;
+
+    /// Adds a Space to a display; nullopt when the display is unknown or the id is taken.
+    std::optional<SpaceID> addSpace(DisplayID display, std::optional<SpaceID> id = std::nullopt, bool fullScreen = false);
+    /// Shows another Space of the display (no notification when it already shows it).
+    bool switchSpace(DisplayID display, SpaceID space);
+
+    // ---- applications ---------------------------------------------------------------------
+
+    /// Starts an application; nullopt when the pid is in use. Posts "launched".
+    std::optional<Pid> launch(ApplicationSpec spec);
+    /// Ends an application: its windows go away and "terminated" is posted.
+    bool quit(Pid pid);
+    /// Makes it frontmost (unhiding it), brings its windows to the front and posts "activated".
+    bool activate(Pid pid);
+    bool hide(Pid pid);
+    bool unhide(Pid pid);
+    bool setApplicationBehaviour(Pid pid, ApplicationBehaviour behaviour);
+    bool updateApplicationBehaviour(Pid pid, const std::function<void(ApplicationBehaviour&)>& change);
+    /// Running applications in launch order, this program's own process included.
+    std::vector<ApplicationState> applications() const;
+    /// A running or terminated application.
+    std::optional<ApplicationState> application(Pid pid) const;
+    std::optional<Pid> frontmost() const;
+    /// The program's own process id.
+    Pid ownProcess() const { return ownPid_; }
+    /// The process of the desktop's own system windows (menu bars, desktop pictures).
+    Pid systemProcess() const { return systemPid_; }
+
+    // ---- windows ----------------------------------------------------------------------------
+
+    /// Opens a window of a running application in front of its other windows and posts
+    /// "AXWindowCreated" (or "AXSheetCreated" for a sheet); nullopt when the application is not
+    /// running, the number is taken or the owner window does not exist.
+    std::optional<WindowNumber> openWindow(Pid pid, WindowSpec spec);
+    /// Closes a window: "AXUIElementDestroyed"; its element becomes invalid.
+    bool closeWindow(WindowNumber number);
+    /// The person drags or resizes a window: "AXWindowMoved" / "AXWindowResized" when it changed.
+    bool moveWindow(WindowNumber number, Point origin);
+    bool resizeWindow(WindowNumber number, Size size);
+    /// Minimizes or restores a window ("AXWindowMiniaturized" / "AXWindowDeminiaturized").
+    bool setMinimized(WindowNumber number, bool minimized);
+    /// Enters full screen on a new full-screen Space of its display, or leaves it.
+    bool setFullScreen(WindowNumber number, bool fullScreen);
+    bool setTitle(WindowNumber number, std::optional<std::string> title);
+    bool setRole(WindowNumber number, std::optional<std::string> role, std::optional<std::string> subrole);
+    bool setButtons(WindowNumber number, std::optional<ButtonSpec> minimize, std::optional<ButtonSpec> fullScreen,
+                    std::optional<ButtonSpec> close);
+    bool setDocument(WindowNumber number, std::optional<std::string> document, bool isURL = false);
+    bool setWindowBehaviour(WindowNumber number, WindowBehaviour behaviour);
+    bool updateWindowBehaviour(WindowNumber number, const std::function<void(WindowBehaviour&)>& change);
+    bool setRowDefect(WindowNumber number, RowDefect defect);
+    /// Moves a window to another Space (of any display).
+    bool setWindowSpace(WindowNumber number, SpaceID space);
+    /// The application focuses one of its windows (it becomes main, focused and frontmost of
+    /// its application); posts the focus notifications.
+    bool focusWindow(WindowNumber number);
+    std::optional<WindowState> window(WindowNumber number) const;
+    /// The windows of every application (or one), front to back.
+    std::vector<WindowState> windows(std::optional<Pid> pid = std::nullopt) const;
+
+    /// A menu of the application opens (a pop-up-menu-level window and "AXMenuOpened") or closes.
+    std::optional<WindowNumber> openMenu(Pid pid, Rect frame);
+    bool closeMenu(WindowNumber menu);
+
+    // ---- the program's own windows ----------------------------------------------------------
+
+    /// Adds one of the program's panels to the window list, in front of its level.
+    WindowNumber addOwnWindow(OwnWindowSpec spec);
+    bool updateOwnWindow(WindowNumber number, OwnWindowSpec spec);
+    bool removeOwnWindow(WindowNumber number);
+    /// Orders a window of the program relative to its level or to another window.
+    bool orderOwnWindow(WindowNumber number, WindowOrdering ordering, std::optional<WindowNumber> relativeTo = std::nullopt);
+    std::optional<OwnWindowSpec> ownWindow(WindowNumber number) const;
+
+    // ---- the window server --------------------------------------------------------------------
+
+    /// Rows front to back (higher levels first, then the order within a level).
+    std::vector<WindowListRow> windowList(const WindowListQuery& query) const;
+    /// The frontmost on-screen window (alpha above 0, no desktop element) containing the point.
+    std::optional<WindowListRow> windowAt(Point point) const;
+
+    // ---- trust and private services -----------------------------------------------------------
+
+    void setTrusted(bool trusted);
+    bool isTrusted() const;
+    /// Records one trust prompt (the system would show its dialog); answers the trust state.
+    bool promptForTrust();
+    int trustPromptCount() const;
+    void setWindowNumberLookupAvailable(bool available);
+    bool windowNumberLookupAvailable() const;
+    void setMainConnectionAvailable(bool available);
+    bool mainConnectionAvailable() const;
+    void setManagedDisplaySpacesAvailable(bool available);
+    bool managedDisplaySpacesAvailable() const;
+
+    /// Replaces the window server's answer to every window-list query (nothing: no answer at
+    /// all; a value that is not an array of dictionaries: a malformed answer).
+    void overrideWindowList(std::optional<Value> answer);
+    void clearWindowListOverride();
+    /// Appends a raw row (any value) to every window-list answer.
+    void addWindowListRow(Value row);
+    /// Replaces the managed-Spaces answer (nothing: the service answers nothing).
+    void overrideManagedDisplaySpaces(std::optional<Value> answer);
+    void clearManagedDisplaySpacesOverride();
+
+    // ---- what the desktop posted ------------------------------------------------------------
+
+    /// Every workspace and screen notification posted so far, in order.
+    std::vector<SystemNotification> postedNotifications() const;
+    void clearPostedNotifications();
+
+    // ---- Accessibility ------------------------------------------------------------------------
+
+    /// One attribute write through the Accessibility interface.
+    struct AXWrite {
+        Pid pid = 0;
+        /// The window written to (absent for an application or the system-wide element).
+        std::optional<WindowNumber> window;
+        std::string attribute;
+        Value value{false};
+        AXError result = AXError::success;
+        /// Media time of the write.
+        double time = 0;
+        friend bool operator==(const AXWrite&, const AXWrite&) = default;
+    };
+    /// Every write so far, in order.
+    std::vector<AXWrite> axWrites() const;
+    /// The writes to one window.
+    std::vector<AXWrite> axWrites(WindowNumber window) const;
+    std::size_t axWriteCount(WindowNumber window) const;
+    void clearAXWrites();
+    /// The messaging timeout of elements that have none of their own.
+    double defaultMessagingTimeout() const;
+    /// Live observers of an application (released observers are gone).
+    std::size_t observerCount(Pid pid) const;
+
+    struct Model;
+
+    struct Effects;
+
+    // ---- for the platform headers --------------------------------------------------------
+    /// The model under its lock; `Effects` collects what to deliver once the lock is released.
+    Lock& lock() const { return lock_; }
+    Model& model() { return *model_; }
+    const Model& model() const { return *model_; }
+    /// Delivers collected effects; the caller must not hold the lock.
+    void flush(Effects& effects);
+    /// Tells this desktop's elements from those of an earlier world.
+    std::uint64_t token() const { return token_; }
+
 private:
     World& world_;
+    mutable Lock lock_;
+    std::unique_ptr<Model> model_;
+    std::shared_ptr<int> alive_;
+    std::uint64_t token_ = 0;
+    Pid ownPid_ = 0;
+    Pid systemPid_ = 0;
 };
 
 }  // namespace platform::sim
+
+template <>
+struct std::hash<platform::sim::ElementId> {
+    std::size_t operator()(const platform::sim::ElementId& e) const noexcept { return e.hash(); }
+};

@@ -1,0 +1,415 @@
+#include "platform/foundation/Defaults.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "platform/foundation/Log.hpp"
+#include "platform/foundation/Process.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kFileName = "defaults.json";
+
+Log logFor(const std::string& bundleID) { return Log(bundleID, "defaults"); }
+
+std::string_view trimAscii(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// A decimal number in the C locale: sign, digits, fraction, exponent. Nothing else.
+bool looksDecimal(std::string_view s) {
+    if (s.empty()) return false;
+    bool digit = false;
+    for (char c : s) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E')
+            return false;
+    }
+    return digit;
+}
+
+struct TextNumber {
+    std::optional<std::int64_t> integer;  // when the text is a whole number within 64 bits
+    std::optional<double> real;           // every decimal text
+    std::optional<bool> word;             // "YES"/"true"/"NO"/"false"
+};
+
+TextNumber readText(std::string_view raw) {
+    TextNumber out;
+    std::string_view s = trimAscii(raw);
+    // from_chars takes no leading plus sign.
+    std::string_view digits = (!s.empty() && s.front() == '+') ? s.substr(1) : s;
+    if (looksDecimal(digits)) {
+        std::int64_t i = 0;
+        auto [pi, ei] = std::from_chars(digits.data(), digits.data() + digits.size(), i);
+        if (ei == std::errc() && pi == digits.data() + digits.size()) out.integer = i;
+        double d = 0;
+        auto [pd, ed] = std::from_chars(digits.data(), digits.data() + digits.size(), d);
+        if (ed == std::errc() && pd == digits.data() + digits.size() && std::isfinite(d)) out.real = d;
+        if (out.integer || out.real) return out;
+    }
+    if (equalsIgnoringCase(s, "yes") || equalsIgnoringCase(s, "true")) out.word = true;
+    if (equalsIgnoringCase(s, "no") || equalsIgnoringCase(s, "false")) out.word = false;
+    return out;
+}
+
+std::int64_t truncatedInteger(double d) {
+    // Exclusive at 2^63, which int64 cannot hold.
+    if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) return 0;
+    return static_cast<std::int64_t>(std::trunc(d));
+}
+
+std::string utcStamp() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+std::string errnoText(int e) { return std::strerror(e); }
+
+// Writes all of `text` to `fd`; false on any failure.
+bool writeAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- conversions --------------------------------------------------------------------------
+
+bool defaultsBool(const Value& v) {
+    switch (v.kind()) {
+        case Value::Kind::boolean: return *v.boolValue();
+        case Value::Kind::integer: return *v.integerValue() != 0;
+        case Value::Kind::real: {
+            const double d = *v.doubleValue();
+            return !std::isnan(d) && d != 0;
+        }
+        case Value::Kind::text: {
+            auto t = readText(*v.text());
+            if (t.integer) return *t.integer != 0;
+            if (t.real) return *t.real != 0;
+            return t.word.value_or(false);
+        }
+        default: return false;
+    }
+}
+
+std::int64_t defaultsInteger(const Value& v) {
+    switch (v.kind()) {
+        case Value::Kind::boolean: return *v.boolValue() ? 1 : 0;
+        case Value::Kind::integer: return *v.integerValue();
+        case Value::Kind::real: return truncatedInteger(*v.doubleValue());
+        case Value::Kind::text: {
+            auto t = readText(*v.text());
+            if (t.integer) return *t.integer;
+            if (t.real) return truncatedInteger(*t.real);
+            return t.word.value_or(false) ? 1 : 0;
+        }
+        default: return 0;
+    }
+}
+
+double defaultsDouble(const Value& v) {
+    switch (v.kind()) {
+        case Value::Kind::boolean: return *v.boolValue() ? 1 : 0;
+        case Value::Kind::integer: return static_cast<double>(*v.integerValue());
+        case Value::Kind::real: return *v.doubleValue();
+        case Value::Kind::text: {
+            auto t = readText(*v.text());
+            if (t.real) return *t.real;
+            return t.word.value_or(false) ? 1 : 0;
+        }
+        default: return 0;
+    }
+}
+
+std::optional<std::string> defaultsString(const Value& v) {
+    switch (v.kind()) {
+        case Value::Kind::text: return *v.text();
+        case Value::Kind::integer: return std::to_string(*v.integerValue());
+        case Value::Kind::real: {
+            const double d = *v.doubleValue();
+            if (!std::isfinite(d)) return std::nullopt;
+            return dumpJson(Json(d));  // shortest text that reads back as the same double
+        }
+        default: return std::nullopt;
+    }
+}
+
+// ---- the database -------------------------------------------------------------------------
+
+std::shared_ptr<Defaults> Defaults::standard() {
+    static std::mutex mutex;
+    static std::shared_ptr<Defaults> current;
+    static std::uint64_t generation = 0;
+    std::lock_guard lock(mutex);
+    const std::uint64_t g = processContextGeneration();
+    if (!current || generation != g) {
+        const std::string bundleID = platform::bundleIdentifier();
+        current = std::make_shared<Defaults>(configDirectory() / bundleID, bundleID);
+        generation = g;
+    }
+    return current;
+}
+
+Defaults::Defaults(std::filesystem::path directory, std::string bundleIdentifier)
+    : bundleIdentifier_(std::move(bundleIdentifier)), directory_(std::move(directory)), file_(directory_ / kFileName) {
+    load();
+}
+
+void Defaults::load() {
+    const Log log = logFor(bundleIdentifier_);
+    std::error_code ec;
+    const auto status = std::filesystem::status(file_, ec);
+    if (ec || status.type() == std::filesystem::file_type::not_found) return;  // nothing stored yet
+
+    std::string problem;
+    std::string text;
+    if (status.type() != std::filesystem::file_type::regular) {
+        problem = "it is not a regular file";
+    } else {
+        std::ifstream in(file_, std::ios::binary);
+        std::ostringstream buffer;
+        if (in) buffer << in.rdbuf();
+        if (!in || in.bad()) {
+            problem = "it cannot be read";
+        } else {
+            text = buffer.str();
+        }
+    }
+    if (problem.empty()) {
+        std::string error;
+        auto json = parseJson(text, &error);
+        if (!json) {
+            problem = error;
+        } else if (!json->is_object()) {
+            problem = "it does not hold an object";
+        } else {
+            ValueDictionary values;
+            for (auto it = json->begin(); it != json->end(); ++it) {
+                if (it->is_null()) continue;
+                JsonContext ctx;
+                JsonContext::Scope scope(ctx, it.key());
+                auto v = valueFromJson(it.value(), ctx);
+                if (!v) {
+                    problem = ctx.error();
+                    break;
+                }
+                values.emplace(it.key(), std::move(*v));
+            }
+            if (problem.empty()) {
+                user_ = std::move(values);
+                return;
+            }
+        }
+    }
+
+    // Keep the unreadable file for the person to look at; never delete it.
+    const std::string base = file_.filename().string() + ".unreadable-" + utcStamp();
+    std::filesystem::path aside = directory_ / base;
+    for (int n = 2; std::filesystem::exists(aside, ec) && n < 1000; ++n) aside = directory_ / (base + "-" + std::to_string(n));
+    std::filesystem::rename(file_, aside, ec);
+    if (ec) {
+        writable_ = false;
+        log.error("The stored settings in {} cannot be read ({}) and cannot be moved aside ({}); starting from defaults "
+                  "and leaving the file as it is, so changes will not be saved",
+                  file_.string(), problem, ec.message());
+        return;
+    }
+    log.error("The stored settings in {} cannot be read ({}); moved them to {} and starting from defaults", file_.string(),
+              problem, aside.string());
+}
+
+void Defaults::registerDefaults(const ValueDictionary& values) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [k, v] : values) registered_.insert_or_assign(k, v);
+}
+
+std::optional<Value> Defaults::objectForKey(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    if (auto it = user_.find(key); it != user_.end()) return it->second;
+    if (auto it = registered_.find(key); it != registered_.end()) return it->second;
+    return std::nullopt;
+}
+
+bool Defaults::boolForKey(std::string_view key) const {
+    auto v = objectForKey(key);
+    return v ? defaultsBool(*v) : false;
+}
+
+std::int64_t Defaults::integerForKey(std::string_view key) const {
+    auto v = objectForKey(key);
+    return v ? defaultsInteger(*v) : 0;
+}
+
+double Defaults::doubleForKey(std::string_view key) const {
+    auto v = objectForKey(key);
+    return v ? defaultsDouble(*v) : 0;
+}
+
+std::optional<std::string> Defaults::stringForKey(std::string_view key) const {
+    auto v = objectForKey(key);
+    return v ? defaultsString(*v) : std::nullopt;
+}
+
+std::optional<Bytes> Defaults::dataForKey(std::string_view key) const {
+    auto v = objectForKey(key);
+    if (!v || !v->data()) return std::nullopt;
+    return *v->data();
+}
+
+std::optional<ValueArray> Defaults::arrayForKey(std::string_view key) const {
+    auto v = objectForKey(key);
+    if (!v || !v->array()) return std::nullopt;
+    return *v->array();
+}
+
+std::optional<ValueDictionary> Defaults::dictionaryForKey(std::string_view key) const {
+    auto v = objectForKey(key);
+    if (!v || !v->dictionary()) return std::nullopt;
+    return *v->dictionary();
+}
+
+bool Defaults::hasValue(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    return user_.find(key) != user_.end();
+}
+
+ValueDictionary Defaults::userValues() const {
+    std::lock_guard lock(mutex_);
+    return user_;
+}
+
+Defaults::WriteResult Defaults::set(std::string_view key, Value value) {
+    if (!value.isPersistent()) {
+        logFor(bundleIdentifier_).error("Not storing {}: a {} cannot be stored", std::string(key), kindName(value.kind()));
+        return WriteResult::notStorable;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        user_.insert_or_assign(std::string(key), std::move(value));
+        ++changes_;
+    }
+    return persist();
+}
+
+Defaults::WriteResult Defaults::remove(std::string_view key) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = user_.find(key);
+        if (it == user_.end()) return WriteResult::ok;
+        user_.erase(it);
+        ++changes_;
+    }
+    return persist();
+}
+
+Defaults::WriteResult Defaults::persist() {
+    std::lock_guard writing(writeMutex_);
+    ValueDictionary snapshot;
+    std::uint64_t target = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!writable_) return WriteResult::writeFailed;
+        // A concurrent writer may already have written this change with its own.
+        if (written_ >= changes_) return WriteResult::ok;
+        snapshot = user_;
+        target = changes_;
+    }
+    if (!writeFile(snapshot)) return WriteResult::writeFailed;
+    std::lock_guard lock(mutex_);
+    written_ = target;
+    return WriteResult::ok;
+}
+
+bool Defaults::writeFile(const ValueDictionary& snapshot) {
+    const Log log = logFor(bundleIdentifier_);
+    Json root = Json::object();
+    for (const auto& [k, v] : snapshot) {
+        std::string error;
+        auto j = valueToJson(v, &error);
+        if (!j) {  // set() admits only storable values; kept as a guard
+            log.error("Not writing the settings: {}: {}", k, error);
+            return false;
+        }
+        root[k] = std::move(*j);
+    }
+    const std::string text = root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+
+    std::error_code ec;
+    std::filesystem::create_directories(directory_, ec);
+    if (ec) {
+        log.error("Cannot create {} for the settings: {}", directory_.string(), ec.message());
+        return false;
+    }
+    const std::filesystem::path temp = directory_ / (std::string(kFileName) + "." + std::to_string(processIdentifier()) + ".tmp");
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        log.error("Cannot write the settings to {}: {}", temp.string(), errnoText(errno));
+        return false;
+    }
+    bool ok = writeAll(fd, text);
+    int e = errno;
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        e = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    if (ok && ::rename(temp.c_str(), file_.c_str()) != 0) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        log.error("Cannot write the settings to {}: {}", file_.string(), errnoText(e));
+        return false;
+    }
+    // Make the rename itself durable.
+    int dir = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+#pragma once
+// The defaults database: one store of property-list values per bundle identifier.
+//
+// Two domains are searched, in order: the user's values (stored in a file) and the
+// registration domain (fallbacks registered at start, never written). Every change of the
+// user's values is written at once, atomically, to `<config dir>/<bundle id>/defaults.json`,
+// a JSON object readable by a person (see PropertyList.hpp for the form of each value).
+//
+// Crash safety: a change is written to a temporary file in the same directory, flushed to the
+// disk and renamed over the file, so the file always holds either the state before or the state
+// after a change. A file that cannot be read or does not decode is renamed aside (to
+// "defaults.json.unreadable-<UTC time>") with a logged error and the database starts empty; a
+// file that cannot even be moved aside is left alone and no change is written over it.
+//
+// Typed reads convert the value found (user domain first, then registration) as follows:
+//   boolForKey     Boolean as is; integer or double: non-zero is true (NaN is false); text: see
+//                  below; any other kind or no value: false.
+//   integerForKey  integer as is; Boolean 1 or 0; double truncated toward zero when finite and
+//                  within 64 bits, else 0; text: see below; anything else: 0.
+//   doubleForKey   double as is; integer converted; Boolean 1 or 0; text: see below; else 0.
+//   stringForKey   text as is; an integer or double as its decimal text; else nullopt.
+//   dataForKey, arrayForKey, dictionaryForKey: only a value of exactly that kind.
+// A text reads, after trimming ASCII white space, as a decimal number when it is one in the C
+// locale ("42", "-3", "0.5", "1e3"; no hex, infinity or NaN): non-zero is true. Otherwise the
+// words "YES"/"true" read as true and 1, and "NO"/"false" as false and 0, in any letter case.
+// Every other text reads as false and 0.
+//
+// Thread-safe. It calls no code outside the platform layer, so no product code runs under its
+// lock.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/PropertyList.hpp"
+
+namespace platform {
+
+class Defaults {
+public:
+    enum class WriteResult {
+        ok,
+        /// The value holds a kind that cannot be stored (point, size, rectangle, URL, object);
+        /// nothing changed.
+        notStorable,
+        /// The change is kept in memory but the file could not be written (logged); the next
+        /// successful write carries it.
+        writeFailed,
+    };
+
+    /// The database of the current process context (bundle identifier and configuration
+    /// directory). A newly installed context gets a fresh database read from its own file.
+    static std::shared_ptr<Defaults> standard();
+
+    /// A database over `<directory>/defaults.json` (tests, and `standard()`). Reads the file
+    /// at once; the directory is created with the first write.
+    Defaults(std::filesystem::path directory, std::string bundleIdentifier);
+    Defaults(const Defaults&) = delete;
+    Defaults& operator=(const Defaults&) = delete;
+
+    const std::string& bundleIdentifier() const { return bundleIdentifier_; }
+    const std::filesystem::path& filePath() const { return file_; }
+
+    /// Adds fallbacks to the registration domain (a later registration of a key replaces an
+    /// earlier one). Registered values are never written.
+    void registerDefaults(const ValueDictionary& values);
+
+    /// The value of the user domain, else the registered one.
+    std::optional<Value> objectForKey(std::string_view key) const;
+    bool boolForKey(std::string_view key) const;
+    std::int64_t integerForKey(std::string_view key) const;
+    double doubleForKey(std::string_view key) const;
+    std::optional<std::string> stringForKey(std::string_view key) const;
+    std::optional<Bytes> dataForKey(std::string_view key) const;
+    std::optional<ValueArray> arrayForKey(std::string_view key) const;
+    std::optional<ValueDictionary> dictionaryForKey(std::string_view key) const;
+
+    /// Whether the user domain holds a value for the key (registered values do not count).
+    bool hasValue(std::string_view key) const;
+    /// The user domain as it is now.
+    ValueDictionary userValues() const;
+
+    WriteResult set(std::string_view key, Value value);
+    /// Removes the user's value, so the registered one (if any) shows again.
+    WriteResult remove(std::string_view key);
+
+private:
+    void load();
+    WriteResult persist();
+    bool writeFile(const ValueDictionary& snapshot);
+
+    std::string bundleIdentifier_;
+    std::filesystem::path directory_;
+    std::filesystem::path file_;
+
+    mutable std::mutex mutex_;  // guards the domains and the change counters
+    ValueDictionary user_;
+    ValueDictionary registered_;
+    std::uint64_t changes_ = 0;
+    std::uint64_t written_ = 0;
+    bool writable_ = true;  // false when an unreadable file could not be moved aside
+
+    std::mutex writeMutex_;  // orders writes of the file; taken before `mutex_`, never inside it
+};
+
+// Conversions the typed reads use; exposed so that other stores can read texts the same way.
+bool defaultsBool(const Value& v);
+std::int64_t defaultsInteger(const Value& v);
+double defaultsDouble(const Value& v);
+std::optional<std::string> defaultsString(const Value& v);
+
+}  // namespace platform

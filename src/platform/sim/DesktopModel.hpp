@@ -1,0 +1,170 @@
+#pragma once
+// The desktop's model behind its lock, shared by the desktop's own files. Every function here
+// expects the desktop's lock to be held and calls nothing outside the desktop.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sim/Desktop.hpp"
+
+namespace platform::sim {
+
+struct AppRecord {
+    ApplicationState state;
+    /// Tells apart two launches under one process id.
+    std::uint64_t launch = 0;
+    int observerCreations = 0;
+};
+
+struct WindowRecord {
+    WindowState state;
+    std::uint64_t serial = 0;
+    enum class Kind { application, own, menu, menuBar, desktopPicture };
+    Kind kind = Kind::application;
+    /// For the desktop's system windows: the display they belong to.
+    DisplayID display = 0;
+    /// Where a full-screen window comes back to.
+    std::optional<Rect> frameBeforeFullScreen;
+    std::optional<SpaceID> spaceBeforeFullScreen;
+    /// Advanced by every size set, so a late size that was overtaken does nothing.
+    std::uint64_t sizeGeneration = 0;
+    /// A size that is set but not applied yet.
+    std::optional<Size> pendingSize;
+};
+
+/// Registrations of one Accessibility observer.
+struct ObserverRecord {
+    Pid pid = 0;
+    std::map<std::pair<ElementId, std::string>, std::weak_ptr<void>> registrations;
+    bool sourceAdded = false;
+    /// Hands a notification to the observer's callback (installed by the Accessibility layer).
+    std::function<void(const ElementId& element, const std::string& name, const std::shared_ptr<void>& context)> deliver;
+};
+
+struct Desktop::Model {
+    std::vector<DisplayState> displays;  // [0] is the primary display
+    std::map<Pid, AppRecord> apps;
+    std::vector<Pid> launchOrder;
+    std::map<WindowNumber, WindowRecord> windows;
+    std::vector<WindowNumber> order;  // front to back; levels are sorted at query time
+    std::optional<Pid> frontmost;
+
+    bool trusted = true;
+    int prompts = 0;
+    bool windowNumberLookup = true;
+    bool mainConnection = true;
+    bool managedDisplaySpaces = true;
+    std::optional<std::optional<Value>> windowListOverride;
+    std::vector<Value> extraRows;
+    std::optional<std::optional<Value>> spacesOverride;
+    std::uint64_t nextLaunch = 1;
+
+    DisplayID nextDisplay = 1;
+    SpaceID nextSpace = 1;
+    Pid nextPid = 400;
+    WindowNumber nextWindow = 100;
+    std::uint64_t nextSerial = 1;
+
+    std::vector<SystemNotification> posted;
+
+    std::map<std::uint64_t, ObserverRecord> observers;
+    std::uint64_t nextObserver = 1;
+    /// The messaging timeout that elements without their own use (set on the system-wide element).
+    double defaultTimeout = 6.0;
+    std::vector<Desktop::AXWrite> writes;
+
+    Pid ownPid = 0;
+    Pid systemPid = 0;
+};
+
+struct Desktop::Effects {
+    struct Item {
+        bool isSystem = false;
+        SystemNotification system;
+        std::uint64_t observer = 0;
+        ElementId registeredOn;
+        ElementId element;
+        std::string name;
+        std::weak_ptr<void> context;
+    };
+    std::vector<Item> items;
+    struct Later {
+        double delay = 0;
+        std::function<void()> task;  // runs on the main queue, without the lock
+    };
+    std::vector<Later> later;
+};
+
+namespace model {
+
+using Model = Desktop::Model;
+using Effects = Desktop::Effects;
+
+bool sameOrBothAbsent(const std::optional<std::string>& a, const std::optional<std::string>& b);
+
+DisplayState* findDisplay(Model& m, DisplayID id);
+const DisplayState* findDisplay(const Model& m, DisplayID id);
+/// The display showing (or holding) a Space.
+DisplayState* displayOfSpace(Model& m, SpaceID space);
+const DisplayState* displayOfSpace(const Model& m, SpaceID space);
+/// Largest overlap, else nearest by distance between centres; null without displays.
+const DisplayState* bestDisplay(const Model& m, Rect frame);
+
+AppRecord* findApp(Model& m, Pid pid);
+const AppRecord* findApp(const Model& m, Pid pid);
+WindowRecord* findWindow(Model& m, WindowNumber n);
+const WindowRecord* findWindow(const Model& m, WindowNumber n);
+
+bool isOnScreen(const Model& m, const WindowRecord& w);
+/// Refreshes `onScreen` of every window.
+void refreshOnScreen(Model& m);
+
+ElementId appElement(Pid pid);
+ElementId windowElement(const WindowRecord& w);
+
+/// Posts a workspace or application notification in the application layer's notification
+/// centres (defined there); called without the desktop's lock.
+void postSystemNotification(const SystemNotification& notification);
+
+/// Queues an Accessibility notification about `element` to every observer of the application
+/// registered for it on that element or on the application element.
+void emitAX(Model& m, Effects& fx, Pid pid, const ElementId& element, const std::string& name);
+/// Queues an application-level notification (delivered with the application element, or with
+/// `subject` for window creation).
+void emitAppLevel(Model& m, Effects& fx, Pid pid, const std::string& name, std::optional<ElementId> subject = std::nullopt);
+void postSystem(Model& m, Effects& fx, SystemNotification::Center center, std::string_view name, std::optional<Pid> pid);
+
+/// Moves a window to the front of the order.
+void bringToFront(Model& m, WindowNumber n);
+
+/// Sets a window's origin as the application would (clamping when it keeps itself on a
+/// display); posts "AXWindowMoved" when it changed. Updates the window's Space when it lands on
+/// another display.
+void applyOrigin(Model& m, Effects& fx, WindowRecord& w, Point origin);
+/// The size the application would take for a request (limits, refusal to shrink, clamping).
+Size constrainedSize(const Model& m, const WindowRecord& w, Size requested);
+/// Sets the size now; posts "AXWindowResized" when it changed.
+void applySizeNow(Model& m, Effects& fx, WindowRecord& w, Size size);
+
+/// The application's focused window changes (focus notifications when it does).
+void setFocusedWindow(Model& m, Effects& fx, AppRecord& app, std::optional<WindowNumber> n);
+/// The application's frontmost ordinary window that can take focus.
+std::optional<WindowNumber> nextFocusCandidate(const Model& m, Pid pid, std::optional<WindowNumber> excluding);
+
+/// The application becomes frontmost and its windows come to the front.
+void activateApp(Model& m, Effects& fx, AppRecord& app);
+/// Picks another frontmost application after the frontmost one hid or quit.
+void activateNextApp(Model& m, Effects& fx, Pid leaving);
+
+void setMinimizedNow(Model& m, Effects& fx, WindowRecord& w, bool minimized);
+void setFullScreenNow(Model& m, Effects& fx, WindowRecord& w, bool fullScreen);
+bool switchSpaceNow(Model& m, Effects& fx, DisplayState& d, SpaceID space);
+void closeWindowNow(Model& m, Effects& fx, WindowNumber n);
+
+}  // namespace model
+}  // namespace platform::sim

@@ -1,0 +1,69 @@
+#pragma once
+// An application of the simulated desktop, as a scene or a test describes it.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/ax/AXError.hpp"
+#include "platform/foundation/Date.hpp"
+
+namespace platform::sim {
+
+using Pid = std::int32_t;
+
+enum class AppPolicy { regular, accessory, prohibited };
+
+/// How an application answers the Accessibility interface.
+struct ApplicationBehaviour {
+    /// Every Accessibility call to the application takes this long (charged to the calling queue).
+    double latency = 0;
+    /// The application answers nothing: calls fail after the messaging timeout.
+    bool hangs = false;
+    /// This many observer creations fail (cannot complete) before one succeeds.
+    int observerFailures = 0;
+    /// Registrations of these notifications are answered with the error instead of success.
+    std::map<std::string, AXError, std::less<>> refusedNotifications;
+    /// Reads and writes of these application attributes fail with the error.
+    std::map<std::string, AXError, std::less<>> failingAttributes;
+    /// Writes (only) of these application attributes fail with the error.
+    std::map<std::string, AXError, std::less<>> failingWrites;
+    /// The application has an "AXEnhancedUserInterface" attribute.
+    bool supportsEnhancedUserInterface = false;
+    friend bool operator==(const ApplicationBehaviour&, const ApplicationBehaviour&) = default;
+};
+
+struct ApplicationSpec {
+    /// The process id; a fresh one when absent.
+    std::optional<Pid> pid;
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> name;
+    /// When it was launched; the world's current date when absent and `reportsLaunchDate`.
+    std::optional<Date> launchDate;
+    bool reportsLaunchDate = true;
+    AppPolicy policy = AppPolicy::regular;
+    bool hidden = false;
+    /// The initial value of "AXEnhancedUserInterface" (when supported).
+    bool enhancedUserInterface = false;
+    ApplicationBehaviour behaviour;
+    friend bool operator==(const ApplicationSpec&, const ApplicationSpec&) = default;
+};
+
+/// An application as the world holds it now.
+struct ApplicationState {
+    Pid pid = 0;
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> name;
+    std::optional<Date> launchDate;
+    AppPolicy policy = AppPolicy::regular;
+    bool hidden = false;
+    bool terminated = false;
+    bool enhancedUserInterface = false;
+    /// Its focused (and main) window, if any.
+    std::optional<std::uint32_t> focusedWindow;
+    ApplicationBehaviour behaviour;
+    friend bool operator==(const ApplicationState&, const ApplicationState&) = default;
+};
+
+}  // namespace platform::sim
