@@ -1,0 +1,541 @@
+#include "platform/sim/InputDevices.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+#include "platform/foundation/Process.hpp"
+#include "platform/input/Pointer.hpp"
+#include "platform/input/SymbolicHotKeys.hpp"
+#include "platform/runtime/Runtime.hpp"
+#include "platform/sim/HotKeyRegistry.hpp"
+#include "platform/sim/UsKeyboard.hpp"
+
+namespace platform::sim {
+
+namespace {
+
+std::uint32_t hotKeyModifiers(std::uint64_t flags) {
+    std::uint32_t m = 0;
+    if (flags & ModifierFlag::command) m |= HotKeyModifier::command;
+    if (flags & ModifierFlag::shift) m |= HotKeyModifier::shift;
+    if (flags & ModifierFlag::option) m |= HotKeyModifier::option;
+    if (flags & ModifierFlag::control) m |= HotKeyModifier::control;
+    return m;
+}
+
+bool isKeyType(EventType type) {
+    return type == EventType::keyDown || type == EventType::keyUp || type == EventType::flagsChanged;
+}
+
+ValueArray symbolicEntries(const std::vector<InputDevices::SymbolicHotKey>& hotKeys) {
+    ValueArray out;
+    for (const auto& k : hotKeys) {
+        ValueDictionary d;
+        d.emplace(std::string(symbolicHotKeyEnabledKey), Value(k.enabled));
+        d.emplace(std::string(symbolicHotKeyCodeKey), Value(k.code));
+        d.emplace(std::string(symbolicHotKeyModifiersKey), Value(k.modifiers));
+        out.emplace_back(std::move(d));
+    }
+    return out;
+}
+
+}  // namespace
+
+struct InputDevices::Core : std::enable_shared_from_this<Core> {
+    mutable std::mutex mutex;
+    DesktopAccess access;
+
+    Point location;
+    std::uint64_t flags = 0;
+    bool buttonDown = false;
+    bool associated = true;
+    double suppressedUntil = -std::numeric_limits<double>::infinity();
+
+    std::shared_ptr<const KeyboardLayout> layout = usEnglishLayout();
+    OSStatus symbolicStatus = noErr;
+    std::optional<ValueArray> symbolic = symbolicEntries(InputDevices::standardSymbolicHotKeys());
+
+    std::vector<std::shared_ptr<LocalEventMonitor>> monitors;
+    std::vector<std::pair<std::uint64_t, PointerObserver>> pointerObservers;
+    std::vector<std::pair<std::uint64_t, KeyObserver>> keyObservers;
+    std::uint64_t nextObserverId = 1;
+    std::vector<Delivery> deliveries;
+
+    std::shared_ptr<EventTapChain> chain = std::make_shared<EventTapChain>();
+    HotKeyRegistry hotKeys;
+
+    DesktopAccess accessCopy() const {
+        std::lock_guard lock(mutex);
+        return access;
+    }
+
+    void record(const Event& event, Delivery::To to, std::int32_t pid = 0) {
+        std::lock_guard lock(mutex);
+        deliveries.push_back({event, to, pid});
+    }
+
+    Event makeEvent(EventType type) const {
+        Event e(type);
+        std::lock_guard lock(mutex);
+        e.setLocation(location);
+        e.setFlags(flags);
+        e.setTimestamp(mediaTime());
+        return e;
+    }
+
+    void nameWindow(Event& e, std::optional<std::uint32_t> window) const {
+        std::uint32_t number = 0;
+        if (window) {
+            number = *window;
+        } else {
+            auto windowAt = accessCopy().windowAt;
+            if (windowAt) number = windowAt(e.location());
+        }
+        e.setIntegerValueField(EventField::windowThatCanHandleEvent, number);
+    }
+
+    Point clampToDisplays(Point p) const {
+        auto displays = accessCopy().displayFrames;
+        const std::vector<Rect> frames = displays ? displays() : std::vector<Rect>{};
+        if (frames.empty()) return p;
+        for (const Rect& f : frames)
+            if (f.contains(p)) return p;
+        Point best = p;
+        double bestDistance = std::numeric_limits<double>::infinity();
+        for (const Rect& f : frames) {
+            if (f.isEmpty()) continue;
+            const Point c{std::max(f.minX(), std::min(p.x, f.maxX() - 1)), std::max(f.minY(), std::min(p.y, f.maxY() - 1))};
+            const double d = (c.x - p.x) * (c.x - p.x) + (c.y - p.y) * (c.y - p.y);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = c;
+            }
+        }
+        return best;
+    }
+
+    bool isSystemShortcut(std::uint16_t keyCode, std::uint32_t modifiers) const {
+        std::lock_guard lock(mutex);
+        if (symbolicStatus != noErr || !symbolic) return false;
+        for (const Value& entry : *symbolic) {
+            const Value* enabled = entry.member(symbolicHotKeyEnabledKey);
+            const Value* code = entry.member(symbolicHotKeyCodeKey);
+            const Value* mods = entry.member(symbolicHotKeyModifiersKey);
+            if (!enabled || enabled->boolValue() != true || !code || !mods) continue;
+            auto c = code->integerValue();
+            auto m = mods->integerValue();
+            if (!c || !m) continue;
+            if (*c == keyCode && (static_cast<std::uint64_t>(*m) & HotKeyRegistry::significantModifiers) == modifiers)
+                return true;
+        }
+        return false;
+    }
+
+    // ---- destinations, on the main queue ------------------------------------------------------
+
+    void deliverSystem(const Event* e) {
+        if (e) record(*e, Delivery::To::system);
+    }
+
+    void deliverHotKey(const Event* e) {
+        if (!e) return;
+        const auto keyCode = static_cast<std::uint16_t>(e->integerValueField(EventField::keyCode));
+        auto match = hotKeys.match(keyCode, hotKeyModifiers(e->flags()));
+        if (!match) {
+            // Unregistered between the press and its delivery: the press goes on to the application.
+            deliverKey(e);
+            return;
+        }
+        if (!match->registration) {
+            record(*e, Delivery::To::otherProgram, match->otherPID);
+            return;
+        }
+        record(*e, Delivery::To::hotKey, ownPID());
+        const HotKeyEvent pressed = HotKeyEvent::hotKeyPressed(match->registration->id);
+        auto answers = hotKeys.dispatch(&pressed, match->registration->target, eventClassKeyboard, eventHotKeyPressed);
+        hotKeys.recordPress({match->registration->id, std::move(answers)});
+    }
+
+    std::int32_t ownPID() const {
+        auto f = accessCopy().ownPID;
+        return f ? f() : processIdentifier();
+    }
+
+    void deliverKey(const Event* e) {
+        if (!e) return;
+        const DesktopAccess a = accessCopy();
+        const std::optional<std::int32_t> front = a.frontmostPID ? a.frontmostPID() : std::nullopt;
+        const std::int32_t own = a.ownPID ? a.ownPID() : processIdentifier();
+        if (!front || *front != own) {
+            record(*e, Delivery::To::application, front.value_or(0));
+            return;
+        }
+        auto appEvent = AppEvent::fromEvent(*e);
+        if (!appEvent) return;
+        appEvent->setWindowNumber(a.ownKeyWindow ? a.ownKeyWindow() : 0);
+        std::vector<std::shared_ptr<LocalEventMonitor>> ms;
+        std::vector<KeyObserver> observers;
+        {
+            std::lock_guard lock(mutex);
+            ms = monitors;
+            for (const auto& [id, o] : keyObservers) observers.push_back(o);
+        }
+        const EventMask bit = eventMaskBit(e->type());
+        for (const auto& m : ms) {
+            if (!(m->mask() & bit)) continue;
+            {
+                // A monitor removed by an earlier one in this round sees nothing more.
+                std::lock_guard lock(mutex);
+                if (std::find(monitors.begin(), monitors.end(), m) == monitors.end()) continue;
+            }
+            auto passed = m->handler()(*appEvent);
+            if (!passed) {
+                record(*e, Delivery::To::localMonitor, own);
+                return;
+            }
+            appEvent = std::move(passed);
+        }
+        for (const auto& o : observers) o(*appEvent);
+        record(appEvent->event(), Delivery::To::ownApplication, own);
+    }
+
+    void deliverAny(const Event* e) {
+        if (!e) return;
+        if (isKeyType(e->type()))
+            deliverKey(e);
+        else
+            deliverPointer(e);
+    }
+
+    void deliverPointer(const Event* e) {
+        if (!e) return;
+        std::vector<PointerObserver> observers;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& [id, o] : pointerObservers) observers.push_back(o);
+        }
+        for (const auto& o : observers) {
+            if (o(*e)) {
+                record(*e, Delivery::To::ownPanel, ownPID());
+                return;
+            }
+        }
+        record(*e, Delivery::To::application, 0);
+    }
+
+    /// Sends the event along the stream; once it has come out, `deliver` takes it on the main queue.
+    /// `throughTaps` false keeps its place in the stream without showing it to the taps.
+    void send(Event event, void (Core::*deliver)(const Event* event), bool throughTaps = true) {
+        std::weak_ptr<Core> weak = weak_from_this();
+        auto ref = std::make_shared<Event>(event);
+        chain->send(ref, throughTaps, [weak, deliver, original = std::move(event)](EventRef out) {
+            mainQueue()->async([weak, deliver, out, original] {
+                auto self = weak.lock();
+                if (!self) return;
+                if (!out) {
+                    self->record(original, Delivery::To::tap);
+                    return;
+                }
+                ((*self).*deliver)(out.get());
+            });
+        });
+    }
+
+    void sendKey(EventType type, std::uint16_t keyCode, std::uint64_t eventFlags) {
+        Event e = makeEvent(type);
+        e.setFlags(eventFlags);
+        e.setIntegerValueField(EventField::keyCode, keyCode);
+        send(std::move(e), &Core::deliverKey);
+    }
+
+    void sendPointer(EventType type, std::optional<std::uint32_t> window) {
+        Event e = makeEvent(type);
+        nameWindow(e, window);
+        send(std::move(e), &Core::deliverPointer);
+    }
+};
+
+InputDevices::InputDevices(World& world) : world_(world), core_(std::make_shared<Core>()) {
+    DesktopAccess& a = core_->access;
+    a.isTrusted = [] { return true; };
+    a.displayFrames = [] { return std::vector<Rect>{}; };
+    a.frontmostPID = [] { return std::optional<std::int32_t>{}; };
+    a.ownPID = [] { return processIdentifier(); };
+    a.windowAt = [](Point) { return std::uint32_t{0}; };
+    a.ownKeyWindow = [] { return std::uint32_t{0}; };
+}
+
+InputDevices::~InputDevices() = default;
+
+void InputDevices::setDesktopAccess(DesktopAccess access) {
+    std::lock_guard lock(core_->mutex);
+    DesktopAccess& a = core_->access;
+    if (access.isTrusted) a.isTrusted = std::move(access.isTrusted);
+    if (access.displayFrames) a.displayFrames = std::move(access.displayFrames);
+    if (access.frontmostPID) a.frontmostPID = std::move(access.frontmostPID);
+    if (access.ownPID) a.ownPID = std::move(access.ownPID);
+    if (access.windowAt) a.windowAt = std::move(access.windowAt);
+    if (access.ownKeyWindow) a.ownKeyWindow = std::move(access.ownKeyWindow);
+}
+
+// ---- a person's input ------------------------------------------------------------------------
+
+void InputDevices::pressKey(std::uint16_t keyCode, std::uint64_t flags) {
+    const std::uint64_t held = modifierFlags() | flags;
+    const std::uint32_t modifiers = hotKeyModifiers(held);
+    Event down = core_->makeEvent(EventType::keyDown);
+    down.setFlags(held);
+    down.setIntegerValueField(EventField::keyCode, keyCode);
+    if (core_->isSystemShortcut(keyCode, modifiers)) {
+        core_->send(std::move(down), &Core::deliverSystem, false);
+        return;
+    }
+    if (core_->hotKeys.match(keyCode, modifiers)) {
+        // Hot keys are taken out of the stream before the taps; they keep their place in it.
+        core_->send(std::move(down), &Core::deliverHotKey, false);
+        return;
+    }
+    core_->sendKey(EventType::keyDown, keyCode, held);
+    core_->sendKey(EventType::keyUp, keyCode, held);
+}
+
+void InputDevices::holdModifiers(std::uint64_t flags) {
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->flags |= flags;
+    }
+    core_->sendKey(EventType::flagsChanged, 0, modifierFlags());
+}
+
+void InputDevices::releaseModifiers(std::uint64_t flags) {
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->flags &= ~flags;
+    }
+    core_->sendKey(EventType::flagsChanged, 0, modifierFlags());
+}
+
+void InputDevices::movePointer(Point to, std::optional<std::uint32_t> window) {
+    const Point target = core_->clampToDisplays(to);
+    bool suppressed = false;
+    bool dragging = false;
+    {
+        std::lock_guard lock(core_->mutex);
+        dragging = core_->buttonDown;
+        if (mediaTime() < core_->suppressedUntil)
+            suppressed = true;
+        else if (core_->associated)
+            core_->location = target;
+    }
+    const EventType type = dragging ? EventType::leftMouseDragged : EventType::mouseMoved;
+    if (suppressed) {
+        Event e = core_->makeEvent(type);
+        e.setLocation(target);
+        core_->record(e, Delivery::To::suppressed);
+        return;
+    }
+    core_->sendPointer(type, window);
+}
+
+void InputDevices::mouseDown(std::optional<std::uint32_t> window) {
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->buttonDown = true;
+    }
+    core_->sendPointer(EventType::leftMouseDown, window);
+}
+
+void InputDevices::mouseUp(std::optional<std::uint32_t> window) {
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->buttonDown = false;
+    }
+    core_->sendPointer(EventType::leftMouseUp, window);
+}
+
+void InputDevices::click(Point at, std::optional<std::uint32_t> window) {
+    if (pointerLocation() != at) movePointer(at, window);
+    mouseDown(window);
+    mouseUp(window);
+}
+
+void InputDevices::scroll(const Scroll& sample) {
+    Event e = core_->makeEvent(EventType::scrollWheel);
+    if (sample.flags) e.setFlags(*sample.flags);
+    e.setIntegerValueField(EventField::scrollIsContinuous, sample.continuous ? 1 : 0);
+    e.setDoubleValueField(EventField::scrollPointDeltaAxis1, sample.deltaY);
+    e.setDoubleValueField(EventField::scrollPointDeltaAxis2, sample.deltaX);
+    e.setIntegerValueField(EventField::scrollPhase, sample.phase);
+    e.setIntegerValueField(EventField::scrollMomentumPhase, sample.momentumPhase);
+    core_->nameWindow(e, std::nullopt);
+    core_->send(std::move(e), &Core::deliverPointer);
+}
+
+void InputDevices::touches(std::vector<Touch> touches) {
+    Event e = core_->makeEvent(EventType::gesture);
+    e.setTouches(std::move(touches));
+    core_->send(std::move(e), &Core::deliverPointer);
+}
+
+void InputDevices::unreadableGesture() {
+    Event e = core_->makeEvent(EventType::gesture);
+    e.setTouches(std::nullopt);
+    core_->send(std::move(e), &Core::deliverPointer);
+}
+
+void InputDevices::post(Event event) { core_->send(std::move(event), &Core::deliverAny); }
+
+// ---- the event stream ----------------------------------------------------------------------------
+
+std::vector<EventTapChain::TapInfo> InputDevices::eventTaps() const { return core_->chain->taps(); }
+void InputDevices::disableEventTaps(EventType reason) { core_->chain->disableAll(reason); }
+bool InputDevices::disableEventTap(std::size_t index, EventType reason) { return core_->chain->disable(index, reason); }
+void InputDevices::setTapTimeout(double seconds) { core_->chain->setTimeout(seconds); }
+
+// ---- hot keys, system shortcuts, keyboard layout ---------------------------------------------
+
+HotKeyRegistry& InputDevices::hotKeys() { return core_->hotKeys; }
+
+std::vector<InputDevices::SymbolicHotKey> InputDevices::standardSymbolicHotKeys() {
+    constexpr std::int64_t cmd = HotKeyModifier::command, shift = HotKeyModifier::shift,
+                           opt = HotKeyModifier::option, ctrl = HotKeyModifier::control;
+    return {
+        {true, 49, cmd},            // search
+        {true, 49, cmd | opt},      // search in a file window
+        {true, 49, ctrl},           // previous input source
+        {false, 49, ctrl | opt},    // next input source
+        {true, 126, ctrl},          // all windows of all Spaces
+        {true, 125, ctrl},          // the front application's windows
+        {true, 123, ctrl},          // one Space to the left
+        {true, 124, ctrl},          // one Space to the right
+        {false, 18, ctrl},          // Space 1
+        {true, 103, 0},             // show the desktop
+        {true, 20, cmd | shift},    // picture of the screen
+        {true, 21, cmd | shift},    // picture of an area
+        {true, 23, cmd | shift},    // screen pictures and recording
+        {true, 2, cmd | opt},       // hide or show the Dock
+        {true, 65535, 0},           // a shortcut without a key
+    };
+}
+
+void InputDevices::setSymbolicHotKeys(const std::vector<SymbolicHotKey>& hotKeys) {
+    setSymbolicHotKeyEntries(symbolicEntries(hotKeys), noErr);
+}
+
+void InputDevices::setSymbolicHotKeyEntries(std::optional<ValueArray> entries, OSStatus status) {
+    std::lock_guard lock(core_->mutex);
+    core_->symbolic = std::move(entries);
+    core_->symbolicStatus = status;
+}
+
+std::pair<OSStatus, std::optional<ValueArray>> InputDevices::symbolicHotKeyEntries() const {
+    std::lock_guard lock(core_->mutex);
+    if (core_->symbolicStatus != noErr) return {core_->symbolicStatus, std::nullopt};
+    return {noErr, core_->symbolic};
+}
+
+void InputDevices::setKeyboardLayout(std::shared_ptr<const KeyboardLayout> layout) {
+    std::lock_guard lock(core_->mutex);
+    core_->layout = std::move(layout);
+}
+
+std::shared_ptr<const KeyboardLayout> InputDevices::keyboardLayout() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->layout;
+}
+
+// ---- records and observers -----------------------------------------------------------------------
+
+std::vector<InputDevices::Delivery> InputDevices::deliveries() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->deliveries;
+}
+
+void InputDevices::clearDeliveries() {
+    std::lock_guard lock(core_->mutex);
+    core_->deliveries.clear();
+}
+
+std::uint64_t InputDevices::addPointerObserver(PointerObserver observer) {
+    std::lock_guard lock(core_->mutex);
+    const std::uint64_t id = core_->nextObserverId++;
+    core_->pointerObservers.emplace_back(id, std::move(observer));
+    return id;
+}
+
+std::uint64_t InputDevices::addKeyObserver(KeyObserver observer) {
+    std::lock_guard lock(core_->mutex);
+    const std::uint64_t id = core_->nextObserverId++;
+    core_->keyObservers.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void InputDevices::removeObserver(std::uint64_t id) {
+    std::lock_guard lock(core_->mutex);
+    std::erase_if(core_->pointerObservers, [&](const auto& p) { return p.first == id; });
+    std::erase_if(core_->keyObservers, [&](const auto& p) { return p.first == id; });
+}
+
+// ---- state ---------------------------------------------------------------------------------------
+
+Point InputDevices::pointerLocation() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->location;
+}
+
+std::uint64_t InputDevices::modifierFlags() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->flags;
+}
+
+bool InputDevices::isButtonDown() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->buttonDown;
+}
+
+bool InputDevices::isCursorAssociated() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->associated;
+}
+
+double InputDevices::primaryDisplayHeight() const {
+    auto displays = core_->accessCopy().displayFrames;
+    const std::vector<Rect> frames = displays ? displays() : std::vector<Rect>{};
+    return frames.empty() ? 0.0 : frames.front().height();
+}
+
+// ---- services behind platform/input -----------------------------------------------------------------
+
+bool InputDevices::tapsAllowed() const {
+    auto trusted = core_->accessCopy().isTrusted;
+    return trusted && trusted();
+}
+
+std::shared_ptr<EventTapChain> InputDevices::tapChain() { return core_->chain; }
+
+void InputDevices::warpCursor(Point to) {
+    const Point target = core_->clampToDisplays(to);
+    std::lock_guard lock(core_->mutex);
+    core_->location = target;
+    core_->suppressedUntil = mediaTime() + warpSuppressionInterval;
+}
+
+void InputDevices::associateCursor(bool connected) {
+    std::lock_guard lock(core_->mutex);
+    core_->associated = connected;
+    if (connected) core_->suppressedUntil = -std::numeric_limits<double>::infinity();
+}
+
+void InputDevices::addLocalMonitor(std::shared_ptr<LocalEventMonitor> monitor) {
+    std::lock_guard lock(core_->mutex);
+    core_->monitors.push_back(std::move(monitor));
+}
+
+void InputDevices::removeLocalMonitor(const std::shared_ptr<LocalEventMonitor>& monitor) {
+    std::lock_guard lock(core_->mutex);
+    std::erase(core_->monitors, monitor);
+}
+
+}  // namespace platform::sim
