@@ -106,10 +106,27 @@ struct BitmapContext::Impl {
     // Draws `shape` (already set up on a fresh cairo context with the same transform) as a
     // blurred mask in the shadow's colour, offset as the shadow says.
     template <class ShapeFn>
-    void castShadow(const Shadow& shadow, const AffineTransform& t, double alpha, ShapeFn shape) const {
+    void castShadow(const Shadow& shadow, const AffineTransform& t, double alpha, const Rect& userBounds, ShapeFn shape) const {
         const int w = cairo_image_surface_get_width(surface);
         const int h = cairo_image_surface_get_height(surface);
-        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        // The offset is a vector of the user space: transform it without the translation.
+        AffineTransform linear = t;
+        linear.tx = linear.ty = 0;
+        const Point d = linear.apply(shadow.offset);
+        // Only the part of the image the blurred shape can reach needs a mask.
+        const double spread = (shadow.blurRadius * 2 + 2) * scale;
+        Rect dev = AffineTransform::scaling(scale, scale).after(t).apply(userBounds);
+        dev = dev.insetBy(-spread, -spread);
+        const int x0 = std::max(0, static_cast<int>(std::floor(dev.minX())));
+        const int y0 = std::max(0, static_cast<int>(std::floor(dev.minY())));
+        const int x1 = std::min(w, static_cast<int>(std::ceil(dev.maxX())));
+        const int y1 = std::min(h, static_cast<int>(std::ceil(dev.maxY())));
+        // The shadow lands offset from the shape: widen the window by the offset.
+        const int mx0 = std::max(0, std::min(x0, x0 - static_cast<int>(std::ceil(d.x * scale))));
+        const int my0 = std::max(0, std::min(y0, y0 - static_cast<int>(std::ceil(d.y * scale))));
+        if (x1 <= mx0 || y1 <= my0) return;
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - mx0, y1 - my0);
+        cairo_surface_set_device_offset(mask, -mx0, -my0);
         cairo_t* m = cairo_create(mask);
         const cairo_matrix_t mm = toCairo(AffineTransform::scaling(scale, scale).after(t));
         cairo_set_matrix(m, &mm);
@@ -118,10 +135,6 @@ struct BitmapContext::Impl {
         cairo_destroy(m);
         // The blur radius is about two standard deviations.
         blurAlpha(mask, shadow.blurRadius * scale / 2);
-        // The offset is a vector of the user space: transform it without the translation.
-        AffineTransform linear = t;
-        linear.tx = linear.ty = 0;
-        const Point d = linear.apply(shadow.offset);
         cairo_save(cr);
         cairo_identity_matrix(cr);
         setColor(cr, shadow.color, alpha);
@@ -227,7 +240,7 @@ void BitmapContext::doFill(const Path& path, const Color& color, FillRule rule) 
     cairo_t* cr = impl_->cr;
     const auto fr = rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
     if (shadow() && shadow()->color.alpha > 0) {
-        impl_->castShadow(*shadow(), transform(), alpha() * unit(color.alpha), [&](cairo_t* m) {
+        impl_->castShadow(*shadow(), transform(), alpha() * unit(color.alpha), path.bounds(), [&](cairo_t* m) {
             addPath(m, path);
             cairo_set_fill_rule(m, fr);
             cairo_fill(m);
@@ -260,7 +273,8 @@ void BitmapContext::doStroke(const Path& path, const Color& color, const StrokeS
     if (!(style.lineWidth > 0)) return;
     cairo_t* cr = impl_->cr;
     if (shadow() && shadow()->color.alpha > 0) {
-        impl_->castShadow(*shadow(), transform(), alpha() * unit(color.alpha), [&](cairo_t* m) {
+        impl_->castShadow(*shadow(), transform(), alpha() * unit(color.alpha), path.bounds().insetBy(-style.lineWidth, -style.lineWidth),
+                          [&](cairo_t* m) {
             addPath(m, path);
             applyStrokeStyle(m, style);
             cairo_stroke(m);
