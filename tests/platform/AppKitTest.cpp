@@ -526,6 +526,13 @@ TEST_F(AppKitTest, TheStatusItemOpensItsMenuWhenThePersonClicksIt) {
     click(Point{700, 700});
     EXPECT_FALSE(menu->isOpen());
     EXPECT_EQ(log.size(), 1u);
+
+    // While the menu is open its key equivalents choose its items.
+    Application::shared().activate();
+    item->click();
+    key(12, ModifierFlag::command);  // q
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_EQ(log.back(), "quit");
 }
 
 TEST_F(AppKitTest, KeyStatusFollowsActivationAndKeysReachTheKeyWindow) {

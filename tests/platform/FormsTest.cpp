@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/forms/FormHost.hpp"
+#include "platform/forms/Streams.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/RecordingContext.hpp"
 #include "platform/sim/World.hpp"
@@ -302,4 +303,31 @@ TEST_F(FormsTest, TheWindowIsLaidOutAndRenderedToAnImage) {
         EXPECT_EQ(png->coverage, 1.0) << "the window background covers the image";
     }
     EXPECT_FALSE(host.renderPng(dir / "empty.png", Size{0, 0}));
+}
+
+TEST(FormsStreams, NotificationsAndPublishersReachAShownView) {
+    sim::World world;
+    int screens = 0, values = 0;
+    CurrentValueSubject<int> fingers(3);
+    FormHost host([&] {
+        return vstack({text("Displays")})
+            .onReceive(notification("NSApplicationDidChangeScreenParametersNotification"), [&] { ++screens; })
+            .onReceive(publisher(fingers.publisher()), [&] { ++values; });
+    });
+    NotificationCenter::defaultCenter().post("NSApplicationDidChangeScreenParametersNotification");
+    world.runUntilIdle();
+    EXPECT_EQ(screens, 0) << "nothing is heard before the view shows";
+    host.setVisible(true);
+    EXPECT_EQ(values, 1) << "a current-value stream hands its value at once";
+    NotificationCenter::defaultCenter().post("NSApplicationDidChangeScreenParametersNotification");
+    fingers.send(4);
+    world.runUntilIdle();
+    EXPECT_EQ(screens, 1);
+    EXPECT_EQ(values, 2);
+    host.setVisible(false);
+    fingers.send(3);
+    NotificationCenter::defaultCenter().post("NSApplicationDidChangeScreenParametersNotification");
+    world.runUntilIdle();
+    EXPECT_EQ(screens, 1);
+    EXPECT_EQ(values, 2);
 }

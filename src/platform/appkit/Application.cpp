@@ -327,7 +327,13 @@ bool onKey(const AppEvent& event) {
     if (!s) return false;
     if (event.type() != EventType::keyDown) return false;
     if (s->openMenu) {
-        if (event.keyCode() == 53) closeOpenMenu(*s, nullptr);
+        // An open menu takes the keys: Escape closes it, a key equivalent chooses its item.
+        if (event.keyCode() == 53) {
+            closeOpenMenu(*s, nullptr);
+        } else if (auto item = s->openMenu->itemForKeyEquivalent(charactersFor(event.keyCode(), event.modifierFlags()),
+                                                                  event.modifierFlags() & ModifierFlag::deviceIndependentMask)) {
+            closeOpenMenu(*s, item);
+        }
         return true;
     }
     auto w = s->keyWindow.lock();

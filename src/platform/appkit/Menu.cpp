@@ -317,8 +317,8 @@ std::vector<std::pair<MenuItemRef, Rect>> Menu::itemRows() const {
     return out;
 }
 
-bool Menu::performKeyEquivalent(const std::string& characters, std::uint64_t flags) {
-    if (characters.empty()) return false;
+MenuItemRef Menu::itemForKeyEquivalent(const std::string& characters, std::uint64_t flags) {
+    if (characters.empty()) return nullptr;
     constexpr std::uint64_t kRelevant = ModifierFlag::command | ModifierFlag::control | ModifierFlag::option | ModifierFlag::shift;
     std::string typed = characters;
     for (auto& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -327,18 +327,24 @@ bool Menu::performKeyEquivalent(const std::string& characters, std::uint64_t fla
     for (const auto& i : items_) {
         if (i->isHidden() || i->isSeparatorItem()) continue;
         if (i->submenu()) {
-            if (i->submenu()->performKeyEquivalent(characters, flags)) return true;
+            if (auto found = i->submenu()->itemForKeyEquivalent(characters, flags)) return found;
             continue;
         }
         std::string key = i->keyEquivalent();
         if (key.empty()) continue;
         std::uint64_t mask = i->keyEquivalentModifierMask() & kRelevant;
+        // An upper-case key equivalent implies Shift.
         if (key.size() == 1 && std::isupper(static_cast<unsigned char>(key[0]))) mask |= ModifierFlag::shift;
         for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (key != typed || (flags & kRelevant) != mask) continue;
-        return i->perform();
+        return i->isEnabled() ? i : nullptr;
     }
-    return false;
+    return nullptr;
+}
+
+bool Menu::performKeyEquivalent(const std::string& characters, std::uint64_t flags) {
+    auto item = itemForKeyEquivalent(characters, flags);
+    return item && item->perform();
 }
 
 namespace appkit_detail {

@@ -161,6 +161,9 @@ public:
 
     /// Looks for an enabled item with this key equivalent and modifiers and performs it.
     bool performKeyEquivalent(const std::string& characters, std::uint64_t modifierFlags);
+    /// The enabled item (here or in a submenu) with this key equivalent and modifiers, after
+    /// the menu was rebuilt and validated; null when there is none.
+    MenuItemRef itemForKeyEquivalent(const std::string& characters, std::uint64_t modifierFlags);
 
     /// The open menu's frame on screen (global coordinates) and the row of each visible item.
     Rect frameOnScreen() const { return frame_; }
