@@ -13,6 +13,7 @@
 #include "platform/appkit/OpenPanel.hpp"
 #include "platform/appkit/ScrollView.hpp"
 #include "platform/appkit/StatusBar.hpp"
+#include "platform/appkit/VisualEffectView.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/RecordingContext.hpp"
@@ -562,6 +563,18 @@ TEST_F(AppKitTest, KeyStatusFollowsActivationAndKeysReachTheKeyWindow) {
     world.runUntilIdle();
     EXPECT_TRUE(window->isKeyWindow());
 
+    // A window that hides on deactivation is out while another application is in front.
+    auto [palette, p2] = panelAt(Rect(20, 40, 100, 100));
+    palette->hidesOnDeactivate = true;
+    palette->orderFront();
+    desktop.activate(notes);
+    world.runUntilIdle();
+    EXPECT_FALSE(palette->isVisible());
+    desktop.activate(desktop.ownProcess());
+    world.runUntilIdle();
+    EXPECT_TRUE(palette->isVisible());
+    EXPECT_EQ(keyLog->events.size(), 5u);
+
     // Command-Q goes through the main menu.
     int quits = 0;
     auto mainMenu = Menu::make();
@@ -581,7 +594,8 @@ TEST_F(AppKitTest, KeyStatusFollowsActivationAndKeysReachTheKeyWindow) {
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->isKeyWindow());
-    EXPECT_EQ(keyLog->events, (std::vector<std::string>{"key Settings", "resign Settings", "key Settings", "close Settings", "resign Settings"}));
+    EXPECT_EQ(keyLog->events, (std::vector<std::string>{"key Settings", "resign Settings", "key Settings", "resign Settings", "key Settings",
+                                                        "close Settings", "resign Settings"}));
 }
 
 namespace {
@@ -722,7 +736,29 @@ TEST_F(AppKitTest, TheScreenImageShowsTheDefaultScene) {
     auto [border, probe] = panelAt(Rect(595, 195, 650, 490), WindowLevel::normal);
     border->setOpaque(false);
     border->setBackgroundColor(Color::clear());
+    border->setHasShadow(false);
     border->order(WindowOrderingMode::above, draft);
+
+    // A heads-up panel of the program over everything, like the minimap.
+    class Caption : public View {
+    public:
+        using View::View;
+        void draw(GraphicsContext& g, const Rect&) override {
+            g.drawText(AttributedString::plain("Minimap", Font::system(13, FontWeight::semibold), Color::white(0.95)), Point{12, 8});
+        }
+    };
+    auto hud = std::make_shared<Panel>(Rect(620, 760, 200, 60).flipped(kHeight), StyleMask::nonactivatingPanel);
+    auto effect = std::make_shared<VisualEffectView>();
+    effect->cornerRadius = 12;
+    effect->masksToBounds = true;
+    hud->setContentView(effect);
+    auto caption = std::make_shared<Caption>(effect->bounds());
+    caption->setAutoresizingMask(View::widthSizable | View::heightSizable);
+    effect->addSubview(caption);
+    hud->setOpaque(false);
+    hud->setBackgroundColor(Color::clear());
+    hud->setLevel(WindowLevel::status);
+    hud->orderFront();
 
     RecordingContext rec;
     ASSERT_TRUE(sim::ScreenImages::drawDisplay(world, display, rec));
@@ -736,6 +772,7 @@ TEST_F(AppKitTest, TheScreenImageShowsTheDefaultScene) {
     EXPECT_EQ(index("Old note"), -1) << "minimized windows are not on screen";
     EXPECT_EQ(index("Library"), -1) << "nor are the windows of hidden applications";
     EXPECT_GT(index("Notes"), index("Draft")) << "the menu bar names the frontmost application, over the windows";
+    EXPECT_GT(index("Minimap"), index("Notes")) << "the program's status-level panel is drawn over the menu bar";
     const auto images = rec.images();
     EXPECT_NE(std::find(images.begin(), images.end(), "symbol:rectangle.split.3x1"), images.end()) << "the status item is in the menu bar";
     EXPECT_FALSE(sim::ScreenImages::drawDisplay(world, 999, rec));

@@ -63,6 +63,7 @@ struct State {
     std::weak_ptr<Window> keyWindow;
     std::weak_ptr<Window> mainWindow;
     std::weak_ptr<Window> keyBeforeDeactivation;
+    std::vector<std::weak_ptr<Window>> hiddenOnDeactivation;
     bool active = false;
 
     // The pointer.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/appkit/AppKitState.hpp"
 #include "platform/appkit/Screen.hpp"
@@ -379,6 +380,9 @@ void onActivation(const Notification& n) {
     if (nowActive == s->active) return;
     s->active = nowActive;
     if (nowActive) {
+        for (auto& weak : std::exchange(s->hiddenOnDeactivation, {})) {
+            if (auto w = weak.lock()) w->orderFront();
+        }
         // Coming back to the front gives key status back to the window that had it.
         if (auto w = s->keyBeforeDeactivation.lock(); w && w->isVisible() && !s->keyWindow.lock()) setKeyWindow(w);
         s->keyBeforeDeactivation.reset();
@@ -386,6 +390,13 @@ void onActivation(const Notification& n) {
     } else {
         s->keyBeforeDeactivation = s->keyWindow;
         setKeyWindow(nullptr);
+        for (const auto& [n, weak] : std::map<std::uint32_t, std::weak_ptr<Window>>(s->windows)) {
+            auto w = weak.lock();
+            if (w && w->isVisible() && w->hidesOnDeactivate) {
+                w->orderOut();
+                s->hiddenOnDeactivation.push_back(w);
+            }
+        }
         NotificationCenter::defaultCenter().post(std::string(kApplicationDidResignActiveNotification));
     }
 }

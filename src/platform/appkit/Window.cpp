@@ -5,6 +5,7 @@
 
 #include "platform/appkit/AppKitState.hpp"
 #include "platform/appkit/Screen.hpp"
+#include "platform/appkit/VisualEffectView.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/sim/Desktop.hpp"
 
@@ -290,6 +291,20 @@ void Window::render(GraphicsContext& g, const Rect& dest) {
     if (layered) g.beginLayer(alpha_);
     const Rect box(dest.minX(), dest.minY(), frame_.width(), frame_.height());
     const double radius = isTitled() ? 10 : 0;
+    if (shadow_ && !opaque_) {
+        // A transparent window's shadow follows its content's outline: the rounded material of a
+        // heads-up panel, else the frame. Only the shadow outside the outline is drawn.
+        double r = 0;
+        if (auto effect = std::dynamic_pointer_cast<VisualEffectView>(content_)) r = effect->cornerRadius;
+        const Path outline = r > 0 ? Path::roundedRect(box, r) : Path::rect(box);
+        Path outside = Path::rect(box.insetBy(-64, -64));
+        outside.append(outline);
+        g.save();
+        g.clip(outside, FillRule::evenOdd);
+        g.setShadow(Shadow{{0, 6}, 18, Color::black(0.35)});
+        g.fill(outline, Color::black());
+        g.restore();
+    }
     if (opaque_ || background_) {
         const Color bg = background_.value_or(g.color(SystemColor::windowBackground));
         if (bg.alpha > 0) {

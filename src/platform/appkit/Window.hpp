@@ -117,6 +117,7 @@ public:
     bool hasShadow() const { return shadow_; }
     void setHasShadow(bool on) { shadow_ = on; }
     bool isReleasedWhenClosed = false;
+    /// Ordered out while the program is not active, and back in when it is again.
     bool hidesOnDeactivate = false;
     bool becomesKeyOnlyIfNeeded = false;
     bool isFloatingPanel = false;
