@@ -331,3 +331,33 @@ TEST(FormsStreams, NotificationsAndPublishersReachAShownView) {
     EXPECT_EQ(screens, 1);
     EXPECT_EQ(values, 2);
 }
+
+TEST(FormsLayout, AspectOffsetsLayersAndShrinkingText) {
+    // A stage whose height follows its width, with cards placed by offsets; the focused card is
+    // drawn on top although it comes first.
+    auto card = [](std::string title, double x, double z) {
+        return canvas(Size{100, 40}, [title](GraphicsContext& g, const Rect& r) {
+                   g.fill(Path::roundedRect(r, 10), Color::white(1));
+                   g.drawText(AttributedString::plain(title), r);
+               })
+            .offsetBy(x, 10)
+            .layer(z)
+            .labelled(title);
+    };
+    FormHost host([&] {
+        return vstack({zstack({card("Inbox", 150, 1), card("Draft", 20, 0)}, Alignment::leading).fillWidth().aspectFit(2.5),
+                       text("Each press of ⌃⌥→ makes the focused window the next width up").lines(1).shrinksTo(0.7).sized(120, std::nullopt)},
+                      0, Alignment::leading);
+    });
+    EXPECT_EQ(host.fittingSize(500).height, 200 + std::ceil(measureText(AttributedString::plain("A", Font::system(13 * 0.7))).height));
+    RecordingContext rec;
+    host.draw(rec, Rect(0, 0, 500, 300));
+    const auto texts = rec.ops(DrawOp::Kind::text);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].text.string(), "Draft");
+    EXPECT_EQ(texts[1].text.string(), "Inbox");
+    EXPECT_EQ(texts[1].deviceBounds().minX(), 150);
+    EXPECT_EQ(texts[1].deviceBounds().minY(), 10);
+    EXPECT_DOUBLE_EQ(texts[2].text.runs()[0].attributes.font.size, 13 * 0.7) << "shrunk as far as allowed, then truncated";
+    EXPECT_TRUE(host.control("Inbox"));
+}

@@ -61,6 +61,22 @@ AttributedString textOf(const Node& n, const Env& env, const SystemLook& look) {
 
 Size ceilSize(Size s) { return Size{std::ceil(s.width - 1e-9), std::ceil(s.height - 1e-9)}; }
 
+// A one-line text that allows it takes a smaller font when it does not fit its width.
+AttributedString shrunk(const AttributedString& s, double avail, int lineLimit, double minimumScale) {
+    if (lineLimit != 1 || !(minimumScale < 1) || !(avail > 0)) return s;
+    const double natural = measureText(s).width;
+    if (natural <= avail) return s;
+    const double k = std::max(minimumScale, avail / natural);
+    AttributedString out;
+    for (const auto& run : s.runs()) {
+        TextAttributes a = run.attributes;
+        a.font.size *= k;
+        out.append(run.text, a);
+    }
+    out.setParagraph(s.paragraph());
+    return out;
+}
+
 Size textSize(const AttributedString& s, double avail, int lineLimit) {
     if (s.empty()) return Size{0, 0};
     if (lineLimit == 1) {
@@ -188,7 +204,7 @@ Size measureContent(const Node& n, double width, const Env& env0) {
             for (const Node* c : shown(n.footer)) h += measure(*c, width - 2 * kRowInsetX, env).height + 6;
             return Size{width, h};
         }
-        case Kind::text: return textSize(textOf(n, env, kLook), width, n.lineLimit);
+        case Kind::text: return textSize(shrunk(textOf(n, env, kLook), width, n.lineLimit, n.minimumScale), width, n.lineLimit);
         case Kind::label: {
             const double icon = std::ceil(env.font.size * 1.2);
             Size t = textSize(textOf(n, env, kLook), std::max(0.0, width - icon - 6), n.lineLimit);
@@ -345,6 +361,7 @@ Size measure(const Node& n, double width, const Env& env) {
     if (n.frame.width) s.width = *n.frame.width;
     else if (n.frame.maxWidth && std::isinf(*n.frame.maxWidth)) s.width = std::max(s.width, width);
     if (n.frame.minWidth) s.width = std::max(s.width, *n.frame.minWidth);
+    if (n.frame.aspectRatio && *n.frame.aspectRatio > 0 && std::isfinite(*n.frame.aspectRatio)) s.height = s.width / *n.frame.aspectRatio;
     if (n.frame.height) s.height = *n.frame.height;
     if (n.frame.minHeight) s.height = std::max(s.height, *n.frame.minHeight);
     if (n.frame.maxHeight && std::isfinite(*n.frame.maxHeight)) s.height = std::min(s.height, *n.frame.maxHeight);
@@ -639,7 +656,7 @@ void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& en
             break;
         }
         case Kind::text: {
-            const AttributedString s = textOf(n, env, g.look());
+            const AttributedString s = shrunk(textOf(n, env, g.look()), r.width(), n.lineLimit, n.minimumScale);
             g.drawText(s, Rect(r.minX(), r.minY(), r.width(), r.height()));
             break;
         }
@@ -733,7 +750,9 @@ void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& en
             break;
         }
         case Kind::zstack: {
-            for (const Node* c : shown(n.children)) {
+            auto kids = shown(n.children);
+            std::stable_sort(kids.begin(), kids.end(), [](const Node* a, const Node* b) { return a->zIndex < b->zIndex; });
+            for (const Node* c : kids) {
                 const Size s = measure(*c, r.width(), env);
                 Rect slot(r.midX() - s.width / 2, r.midY() - s.height / 2, s.width, s.height);
                 if (n.alignment == Alignment::leading || n.alignment == Alignment::top) slot = Rect(r.minX(), r.minY(), s.width, s.height);
@@ -746,8 +765,21 @@ void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& en
     }
 }
 
+void drawBody(GraphicsContext& g, const Node& n, const Rect& rect, const Env& env);
+
 void draw(GraphicsContext& g, const Node& n, const Rect& rect, const Env& env) {
     if (n.hidden) return;
+    if (n.offset.x == 0 && n.offset.y == 0) {
+        drawBody(g, n, rect, env);
+        return;
+    }
+    g.save();
+    g.translate(n.offset.x, n.offset.y);
+    drawBody(g, n, rect, env);
+    g.restore();
+}
+
+void drawBody(GraphicsContext& g, const Node& n, const Rect& rect, const Env& env) {
     const Env mine = inherit(env, n);
     const bool dim = !mine.enabled && env.enabled;  // dim once, where the disabling starts
     const double alpha = n.opacity * (dim ? 0.45 : 1);

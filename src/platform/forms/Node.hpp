@@ -78,6 +78,8 @@ struct EdgeInsets {
 struct FrameSpec {
     std::optional<double> width, height;
     std::optional<double> minWidth, minHeight, maxWidth, maxHeight;
+    /// Width over height: the view's height follows its width.
+    std::optional<double> aspectRatio;
     Alignment alignment = Alignment::center;
 };
 
@@ -162,6 +164,10 @@ struct Node {
     double minLength = 0;  ///< spacers
     EdgeInsets padding;
     FrameSpec frame;
+    /// Moves the view when it is drawn, without changing the layout.
+    Point offset{};
+    /// Order among the children of a stack: higher values are drawn later (on top).
+    double zIndex = 0;
     double gridMinimum = 72;
     double gridRowSpacing = 8;
 
@@ -234,6 +240,11 @@ struct Node {
         return std::move(*this);
     }
     Node&& withOpacity(double o) && { opacity = o; return std::move(*this); }
+    Node&& aspectFit(double widthOverHeight) && { frame.aspectRatio = widthOverHeight; return std::move(*this); }
+    Node&& offsetBy(double x, double y) && { offset = Point{x, y}; return std::move(*this); }
+    Node&& layer(double z) && { zIndex = z; return std::move(*this); }
+    /// A one-line text that does not fit shrinks down to this share of its size before it truncates.
+    Node&& shrinksTo(double scale) && { minimumScale = scale; return std::move(*this); }
     Node&& behind(Drawer d) && { background = std::move(d); return std::move(*this); }
     Node&& over(Drawer d) && { overlay = std::move(d); return std::move(*this); }
     Node&& withRole(ButtonRole r) && { role = r; return std::move(*this); }
