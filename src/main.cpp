@@ -6,15 +6,21 @@
 #include "platform/foundation/Log.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/runtime/ThreadEngine.hpp"
+#include "platform/sim/Scene.hpp"
 #include "platform/sim/World.hpp"
 
 int main() {
     using namespace platform;
     sim::World::Options options;
     options.virtualTime = false;
-    if (const char* home = std::getenv("HOME")) options.home = std::filesystem::path(home);
+    options.realHome = true;
     sim::World world(options);
     auto& engine = *world.threadEngine();
+    std::string sceneError;
+    if (!world.loadScene(sim::defaultScenePath(), &sceneError)) {
+        printLine("sliverine: the scene cannot be loaded: " + sceneError);
+        return 1;
+    }
 
     printLine("sliverine: the simulated desktop is up; running the main loop (interrupt or terminate to quit)");
     std::vector<std::shared_ptr<SignalSource>> signals;

@@ -247,15 +247,30 @@ TEST_F(DefaultsTest, ACrashAtAnyPointKeepsAWholeState) {
     std::mt19937 random(7);
     std::int64_t last = 0;
     for (int round = 0; round < 12; ++round) {
+        // The child reports its first whole write through a pipe, so that a slow start on a busy
+        // machine cannot end every round before anything was written.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(ready[0]);
             Defaults db = open();
             for (std::int64_t i = db.integerForKey("counter") + 1;; ++i) {
                 db.set("counter", i);
                 db.set("payload", payload);
+                if (ready[1] >= 0) {
+                    const char byte = 1;
+                    (void)!::write(ready[1], &byte, 1);
+                    ::close(ready[1]);
+                    ready[1] = -1;
+                }
             }
         }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the writer never wrote";
+        ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 80000)(random)));
         ::kill(child, SIGKILL);
         int status = 0;

@@ -7,6 +7,7 @@
 #include "platform/input/EventTap.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/runtime/VirtualEngine.hpp"
+#include "platform/sim/Desktop.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "platform/sim/UsKeyboard.hpp"
 #include "platform/sim/World.hpp"
@@ -23,12 +24,7 @@ constexpr std::uint64_t kCtrlOpt = ModifierFlag::control | ModifierFlag::option;
 struct EventTapTest : ::testing::Test {
     sim::World world;
     sim::InputDevices& input = world.input();
-    bool trusted = true;
     std::vector<std::string> log;
-
-    EventTapTest() {
-        input.setDesktopAccess({.isTrusted = [this] { return trusted; }});
-    }
 
     /// A tap that logs "<name>:<type>" and answers what `answer` says (the event by default).
     EventTapRef makeTap(const std::string& name, EventTapPlacement placement, EventTapOptions options, EventMask mask,
@@ -52,11 +48,11 @@ struct EventTapTest : ::testing::Test {
 }  // namespace
 
 TEST_F(EventTapTest, CreationNeedsTrust) {
-    trusted = false;
+    world.desktop().setTrusted(false);
     EXPECT_FALSE(makeTap("listen", EventTapPlacement::tailAppend, EventTapOptions::listenOnly, kListenMask, mainQueue()));
     EXPECT_FALSE(makeTap("scroll", EventTapPlacement::headInsert, EventTapOptions::active, kScrollMask, mainQueue()));
     EXPECT_TRUE(input.eventTaps().empty());
-    trusted = true;  // granted later: the next attempt works
+    world.desktop().setTrusted(true);  // granted later: the next attempt works
     auto tap = makeTap("listen", EventTapPlacement::tailAppend, EventTapOptions::listenOnly, kListenMask, mainQueue());
     ASSERT_TRUE(tap);
     EXPECT_TRUE(tap->isEnabled());
@@ -238,7 +234,17 @@ TEST_F(EventTapTest, DetachedDisabledOrDroppedTapsSeeNothing) {
     EXPECT_EQ(input.eventTaps().size(), 2u);
     EXPECT_EQ(input.eventTaps()[0].runLoop, "");
 
+    // A tap detached or moved while an event waits for it on its run loop does not get it there.
+    auto other = makeSerialQueue("other");
     a->attach(mainQueue());
+    b->enable(true);
+    input.scroll({.deltaY = 1});
+    a->attach(other);
+    b->detach();
+    world.runUntilIdle();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(input.deliveries().back().to, To::application);
+
     a->invalidate();
     EXPECT_FALSE(a->isValid());
     a->enable(true);
@@ -272,4 +278,15 @@ TEST_F(EventTapTest, GestureEventsBecomeApplicationEventsOnlyWithTouchData) {
     ASSERT_TRUE(made[2]);
     EXPECT_TRUE(made[2]->allTouches().empty()) << "all fingers lifted";
     EXPECT_FALSE(AppEvent::fromEvent(Event(EventType::tapDisabledByTimeout)));
+
+    const auto four = sim::InputDevices::fingers(4, {0.5, 0.25});
+    ASSERT_EQ(four.size(), 4u);
+    double x = 0, y = 0;
+    for (const Touch& t : four) {
+        x += t.normalizedPosition.x / 4;
+        y += t.normalizedPosition.y / 4;
+        EXPECT_EQ(t.type, TouchType::indirect);
+    }
+    EXPECT_NEAR(x, 0.5, 1e-12);
+    EXPECT_NEAR(y, 0.25, 1e-12);
 }

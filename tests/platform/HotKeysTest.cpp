@@ -6,6 +6,7 @@
 #include "platform/foundation/Process.hpp"
 #include "platform/input/Event.hpp"
 #include "platform/input/HotKeys.hpp"
+#include "platform/sim/Desktop.hpp"
 #include "platform/sim/HotKeyRegistry.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "platform/sim/UsKeyboard.hpp"
@@ -151,7 +152,10 @@ TEST_F(HotKeysTest, UnhandledAnswerPassesToTheOlderHandler) {
 }
 
 TEST_F(HotKeysTest, PressesGoToTheSystemTheHolderOrTheFrontApplication) {
-    input.setDesktopAccess({.frontmostPID = [] { return std::optional<std::int32_t>(321); }});
+    sim::ApplicationSpec app;
+    app.pid = 321;
+    ASSERT_TRUE(world.desktop().launch(app));
+    ASSERT_TRUE(world.desktop().activate(321));
     std::vector<HotKeyID> seen;
     installRecorder(seen, noErr);
     input.hotKeys().takeCombination(sim::key("K"), kCtrlOpt, eventHotKeyExistsErr, 501);

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Process.hpp"
 #include "platform/input/HotKeys.hpp"
 #include "platform/input/LocalEventMonitor.hpp"
+#include "platform/sim/Desktop.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "platform/sim/UsKeyboard.hpp"
 #include "platform/sim/World.hpp"
@@ -20,12 +20,14 @@ constexpr EventMask kKeyDown = eventMaskBit(EventType::keyDown);
 struct LocalEventMonitorTest : ::testing::Test {
     sim::World world;
     sim::InputDevices& input = world.input();
-    std::int32_t front = processIdentifier();
     std::vector<std::string> log;
 
     LocalEventMonitorTest() {
-        input.setDesktopAccess({.frontmostPID = [this] { return std::optional<std::int32_t>(front); },
-                                .ownKeyWindow = [] { return std::uint32_t{77}; }});
+        sim::ApplicationSpec other;
+        other.pid = 900;
+        world.desktop().launch(other);
+        world.desktop().activate(world.desktop().ownProcess());
+        input.setDesktopAccess({.ownKeyWindow = [] { return std::uint32_t{77}; }});
         input.addKeyObserver([this](const AppEvent& e) {
             log.push_back("window:" + std::to_string(static_cast<int>(e.type())) + ":" + std::to_string(e.keyCode()));
         });
@@ -72,7 +74,7 @@ TEST_F(LocalEventMonitorTest, OnlyTheProgramsOwnKeysAreMonitored) {
     ASSERT_EQ(registerEventHotKey(sim::key("H"), 0x1800, {fourCharCode("SLVM"), 1}, applicationEventTarget(), 0, &ref),
               noErr);
     input.pressKey(sim::key("H"), ModifierFlag::control | ModifierFlag::option);
-    front = 900;  // another application in front
+    ASSERT_TRUE(world.desktop().activate(900));  // another application in front
     input.pressKey(sim::key("J"));
     world.runUntilIdle();
     EXPECT_TRUE(log.empty());
@@ -82,7 +84,7 @@ TEST_F(LocalEventMonitorTest, OnlyTheProgramsOwnKeysAreMonitored) {
     EXPECT_EQ(d[1].to, To::application);
     EXPECT_EQ(d[1].pid, 900);
 
-    front = processIdentifier();
+    ASSERT_TRUE(world.desktop().activate(world.desktop().ownProcess()));
     LocalEventMonitor::remove(monitor);
     LocalEventMonitor::remove(monitor);  // harmless
     input.pressKey(sim::key("J"));

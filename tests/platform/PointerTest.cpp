@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/input/Pointer.hpp"
+#include "platform/sim/Desktop.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "platform/sim/UsKeyboard.hpp"
 #include "platform/sim/World.hpp"
@@ -18,9 +19,12 @@ struct PointerTest : ::testing::Test {
     sim::InputDevices& input = world.input();
 
     PointerTest() {
-        input.setDesktopAccess({.displayFrames = [] {
-            return std::vector<Rect>{Rect(0, 0, 1440, 900), Rect(1440, 0, 1920, 1080)};
-        }});
+        sim::DisplaySpec primary;
+        primary.frame = Rect(0, 0, 1440, 900);
+        sim::DisplaySpec second;
+        second.frame = Rect(1440, 0, 1920, 1080);
+        world.desktop().addDisplay(primary);
+        world.desktop().addDisplay(second);
     }
 
     std::vector<EventType> deliveredTypes() const {
@@ -127,4 +131,27 @@ TEST_F(PointerTest, ModifierFlagsFollowTheHeldKeys) {
         {EventType::flagsChanged, ModifierFlag::option},
     };
     EXPECT_EQ(got, want);
+    EXPECT_EQ(input.deliveries()[3].event.integerValueField(EventField::keyCode), 59) << "the control key went up";
+}
+
+TEST_F(PointerTest, MouseEventsNameTheFrontWindowUnderThePointer) {
+    sim::ApplicationSpec app;
+    app.pid = 600;
+    ASSERT_TRUE(world.desktop().launch(app));
+    sim::WindowSpec back;
+    back.frame = Rect(100, 100, 400, 300);
+    sim::WindowSpec front;
+    front.frame = Rect(300, 200, 400, 300);
+    const auto backNumber = world.desktop().openWindow(600, back);
+    const auto frontNumber = world.desktop().openWindow(600, front);
+    ASSERT_TRUE(backNumber && frontNumber);
+
+    input.movePointer({150, 150});       // only the back window
+    input.movePointer({350, 250});       // both: the front one
+    input.movePointer({1000, 800});      // none
+    input.click({350, 250}, 4242u);      // a test may name another window
+    world.runUntilIdle();
+    std::vector<std::int64_t> named;
+    for (const auto& d : input.deliveries()) named.push_back(d.event.integerValueField(EventField::windowThatCanHandleEvent));
+    EXPECT_EQ(named, (std::vector<std::int64_t>{*backNumber, *frontNumber, 0, 4242, 4242, 4242}));
 }

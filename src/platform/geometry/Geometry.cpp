@@ -37,27 +37,6 @@ Rect Rect::standardized() const {
     return r;
 }
 
-double Rect::minX() const { return standardized().origin.x; }
-double Rect::maxX() const {
-    Rect s = standardized();
-    return s.origin.x + s.size.width;
-}
-double Rect::midX() const {
-    Rect s = standardized();
-    return s.origin.x + s.size.width / 2;
-}
-double Rect::minY() const { return standardized().origin.y; }
-double Rect::maxY() const {
-    Rect s = standardized();
-    return s.origin.y + s.size.height;
-}
-double Rect::midY() const {
-    Rect s = standardized();
-    return s.origin.y + s.size.height / 2;
-}
-double Rect::width() const { return std::abs(size.width); }
-double Rect::height() const { return std::abs(size.height); }
-
 bool Rect::contains(Point p) const {
     if (isEmpty()) return false;
     return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();

@@ -47,15 +47,15 @@ struct Rect {
     /// The same rectangle with a non-negative width and height.
     Rect standardized() const;
 
-    // Edges of the standardized rectangle.
-    double minX() const;
-    double maxX() const;
-    double midX() const;
-    double minY() const;
-    double maxY() const;
-    double midY() const;
-    double width() const;
-    double height() const;
+    // Edges of the standardized rectangle. Inline: layout reads them for every window on every frame.
+    double minX() const { return size.width >= 0 ? origin.x : origin.x + size.width; }
+    double maxX() const { return size.width >= 0 ? origin.x + size.width : origin.x; }
+    double midX() const { return minX() + width() / 2; }
+    double minY() const { return size.height >= 0 ? origin.y : origin.y + size.height; }
+    double maxY() const { return size.height >= 0 ? origin.y + size.height : origin.y; }
+    double midY() const { return minY() + height() / 2; }
+    double width() const { return std::abs(size.width); }
+    double height() const { return std::abs(size.height); }
     Point center() const { return {midX(), midY()}; }
 
     /// Min edges inside, max edges outside. A null or empty rectangle contains nothing.

@@ -134,7 +134,8 @@ public:
 
     // ---- applications ---------------------------------------------------------------------
 
-    /// Starts an application; nullopt when the pid is in use. Posts "launched".
+    /// Starts an application; nullopt when the pid belongs to a running process (the pid of one
+    /// that quit may be reused: a relaunch). Posts "launched".
     std::optional<Pid> launch(ApplicationSpec spec);
     /// Ends an application: its windows go away and "terminated" is posted.
     bool quit(Pid pid);

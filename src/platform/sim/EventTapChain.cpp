@@ -125,14 +125,14 @@ void EventTapChain::pump() {
         std::weak_ptr<EventTapChain> weak = weak_from_this();
         for (auto& [tap, queue] : listeners) {
             auto copy = std::make_shared<Event>(*event);
-            queue->async([weak, tap = tap, copy, now] {
-                if (auto self = weak.lock()) self->runListener(tap, copy, now);
+            queue->async([weak, tap = tap, copy, now, runLoop = queue.get()] {
+                if (auto self = weak.lock()) self->runListener(tap, runLoop, copy, now);
             });
         }
         if (active) {
             // The path goes on from the tap's queue once it has answered.
-            activeQueue->async([weak, tap = active, event, now] {
-                if (auto self = weak.lock()) self->runActive(tap, event, now);
+            activeQueue->async([weak, tap = active, event, now, queue = activeQueue.get()] {
+                if (auto self = weak.lock()) self->runActive(tap, queue, event, now);
             });
             return;
         }
@@ -140,13 +140,18 @@ void EventTapChain::pump() {
     }
 }
 
-void EventTapChain::runActive(const std::shared_ptr<TapState>& tap, const EventRef& event, double postedAt) {
+bool EventTapChain::receives(const TapState& tap, const Queue* runLoop) const {
+    return tap.valid && tap.enabled && tap.runLoop.get() == runLoop;
+}
+
+void EventTapChain::runActive(const std::shared_ptr<TapState>& tap, const Queue* runLoop, const EventRef& event,
+                              double postedAt) {
     std::shared_ptr<const EventTapCallback> callback;
     double limit = 0;
     {
         std::lock_guard lock(mutex_);
-        // The tap may have been switched off or removed while the event waited for it.
-        if (tap->valid && tap->enabled) callback = tap->callback;
+        // The tap may have been switched off, detached or removed while the event waited for it.
+        if (receives(*tap, runLoop)) callback = tap->callback;
         limit = timeout_;
     }
     EventRef out = event;
@@ -164,12 +169,13 @@ void EventTapChain::runActive(const std::shared_ptr<TapState>& tap, const EventR
     resume(std::move(out));
 }
 
-void EventTapChain::runListener(const std::shared_ptr<TapState>& tap, const EventRef& event, double postedAt) {
+void EventTapChain::runListener(const std::shared_ptr<TapState>& tap, const Queue* runLoop, const EventRef& event,
+                                double postedAt) {
     std::shared_ptr<const EventTapCallback> callback;
     double limit = 0;
     {
         std::lock_guard lock(mutex_);
-        if (tap->valid && tap->enabled) callback = tap->callback;
+        if (receives(*tap, runLoop)) callback = tap->callback;
         limit = timeout_;
     }
     if (!callback || !*callback) return;

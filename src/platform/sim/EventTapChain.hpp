@@ -90,8 +90,11 @@ private:
     };
 
     void pump();
-    void runActive(const std::shared_ptr<TapState>& tap, const EventRef& event, double postedAt);
-    void runListener(const std::shared_ptr<TapState>& tap, const EventRef& event, double postedAt);
+    /// Whether the tap still takes events on `runLoop` (caller holds the mutex).
+    bool receives(const TapState& tap, const Queue* runLoop) const;
+    void runActive(const std::shared_ptr<TapState>& tap, const Queue* runLoop, const EventRef& event, double postedAt);
+    void runListener(const std::shared_ptr<TapState>& tap, const Queue* runLoop, const EventRef& event,
+                     double postedAt);
     void resume(EventRef out);
     void switchOff(const std::shared_ptr<TapState>& tap, EventType reason);
     void notifyDisabled(const std::shared_ptr<TapState>& tap, const QueueRef& runLoop, EventType reason);

@@ -9,8 +9,10 @@
 #include "platform/input/Pointer.hpp"
 #include "platform/input/SymbolicHotKeys.hpp"
 #include "platform/runtime/Runtime.hpp"
+#include "platform/sim/Desktop.hpp"
 #include "platform/sim/HotKeyRegistry.hpp"
 #include "platform/sim/UsKeyboard.hpp"
+#include "platform/sim/World.hpp"
 
 namespace platform::sim {
 
@@ -23,6 +25,17 @@ std::uint32_t hotKeyModifiers(std::uint64_t flags) {
     if (flags & ModifierFlag::option) m |= HotKeyModifier::option;
     if (flags & ModifierFlag::control) m |= HotKeyModifier::control;
     return m;
+}
+
+/// The key code of the modifier key whose press or release changes `changed` (the lowest bit).
+std::uint16_t modifierKeyCode(std::uint64_t changed) {
+    if (changed & ModifierFlag::capsLock) return 57;
+    if (changed & ModifierFlag::shift) return 56;
+    if (changed & ModifierFlag::control) return 59;
+    if (changed & ModifierFlag::option) return 58;
+    if (changed & ModifierFlag::command) return 55;
+    if (changed & ModifierFlag::function) return 63;
+    return 0;
 }
 
 bool isKeyType(EventType type) {
@@ -166,10 +179,17 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
     void deliverKey(const Event* e) {
         if (!e) return;
         const DesktopAccess a = accessCopy();
-        const std::optional<std::int32_t> front = a.frontmostPID ? a.frontmostPID() : std::nullopt;
+        std::int32_t front = 0;
+        bool hasFront = false;
+        if (a.frontmostPID) {
+            if (auto pid = a.frontmostPID()) {
+                hasFront = true;
+                front = *pid;
+            }
+        }
         const std::int32_t own = a.ownPID ? a.ownPID() : processIdentifier();
-        if (!front || *front != own) {
-            record(*e, Delivery::To::application, front.value_or(0));
+        if (!hasFront || front != own) {
+            record(*e, Delivery::To::application, front);
             return;
         }
         auto appEvent = AppEvent::fromEvent(*e);
@@ -258,12 +278,22 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
 };
 
 InputDevices::InputDevices(World& world) : world_(world), core_(std::make_shared<Core>()) {
+    // The desktop lives as long as the input devices (the world creates it first and destroys
+    // it last) and may be asked from any thread.
+    Desktop& desktop = world.desktop();
     DesktopAccess& a = core_->access;
-    a.isTrusted = [] { return true; };
-    a.displayFrames = [] { return std::vector<Rect>{}; };
-    a.frontmostPID = [] { return std::optional<std::int32_t>{}; };
-    a.ownPID = [] { return processIdentifier(); };
-    a.windowAt = [](Point) { return std::uint32_t{0}; };
+    a.isTrusted = [&desktop] { return desktop.isTrusted(); };
+    a.displayFrames = [&desktop] {
+        std::vector<Rect> frames;
+        for (const DisplayState& d : desktop.displays()) frames.push_back(d.frame);
+        return frames;
+    };
+    a.frontmostPID = [&desktop] { return desktop.frontmost(); };
+    a.ownPID = [&desktop] { return desktop.ownProcess(); };
+    a.windowAt = [&desktop](Point p) {
+        auto row = desktop.windowAt(p);
+        return row ? row->number : WindowNumber{0};
+    };
     a.ownKeyWindow = [] { return std::uint32_t{0}; };
 }
 
@@ -306,7 +336,7 @@ void InputDevices::holdModifiers(std::uint64_t flags) {
         std::lock_guard lock(core_->mutex);
         core_->flags |= flags;
     }
-    core_->sendKey(EventType::flagsChanged, 0, modifierFlags());
+    core_->sendKey(EventType::flagsChanged, modifierKeyCode(flags), modifierFlags());
 }
 
 void InputDevices::releaseModifiers(std::uint64_t flags) {
@@ -314,7 +344,7 @@ void InputDevices::releaseModifiers(std::uint64_t flags) {
         std::lock_guard lock(core_->mutex);
         core_->flags &= ~flags;
     }
-    core_->sendKey(EventType::flagsChanged, 0, modifierFlags());
+    core_->sendKey(EventType::flagsChanged, modifierKeyCode(flags), modifierFlags());
 }
 
 void InputDevices::movePointer(Point to, std::optional<std::uint32_t> window) {
@@ -377,6 +407,16 @@ void InputDevices::touches(std::vector<Touch> touches) {
     Event e = core_->makeEvent(EventType::gesture);
     e.setTouches(std::move(touches));
     core_->send(std::move(e), &Core::deliverPointer);
+}
+
+std::vector<Touch> InputDevices::fingers(int count, Point centroid, TouchPhase phase) {
+    std::vector<Touch> out;
+    for (int i = 0; i < count; ++i) {
+        // Side by side across the pad, 0.05 apart, centred on the centroid.
+        const double offset = (i - (count - 1) / 2.0) * 0.05;
+        out.push_back({i + 1, phase, TouchType::indirect, false, {centroid.x + offset, centroid.y}});
+    }
+    return out;
 }
 
 void InputDevices::unreadableGesture() {

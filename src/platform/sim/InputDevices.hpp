@@ -48,20 +48,22 @@ public:
     World& world() { return world_; }
 
     // ---- what input needs of the rest of the desktop ----------------------------------------------
-    /// Each function may be called from any thread. Unset functions keep their current answer.
+    /// By default the world's desktop answers. Tests and the program's own windows may replace
+    /// single answers; each function may be called from any thread. Unset functions keep theirs.
     struct DesktopAccess {
-        /// Whether the program is trusted for Accessibility (taps need it). Default: true.
+        /// Whether the program is trusted for Accessibility (taps need it).
         std::function<bool()> isTrusted{};
-        /// Display frames in global top-left coordinates, the primary display first. Default: none
-        /// (the pointer goes anywhere and the primary height is 0).
+        /// Display frames in global top-left coordinates, the primary display first. Without
+        /// displays the pointer goes anywhere and the primary height is 0.
         std::function<std::vector<Rect>()> displayFrames{};
-        /// The frontmost application's process id. Default: none.
+        /// The frontmost application's process id.
         std::function<std::optional<std::int32_t>()> frontmostPID{};
-        /// The program's own process id. Default: the real one.
+        /// The program's own process id.
         std::function<std::int32_t()> ownPID{};
-        /// The window under a point that can handle a mouse event, 0 when none. Default: 0.
+        /// The window under a point that can handle a mouse event, 0 when none: the frontmost
+        /// window on screen that contains the point.
         std::function<std::uint32_t(Point)> windowAt{};
-        /// The program's key window, 0 when none. Default: 0.
+        /// The program's key window, 0 when none (0 until the program's windows say otherwise).
         std::function<std::uint32_t()> ownKeyWindow{};
     };
     void setDesktopAccess(DesktopAccess access);
@@ -97,6 +99,9 @@ public:
 
     /// One trackpad gesture event at the pointer with these touches.
     void touches(std::vector<Touch> touches);
+    /// `count` trackpad fingers (identities 1 ... count) in a row whose mean position is
+    /// `centroid` (up to rounding), all in `phase`, none resting.
+    static std::vector<Touch> fingers(int count, Point centroid, TouchPhase phase = TouchPhase::moved);
     /// A gesture event whose touch data cannot be read.
     void unreadableGesture();
 

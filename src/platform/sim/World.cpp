@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/foundation/Process.hpp"
 #include "platform/runtime/ThreadEngine.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/InputDevices.hpp"
@@ -34,10 +35,17 @@ World::World(Options options) : options_(std::move(options)) {
     }
     if (options_.home) {
         home_ = *options_.home;
+    } else if (options_.realHome) {
+        home_ = homeDirectory();
     } else {
         home_ = makeTemporaryHome();
         ownsHome_ = true;
     }
+    ProcessContext context;
+    context.bundleIdentifier = options_.bundleIdentifier;
+    // With the real environment, XDG_CONFIG_HOME still decides where the configuration lives.
+    if (!options_.realHome || options_.home) context.homeDirectory = home_;
+    installProcessContext(context);
     if (options_.virtualTime) {
         virtual_ = std::make_unique<VirtualEngine>();
         virtual_->setRefreshRate(options_.refreshRate);
@@ -60,6 +68,7 @@ World::~World() {
     desktop_.reset();
     virtual_.reset();
     setCurrentEngine(nullptr);
+    resetProcessContext();
     gWorld = nullptr;
     if (ownsHome_) {
         std::error_code ec;
@@ -87,8 +96,6 @@ void World::advance(double seconds) {
 
 void World::runUntilIdle() { advance(0); }
 
-std::filesystem::path World::configDirectory() const {
-    return home_ / ".config" / options_.bundleIdentifier;
-}
+std::filesystem::path World::configDirectory() const { return platform::configDirectory(); }
 
 }  // namespace platform::sim

@@ -25,8 +25,10 @@ public:
     struct Options {
         /// Virtual time (tests) or real threads (the program and thread tests).
         bool virtualTime = true;
-        /// The home directory; a fresh temporary one (removed with the world) when absent.
+        /// The home directory. When absent: a fresh temporary one, removed with the world, or the
+        /// user's real environment (home and XDG_CONFIG_HOME) when `realHome` is set.
         std::optional<std::filesystem::path> home;
+        bool realHome = false;
         std::string bundleIdentifier = SLIVERINE_BUNDLE_ID;
         double refreshRate = 60.0;
         unsigned workerThreads = 4;
@@ -61,11 +63,15 @@ public:
 
     const std::filesystem::path& home() const { return home_; }
     const std::string& bundleIdentifier() const { return options_.bundleIdentifier; }
-    /// Where the defaults database of the program keeps its file.
+    /// The configuration directory; the defaults database keeps its file in a folder of the
+    /// bundle identifier there.
     std::filesystem::path configDirectory() const;
 
     /// Displays, Spaces, applications and windows.
     Desktop& desktop() { return *desktop_; }
+    /// Builds the desktop of a scene file (see sim/Scene.hpp); on failure `error` names the
+    /// file, the place in it and what is wrong.
+    bool loadScene(const std::filesystem::path& file, std::string* error);
     /// Keyboard, pointer, scroll wheel and trackpad.
     InputDevices& input() { return *input_; }
 

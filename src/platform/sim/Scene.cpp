@@ -1,0 +1,440 @@
+#include "platform/sim/Scene.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+
+#include "platform/sim/Desktop.hpp"
+#include "platform/sim/World.hpp"
+
+namespace platform::sim {
+
+namespace {
+
+// Fails the record at the first key that is not one of `known`.
+bool onlyKnownKeys(const Json& j, JsonContext& ctx, std::initializer_list<std::string_view> known) {
+    if (!j.is_object()) return true;  // the reader reports it
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool ok = false;
+        for (auto k : known) ok = ok || k == it.key();
+        if (!ok) {
+            JsonContext::Scope s(ctx, it.key());
+            ctx.fail("unknown key");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool finiteNumber(double v, JsonContext& ctx) {
+    if (std::isfinite(v)) return true;
+    ctx.fail("expected a finite number");
+    return false;
+}
+
+struct SceneRect {
+    Rect rect;
+};
+struct SceneSize {
+    Size size;
+};
+struct SceneSpace {
+    SpaceSpec space;
+};
+struct SceneDisplay {
+    DisplaySpec spec;
+};
+struct SceneWindow {
+    WindowSpec spec;
+};
+struct SceneApp {
+    SceneApplication app;
+};
+struct SceneError {
+    AXError error = AXError::failure;
+};
+struct SceneServices {
+    bool windowNumberLookup = true;
+    bool mainConnection = true;
+    bool managedDisplaySpaces = true;
+};
+struct SceneRoot {
+    Scene scene;
+};
+
+}  // namespace
+}  // namespace platform::sim
+
+namespace platform {
+
+using sim::SceneApp;
+using sim::SceneDisplay;
+using sim::SceneError;
+using sim::SceneRect;
+using sim::SceneRoot;
+using sim::SceneServices;
+using sim::SceneSize;
+using sim::SceneSpace;
+using sim::SceneWindow;
+
+template <>
+struct JsonCodec<SceneRect> {
+    static std::optional<SceneRect> decode(const Json& j, JsonContext& ctx) {
+        JsonObjectReader r(j, ctx);
+        if (!sim::onlyKnownKeys(j, ctx, {"x", "y", "width", "height"})) return std::nullopt;
+        double x = 0, y = 0, w = 0, h = 0;
+        if (!r.required("x", x) || !r.required("y", y) || !r.required("width", w) || !r.required("height", h)) return std::nullopt;
+        if (!sim::finiteNumber(x, ctx) || !sim::finiteNumber(y, ctx) || !sim::finiteNumber(w, ctx) || !sim::finiteNumber(h, ctx))
+            return std::nullopt;
+        if (w < 0 || h < 0) {
+            ctx.fail("a width or height is negative");
+            return std::nullopt;
+        }
+        return SceneRect{Rect{x, y, w, h}};
+    }
+};
+
+template <>
+struct JsonCodec<SceneSize> {
+    static std::optional<SceneSize> decode(const Json& j, JsonContext& ctx) {
+        JsonObjectReader r(j, ctx);
+        if (!sim::onlyKnownKeys(j, ctx, {"width", "height"})) return std::nullopt;
+        double w = 0, h = 0;
+        if (!r.required("width", w) || !r.required("height", h)) return std::nullopt;
+        if (!sim::finiteNumber(w, ctx) || !sim::finiteNumber(h, ctx)) return std::nullopt;
+        if (w < 0 || h < 0) {
+            ctx.fail("a width or height is negative");
+            return std::nullopt;
+        }
+        return SceneSize{Size{w, h}};
+    }
+};
+
+template <>
+struct JsonCodec<SceneError> {
+    static std::optional<SceneError> decode(const Json& j, JsonContext& ctx) {
+        auto name = JsonCodec<std::string>::decode(j, ctx);
+        if (!name) return std::nullopt;
+        auto e = axErrorFromName(*name);
+        if (!e || *e == AXError::success) {
+            ctx.fail("not an Accessibility error name (such as \"cannotComplete\" or \"noValue\")");
+            return std::nullopt;
+        }
+        return SceneError{*e};
+    }
+};
+
+template <>
+struct JsonCodec<SceneSpace> {
+    static std::optional<SceneSpace> decode(const Json& j, JsonContext& ctx) {
+        JsonObjectReader r(j, ctx);
+        if (!sim::onlyKnownKeys(j, ctx, {"id", "fullScreen"})) return std::nullopt;
+        SceneSpace s;
+        if (!r.required("id", s.space.id) || !r.optionalOr("fullScreen", s.space.fullScreen)) return std::nullopt;
+        if (s.space.id <= 0) {
+            JsonContext::Scope sc(ctx, "id");
+            ctx.fail("a Space id must be positive");
+            return std::nullopt;
+        }
+        return s;
+    }
+};
+
+template <>
+struct JsonCodec<SceneDisplay> {
+    static std::optional<SceneDisplay> decode(const Json& j, JsonContext& ctx) {
+        JsonObjectReader r(j, ctx);
+        if (!sim::onlyKnownKeys(j, ctx, {"id", "uuid", "name", "frame", "visibleFrame", "spaces", "currentSpace",
+                                         "spacesIdentifier"}))
+            return std::nullopt;
+        SceneDisplay d;
+        SceneRect frame;
+        std::optional<SceneRect> visible;
+        std::optional<std::vector<SceneSpace>> spaces;
+        if (!r.optional("id", d.spec.id) || !r.optional("uuid", d.spec.uuid) || !r.optionalOr("name", d.spec.name) ||
+            !r.required("frame", frame) || !r.optional("visibleFrame", visible) || !r.optional("spaces", spaces) ||
+            !r.optional("currentSpace", d.spec.currentSpace) || !r.optional("spacesIdentifier", d.spec.spacesIdentifier))
+            return std::nullopt;
+        if (frame.rect.isEmpty()) {
+            JsonContext::Scope s(ctx, "frame");
+            ctx.fail("a display needs a width and a height");
+            return std::nullopt;
+        }
+        d.spec.frame = frame.rect;
+        if (visible) d.spec.visibleFrame = visible->rect;
+        if (spaces)
+            for (const auto& s : *spaces) d.spec.spaces.push_back(s.space);
+        return d;
+    }
+};
+
+template <>
+struct JsonCodec<SceneWindow> {
+    static std::optional<SceneWindow> decode(const Json& j, JsonContext& ctx) {
+        JsonObjectReader r(j, ctx);
+        if (!sim::onlyKnownKeys(j, ctx, {"number", "title", "frame", "role", "subrole", "modal", "minimized", "space",
+                                         "onAllSpaces", "buttons", "disabledButtons", "document", "documentURL",
+                                         "minSize", "maxSize", "refusesToShrink", "lateSize", "clampsToDisplay",
+                                         "latency", "hangs", "failingAttributes", "hasWindowNumber", "layer", "alpha"}))
+            return std::nullopt;
+        SceneWindow w;
+        sim::WindowSpec& s = w.spec;
+        std::optional<SceneRect> frame;
+        std::optional<SceneSize> minSize, maxSize;
+        std::optional<std::vector<std::string>> buttons, disabled;
+        std::optional<std::string> document, documentURL;
+        std::optional<std::map<std::string, SceneError>> failing;
+        if (!r.optional("number", s.number) || !r.optional("title", s.title) || !r.optional("frame", frame) ||
+            !r.optionalOr("role", s.role) || !r.optionalOr("subrole", s.subrole) || !r.optionalOr("modal", s.modal) ||
+            !r.optionalOr("minimized", s.minimized) || !r.optional("space", s.space) ||
+            !r.optionalOr("onAllSpaces", s.onAllSpaces) || !r.optional("buttons", buttons) ||
+            !r.optional("disabledButtons", disabled) || !r.optional("document", document) ||
+            !r.optional("documentURL", documentURL) || !r.optional("minSize", minSize) || !r.optional("maxSize", maxSize) ||
+            !r.optionalOr("refusesToShrink", s.behaviour.refusesToShrink) || !r.optionalOr("lateSize", s.behaviour.lateSize) ||
+            !r.optionalOr("clampsToDisplay", s.behaviour.clampsToDisplay) || !r.optionalOr("latency", s.behaviour.latency) ||
+            !r.optionalOr("hangs", s.behaviour.hangs) || !r.optional("failingAttributes", failing) ||
+            !r.optionalOr("hasWindowNumber", s.behaviour.hasWindowNumber) || !r.optionalOr("layer", s.layer) ||
+            !r.optionalOr("alpha", s.alpha))
+            return std::nullopt;
+        if (frame) s.frame = frame->rect;
+        if (minSize) s.behaviour.minSize = minSize->size;
+        if (maxSize) s.behaviour.maxSize = maxSize->size;
+        for (auto [key, value] : {std::pair{"lateSize", s.behaviour.lateSize}, std::pair{"latency", s.behaviour.latency},
+                                  std::pair{"alpha", s.alpha}}) {
+            if (!std::isfinite(value) || value < 0 || (std::string_view(key) == "alpha" && value > 1)) {
+                JsonContext::Scope sc(ctx, key);
+                ctx.fail(std::string_view(key) == "alpha" ? "expected a number from 0 to 1" : "expected a number of seconds, 0 or more");
+                return std::nullopt;
+            }
+        }
+        if (document && documentURL) {
+            JsonContext::Scope sc(ctx, "documentURL");
+            ctx.fail("a window has either a document or a document URL");
+            return std::nullopt;
+        }
+        if (document) s.document = document;
+        if (documentURL) {
+            s.document = documentURL;
+            s.documentIsURL = true;
+        }
+        if (buttons) {
+            s.minimizeButton.reset();
+            s.fullScreenButton.reset();
+            s.closeButton.reset();
+        }
+        auto buttonNamed = [&](const std::string& name) -> std::optional<sim::ButtonSpec>* {
+            if (name == "minimize") return &s.minimizeButton;
+            if (name == "fullScreen") return &s.fullScreenButton;
+            if (name == "close") return &s.closeButton;
+            return nullptr;
+        };
+        if (buttons) {
+            JsonContext::Scope sc(ctx, "buttons");
+            for (const auto& b : *buttons) {
+                auto* slot = buttonNamed(b);
+                if (!slot) {
+                    ctx.fail("expected \"minimize\", \"fullScreen\" or \"close\"");
+                    return std::nullopt;
+                }
+                *slot = sim::ButtonSpec{};
+            }
+        }
+        if (disabled) {
+            JsonContext::Scope sc(ctx, "disabledButtons");
+            for (const auto& b : *disabled) {
+                auto* slot = buttonNamed(b);
+                if (!slot || !*slot) {
+                    ctx.fail("names a button the window does not have");
+                    return std::nullopt;
+                }
+                (*slot)->enabled = false;
+            }
+        }
+        if (failing)
+            for (const auto& [attribute, e] : *failing) s.behaviour.failingAttributes[attribute] = e.error;
+        return w;
+    }
+};
+
+template <>
+struct JsonCodec<SceneApp> {
+    static std::optional<SceneApp> decode(const Json& j, JsonContext& ctx) {
+        JsonObjectReader r(j, ctx);
+        if (!sim::onlyKnownKeys(j, ctx, {"name", "bundleIdentifier", "policy", "hidden", "latency", "hangs",
+                                         "observerFailures", "enhancedUserInterface", "windows"}))
+            return std::nullopt;
+        SceneApp a;
+        sim::ApplicationSpec& s = a.app.spec;
+        std::optional<std::string> policy;
+        std::optional<bool> enhanced;
+        std::optional<std::vector<SceneWindow>> windows;
+        if (!r.optional("name", s.name) || !r.optional("bundleIdentifier", s.bundleIdentifier) ||
+            !r.optional("policy", policy) || !r.optionalOr("hidden", s.hidden) ||
+            !r.optionalOr("latency", s.behaviour.latency) || !r.optionalOr("hangs", s.behaviour.hangs) ||
+            !r.optionalOr("observerFailures", s.behaviour.observerFailures) ||
+            !r.optional("enhancedUserInterface", enhanced) || !r.optional("windows", windows))
+            return std::nullopt;
+        if (!s.name && !s.bundleIdentifier) {
+            ctx.fail("an application needs a name or a bundle identifier");
+            return std::nullopt;
+        }
+        if (policy) {
+            if (*policy == "regular") {
+                s.policy = sim::AppPolicy::regular;
+            } else if (*policy == "accessory") {
+                s.policy = sim::AppPolicy::accessory;
+            } else if (*policy == "prohibited") {
+                s.policy = sim::AppPolicy::prohibited;
+            } else {
+                JsonContext::Scope sc(ctx, "policy");
+                ctx.fail("expected \"regular\", \"accessory\" or \"prohibited\"");
+                return std::nullopt;
+            }
+        }
+        if (!std::isfinite(s.behaviour.latency) || s.behaviour.latency < 0) {
+            JsonContext::Scope sc(ctx, "latency");
+            ctx.fail("expected a number of seconds, 0 or more");
+            return std::nullopt;
+        }
+        if (s.behaviour.observerFailures < 0) {
+            JsonContext::Scope sc(ctx, "observerFailures");
+            ctx.fail("expected a count, 0 or more");
+            return std::nullopt;
+        }
+        // Naming the attribute at all says the application has it.
+        if (enhanced) {
+            s.behaviour.supportsEnhancedUserInterface = true;
+            s.enhancedUserInterface = *enhanced;
+        }
+        if (windows)
+            for (auto& w : *windows) a.app.windows.push_back(std::move(w.spec));
+        return a;
+    }
+};
+
+template <>
+struct JsonCodec<SceneServices> {
+    static std::optional<SceneServices> decode(const Json& j, JsonContext& ctx) {
+        JsonObjectReader r(j, ctx);
+        if (!sim::onlyKnownKeys(j, ctx, {"windowNumberLookup", "mainConnection", "managedDisplaySpaces"})) return std::nullopt;
+        SceneServices s;
+        if (!r.optionalOr("windowNumberLookup", s.windowNumberLookup) || !r.optionalOr("mainConnection", s.mainConnection) ||
+            !r.optionalOr("managedDisplaySpaces", s.managedDisplaySpaces))
+            return std::nullopt;
+        return s;
+    }
+};
+
+template <>
+struct JsonCodec<SceneRoot> {
+    static std::optional<SceneRoot> decode(const Json& j, JsonContext& ctx) {
+        JsonObjectReader r(j, ctx);
+        if (!sim::onlyKnownKeys(j, ctx, {"displays", "applications", "frontmost", "trusted", "services"})) return std::nullopt;
+        SceneRoot root;
+        std::vector<SceneDisplay> displays;
+        std::optional<std::vector<SceneApp>> apps;
+        std::optional<SceneServices> services;
+        if (!r.required("displays", displays) || !r.optional("applications", apps) ||
+            !r.optional("frontmost", root.scene.frontmost) || !r.optionalOr("trusted", root.scene.trusted) ||
+            !r.optional("services", services))
+            return std::nullopt;
+        for (auto& d : displays) root.scene.displays.push_back(std::move(d.spec));
+        if (apps)
+            for (auto& a : *apps) root.scene.applications.push_back(std::move(a.app));
+        if (services) {
+            root.scene.windowNumberLookup = services->windowNumberLookup;
+            root.scene.mainConnection = services->mainConnection;
+            root.scene.managedDisplaySpaces = services->managedDisplaySpaces;
+        }
+        return root;
+    }
+};
+
+}  // namespace platform
+
+namespace platform::sim {
+
+std::optional<Scene> decodeScene(const Json& json, std::string* error) {
+    auto root = fromJson<SceneRoot>(json, error);
+    if (!root) return std::nullopt;
+    return std::move(root->scene);
+}
+
+std::optional<Scene> readSceneFile(const std::filesystem::path& file, std::string* error) {
+    auto fail = [&](const std::string& what) -> std::optional<Scene> {
+        if (error) *error = file.string() + ": " + what;
+        return std::nullopt;
+    };
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return fail("cannot be read");
+    Json json;
+    try {
+        json = Json::parse(text.str());
+    } catch (const Json::parse_error& e) {
+        // The parser's message names the line and column.
+        std::string what = e.what();
+        if (auto p = what.find("parse error"); p != std::string::npos) what = what.substr(p);
+        return fail("not valid JSON (" + what + ")");
+    }
+    std::string inner;
+    auto scene = decodeScene(json, &inner);
+    if (!scene) return fail(inner);
+    return scene;
+}
+
+bool buildScene(Desktop& desktop, const Scene& scene, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what;
+        return false;
+    };
+    desktop.setWindowNumberLookupAvailable(scene.windowNumberLookup);
+    desktop.setMainConnectionAvailable(scene.mainConnection);
+    desktop.setManagedDisplaySpacesAvailable(scene.managedDisplaySpaces);
+    for (std::size_t i = 0; i < scene.displays.size(); ++i) {
+        if (!desktop.addDisplay(scene.displays[i]))
+            return fail("displays." + std::to_string(i) +
+                        ": cannot be connected (an id, UUID or Space id in use twice, or a current Space it does not have)");
+    }
+    std::optional<Pid> front;
+    for (std::size_t i = 0; i < scene.applications.size(); ++i) {
+        const auto& app = scene.applications[i];
+        auto pid = desktop.launch(app.spec);
+        if (!pid) return fail("applications." + std::to_string(i) + ": cannot be launched");
+        if (scene.frontmost && (app.spec.name == scene.frontmost || app.spec.bundleIdentifier == scene.frontmost)) front = pid;
+        for (std::size_t k = 0; k < app.windows.size(); ++k) {
+            if (!desktop.openWindow(*pid, app.windows[k]))
+                return fail("applications." + std::to_string(i) + ".windows." + std::to_string(k) +
+                            ": cannot be opened (a window number in use, or a Space no display has)");
+        }
+    }
+    if (scene.frontmost && !front) return fail("frontmost: no application is named \"" + *scene.frontmost + "\"");
+    if (front) desktop.activate(*front);
+    desktop.setTrusted(scene.trusted);
+    return true;
+}
+
+std::filesystem::path defaultScenePath() {
+    if (const char* named = std::getenv("SLIVERINE_SCENE"); named && *named) return named;
+    std::filesystem::path built = std::filesystem::path(SLIVERINE_RESOURCE_DIR) / "scenes" / "default.json";
+    std::error_code ec;
+    if (std::filesystem::exists(built, ec)) return built;
+    return std::filesystem::path(SLIVERINE_SOURCE_RESOURCE_DIR) / "scenes" / "default.json";
+}
+
+bool World::loadScene(const std::filesystem::path& file, std::string* error) {
+    auto scene = readSceneFile(file, error);
+    if (!scene) return false;
+    std::string inner;
+    if (!buildScene(desktop(), *scene, &inner)) {
+        if (error) *error = file.string() + ": " + inner;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform::sim

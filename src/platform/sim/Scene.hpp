@@ -1,0 +1,65 @@
+#pragma once
+// Scene files: a desktop described in JSON (displays with their Spaces, applications with their
+// windows and behaviours, the frontmost application, trust and the private services).
+// Decoding is strict: an unknown key, a missing required key or a value of the wrong kind fails
+// the scene with a message that names the file, the path inside it and what is wrong.
+//
+//   {
+//     "displays": [ { "name": "Built-in Display",
+//                     "frame": { "x": 0, "y": 0, "width": 1512, "height": 982 },
+//                     "spaces": [ { "id": 1 }, { "id": 2 } ], "currentSpace": 1 } ],
+//     "applications": [ { "name": "Notes", "bundleIdentifier": "org.example.Notes",
+//                         "windows": [ { "title": "Shopping",
+//                                        "frame": { "x": 40, "y": 60, "width": 700, "height": 500 },
+//                                        "minSize": { "width": 400, "height": 300 } } ] } ],
+//     "frontmost": "Notes"
+//   }
+//
+// Frames are in the window server's global space: the primary (first) display's top-left corner
+// is (0, 0) and y grows downwards.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Json.hpp"
+#include "platform/sim/SimApplication.hpp"
+#include "platform/sim/SimDisplay.hpp"
+#include "platform/sim/SimWindow.hpp"
+
+namespace platform::sim {
+
+class Desktop;
+
+struct SceneApplication {
+    ApplicationSpec spec;
+    std::vector<WindowSpec> windows;
+    friend bool operator==(const SceneApplication&, const SceneApplication&) = default;
+};
+
+struct Scene {
+    std::vector<DisplaySpec> displays;
+    std::vector<SceneApplication> applications;
+    /// The name or bundle identifier of the application in front.
+    std::optional<std::string> frontmost;
+    bool trusted = true;
+    bool windowNumberLookup = true;
+    bool mainConnection = true;
+    bool managedDisplaySpaces = true;
+    friend bool operator==(const Scene&, const Scene&) = default;
+};
+
+/// Decodes a scene; on failure `error` holds "path: what".
+std::optional<Scene> decodeScene(const Json& json, std::string* error);
+/// Reads and decodes a scene file; on failure `error` holds "<file>: path: what".
+std::optional<Scene> readSceneFile(const std::filesystem::path& file, std::string* error);
+/// Builds the scene on a desktop (which should be empty); on failure `error` names what could
+/// not be built ("applications.1.windows.0: ...") and the desktop holds what was built before.
+bool buildScene(Desktop& desktop, const Scene& scene, std::string* error);
+
+/// The scene the program starts on: the file `SLIVERINE_SCENE` names, else the built-in
+/// default scene next to the build (or in the source tree).
+std::filesystem::path defaultScenePath();
+
+}  // namespace platform::sim

@@ -1,0 +1,302 @@
+// How far a strip may scroll, and which scroll brings a column into view.
+//
+// A scroll value is the strip x shown at the left edge of the layout area: a column at strip x lies
+// at area.minX + x − scroll. Nothing here rounds.
+
+#include <algorithm>
+#include <cmath>
+
+#include "strip/SegmentGeometry.hpp"
+#include "strip/Strip.hpp"
+
+namespace sliverine {
+
+using platform::Rect;
+
+// ---- segments and ranges --------------------------------------------------------------------
+
+double LayoutMetrics::segmentOrigin(std::int64_t i) const { return SegmentGeometry(*this).origin(i); }
+
+std::vector<double> LayoutMetrics::segmentCenters() const {
+    const SegmentGeometry seg(*this);
+    std::vector<double> centers;
+    centers.reserve(static_cast<std::size_t>(seg.count));
+    for (std::int64_t i = 0; i < seg.count; ++i) centers.push_back(seg.center(i));
+    return centers;
+}
+
+std::vector<ScrollRange> LayoutMetrics::scrollRangesInSpans(const std::vector<std::pair<double, double>>& spans,
+                                                            double x, double width) const {
+    std::vector<ScrollRange> ranges;
+    for (const auto& [start, end] : spans) {
+        // a: the least scroll that keeps the right edge and its margin inside the span;
+        // b: the greatest that keeps the left edge and its margin inside. Half a point too wide
+        // still fits, at the single scroll a.
+        const double a = x + width + outerGap - end;
+        const double b = x - outerGap - start;
+        if (a <= b + 0.5) ranges.push_back({a, std::max(a, b)});
+    }
+    return ranges;
+}
+
+std::vector<ScrollRange> LayoutMetrics::scrollRangesShowing(double x, double width) const {
+    std::vector<ScrollRange> whole = scrollRangesInSpans({{0.0, area.width()}}, x, width);
+    const SegmentGeometry seg(*this);
+    if (seg.count < 2) return whole;
+    std::vector<std::pair<double, double>> spans;
+    spans.reserve(static_cast<std::size_t>(seg.count));
+    for (std::int64_t i = 0; i < seg.count; ++i) spans.emplace_back(seg.origin(i), seg.origin(i) + seg.span);
+    std::vector<ScrollRange> per = scrollRangesInSpans(spans, x, width);
+    return per.empty() ? whole : per;
+}
+
+namespace {
+
+bool overlaps(const ScrollRange& r, const ScrollRange& bounds) { return r.lo <= bounds.hi && r.hi >= bounds.lo; }
+
+bool anyIntersects(const std::vector<Rect>& rects, const Rect& probe) {
+    return std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.intersects(probe); });
+}
+
+/// Whether a display touches the right (or left) edge of the strip's own display.
+bool neighbourOnSide(const LayoutMetrics& m, bool right) {
+    if (!m.displayFrame) return false;
+    const Rect& d = *m.displayFrame;
+    const Rect probe(right ? d.maxX() : d.minX() - 1, m.area.minY(), 1, m.area.height());
+    return anyIntersects(m.otherDisplayFrames, probe);
+}
+
+/// Everything the scroll functions read of a strip's columns, computed once per call.
+struct ColumnLayout {
+    std::vector<double> widths;
+    std::vector<double> positions;
+    double contentWidth = 0;
+
+    ColumnLayout(const Strip& strip, const LayoutMetrics& m)
+        : widths(strip.columnWidths(m)), positions(strip.columnPositions(m, widths)),
+          contentWidth(strip.contentWidth(m, widths)) {}
+
+    std::int64_t count() const { return static_cast<std::int64_t>(widths.size()); }
+    double x(std::int64_t k) const { return positions[static_cast<std::size_t>(k)]; }
+    double w(std::int64_t k) const { return widths[static_cast<std::size_t>(k)]; }
+};
+
+double centeringScrollFor(const ColumnLayout& c, const SegmentGeometry& seg, std::int64_t k, std::int64_t segment) {
+    return c.x(k) + c.w(k) / 2 - seg.center(seg.clampIndex(segment));
+}
+
+ScrollRange boundsFor(const ColumnLayout& c, const LayoutMetrics& m, CenterMode mode) {
+    const SegmentGeometry seg(m);
+    const double width = m.area.width();
+    const double o = m.outerGap;
+    const std::int64_t count = c.count();
+    const std::int64_t last = count - 1;
+    ScrollRange b{0, std::max(c.contentWidth - width, 0.0)};
+
+    if (seg.count < 2) {
+        // A neighbouring display lets the strip move onto it until one end column is left here.
+        if (count > 0 && !m.otherDisplayFrames.empty() && m.displayFrame) {
+            if (neighbourOnSide(m, true)) b.lo = std::min(c.x(0) + c.w(0) + o - width, 0.0);
+            if (neighbourOnSide(m, false)) b.hi = std::max(b.hi, c.x(last) - o);
+        }
+    } else if (count > 0) {
+        b.lo = std::min(c.contentWidth - width, 0.0);
+        // The first column that no longer fits in the first segment may start segment 1.
+        for (std::int64_t j = 1; j < count; ++j) {
+            if (c.x(j) + c.w(j) + o > seg.span + 0.5) {
+                b.lo = std::min(b.lo, c.x(j) - o - seg.origin(1));
+                break;
+            }
+        }
+        // The last run that no longer fits in one span may start the last segment.
+        const double end = c.x(last) + c.w(last);
+        for (std::int64_t k = last; k >= 1; --k) {
+            if (end - c.x(k - 1) + o > seg.span + 0.5) {
+                b.hi = std::max(b.hi, c.x(k) - o - seg.origin(seg.count - 1));
+                break;
+            }
+        }
+        // Every column must be reachable whole somewhere within the bounds.
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::vector<ScrollRange> ranges = m.scrollRangesShowing(c.x(k), c.w(k));
+            if (ranges.empty()) continue;
+            if (std::any_of(ranges.begin(), ranges.end(), [&](const ScrollRange& r) { return overlaps(r, b); })) continue;
+            const ScrollRange* nearest = nullptr;
+            double nearestDistance = 0;
+            for (const ScrollRange& r : ranges) {
+                const double distance = std::max({0.0, r.lo - b.hi, b.lo - r.hi});
+                if (nearest == nullptr || distance < nearestDistance) {
+                    nearest = &r;
+                    nearestDistance = distance;
+                }
+            }
+            b.lo = std::min(b.lo, nearest->hi);
+            b.hi = std::max(b.hi, nearest->lo);
+        }
+    }
+
+    if (mode == CenterMode::always && count > 0) {
+        b.lo = std::min(b.lo, centeringScrollFor(c, seg, 0, 0));
+        b.hi = std::max(b.hi, centeringScrollFor(c, seg, last, seg.count - 1));
+    }
+    return b;
+}
+
+}  // namespace
+
+double Strip::segmentCenteringScroll(std::int64_t column, std::int64_t segment, const LayoutMetrics& metrics) const {
+    const ColumnLayout c(*this, metrics);
+    // Callers pass a column of the strip; anything else has no position to centre.
+    if (column < 0 || column >= c.count()) return 0;
+    return centeringScrollFor(c, SegmentGeometry(metrics), column, segment);
+}
+
+ScrollRange Strip::scrollBounds(const LayoutMetrics& metrics, CenterMode mode) const {
+    return boundsFor(ColumnLayout(*this, metrics), metrics, mode);
+}
+
+double Strip::centeringScroll(std::int64_t index, const LayoutMetrics& metrics, CenterMode mode, double current) const {
+    const ColumnLayout c(*this, metrics);
+    const ScrollRange bounds = boundsFor(c, metrics, mode);
+    if (index < 0 || index >= c.count()) return clampInto(current, bounds);
+
+    const SegmentGeometry seg(metrics);
+    std::vector<double> candidates;
+    candidates.reserve(static_cast<std::size_t>(seg.count));
+    for (std::int64_t s = 0; s < seg.count; ++s) candidates.push_back(centeringScrollFor(c, seg, index, s));
+
+    // The centring candidate nearest to the current scroll, preferring those inside the bounds.
+    auto nearestCandidate = [&](bool insideOnly) -> std::optional<double> {
+        std::optional<double> best;
+        for (const double cand : candidates) {
+            if (insideOnly && !(cand >= bounds.lo && cand <= bounds.hi)) continue;
+            if (!best || std::abs(cand - current) < std::abs(*best - current)) best = cand;
+        }
+        return best;
+    };
+    std::optional<double> centred = nearestCandidate(true);
+    if (!centred) centred = nearestCandidate(false);
+
+    const std::vector<ScrollRange> ranges = metrics.scrollRangesShowing(c.x(index), c.w(index));
+    std::vector<ScrollRange> inBounds;
+    for (const ScrollRange& r : ranges) {
+        if (overlaps(r, bounds)) inBounds.push_back({clampInto(r.lo, bounds), clampInto(r.hi, bounds)});
+    }
+    if (inBounds.empty()) inBounds = ranges;
+
+    double result = *centred;
+    switch (mode) {
+        case CenterMode::always:
+            break;
+        case CenterMode::onOverflow:
+            if (std::any_of(ranges.begin(), ranges.end(),
+                            [&](const ScrollRange& r) { return r.lo - 0.5 <= current && current <= r.hi + 0.5; })) {
+                result = current;
+            }
+            break;
+        case CenterMode::never:
+            if (ranges.empty()) {
+                result = c.x(index) - metrics.outerGap;
+            } else if (std::any_of(ranges.begin(), ranges.end(),
+                                   [&](const ScrollRange& r) { return r.lo <= current && current <= r.hi; })) {
+                result = current;
+            } else {
+                // The least movement that shows the column whole.
+                std::optional<double> best;
+                for (const ScrollRange& r : inBounds) {
+                    const double v = clampInto(current, r);
+                    if (!best || std::abs(v - current) < std::abs(*best - current)) best = v;
+                }
+                result = *best;
+            }
+            break;
+    }
+
+    // A column that is already centred keeps the wider centring bounds.
+    CenterMode effective = mode;
+    if (result == current &&
+        std::any_of(candidates.begin(), candidates.end(), [&](double cand) { return std::abs(current - cand) < 0.5; })) {
+        effective = CenterMode::always;
+    }
+    result = clampInto(result, effective == mode ? bounds : boundsFor(c, metrics, effective));
+    return refineScrollForDisplays(index, metrics, result, effective);
+}
+
+double Strip::refineScrollForDisplays(std::int64_t index, const LayoutMetrics& metrics, double scrollOffset,
+                                      CenterMode mode) const {
+    const double s0 = scrollOffset;
+    if (index < 0 || index >= static_cast<std::int64_t>(columns.size())) return s0;
+    const SegmentGeometry seg(metrics);
+    if (seg.count < 2) {
+        if (metrics.otherDisplayFrames.empty()) return s0;
+        if (metrics.displayFrame && !neighbourOnSide(metrics, false) && !neighbourOnSide(metrics, true)) return s0;
+    }
+
+    const ColumnLayout c(*this, metrics);
+    const ScrollRange bounds = boundsFor(c, metrics, mode);
+    const std::vector<ScrollRange> ranges = metrics.scrollRangesShowing(c.x(index), c.w(index));
+    if (ranges.empty()) return s0;
+
+    const double o = metrics.outerGap;
+    const double g = metrics.innerGap;
+    std::vector<double> heights;
+    heights.reserve(columns.size());
+    for (const ColumnRef& column : columns) {
+        if (column->presentation == ColumnPresentation::tabbed) {
+            heights.push_back(std::max(metrics.area.height() - 2 * o, 1.0));
+        } else {
+            double sum = 0;
+            for (const double h : stackHeights(*column, metrics)) sum += h;
+            heights.push_back(sum + (static_cast<double>(column->windows.size()) - 1) * g);
+        }
+    }
+
+    double bestScroll = s0;
+    ScrollQuality best = scrollQuality(metrics, c.positions, c.widths, heights, s0);
+    auto consider = [&](double candidate) {
+        const bool showsTarget = std::any_of(ranges.begin(), ranges.end(), [&](const ScrollRange& r) {
+            return r.lo - 0.5 <= candidate && candidate <= r.hi + 0.5;
+        });
+        if (!showsTarget) return;
+        const ScrollQuality q = scrollQuality(metrics, c.positions, c.widths, heights, candidate);
+        const bool sameGap = std::abs(q.gap - best.gap) <= 0.5;
+        const bool sameVisible = std::abs(q.visible - best.visible) <= 0.5;
+        const bool better = q.gap < best.gap - 0.5 || (sameGap && q.visible > best.visible + 0.5) ||
+                            (sameGap && sameVisible && std::abs(candidate - s0) < std::abs(bestScroll - s0));
+        if (better) {
+            bestScroll = candidate;
+            best = q;
+        }
+    };
+    for (std::int64_t s = 0; s < seg.count; ++s) {
+        for (std::int64_t j = 0; j < c.count(); ++j) {
+            consider(clampInto(c.x(j) - o - seg.origin(s), bounds));
+            consider(clampInto(c.x(j) + c.w(j) + o - seg.origin(s) - seg.span, bounds));
+        }
+    }
+    return bestScroll;
+}
+
+std::optional<double> Strip::displayFocusScroll(const std::vector<DisplayInfo>& displays, const LayoutMetrics& metrics) {
+    if (!displayFocus) return std::nullopt;
+    const ColumnRef focused = focusedColumn();
+    if (focused && focused->activeWindow() == displayFocus->window) {
+        const auto display = std::find_if(displays.begin(), displays.end(),
+                                          [&](const DisplayInfo& d) { return d.id == displayFocus->display; });
+        if (display != displays.end()) {
+            const auto i = static_cast<std::int64_t>(display - displays.begin());
+            const ColumnLayout c(*this, metrics);
+            const SegmentGeometry seg(metrics);
+            const std::int64_t f = focusedIndex;
+            if (displayFocus->center) return centeringScrollFor(c, seg, f, i);
+            // The scroll nearest to the current target that shows the column whole on segment i.
+            const double a = c.x(f) + c.w(f) + metrics.outerGap - seg.origin(i) - seg.span;
+            const double b = c.x(f) - metrics.outerGap - seg.origin(i);
+            return std::min(std::max(a, b), std::max(scroll.target, a));
+        }
+    }
+    displayFocus.reset();
+    return std::nullopt;
+}
+
+}  // namespace sliverine

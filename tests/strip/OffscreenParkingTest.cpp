@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "strip/OffscreenParking.hpp"
+
+namespace sliverine {
+namespace {
+
+using platform::Rect;
+
+DisplayInfo display(std::string id, Rect frame) {
+    DisplayInfo d;
+    d.id = std::move(id);
+    d.frame = frame;
+    d.visibleFrame = frame;
+    return d;
+}
+
+const Rect kDisplay(0, 0, 1512, 982);
+
+TEST(OffscreenParking, ParksOnTheNearerSideWithOnePointLeft) {
+    EXPECT_EQ(offscreenParkingFrame(Rect(100, 40, 800, 600), kDisplay, {}), Rect(-799, 40, 800, 600));
+    EXPECT_EQ(offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplay, {}), Rect(1511, 40, 800, 600));
+}
+
+TEST(OffscreenParking, AvoidsNeighbouringDisplays) {
+    // A display directly to the right: the right-hand spot would cover it, the left one wins.
+    const std::vector<Rect> right = {Rect(1512, 0, 1920, 1080)};
+    EXPECT_EQ(offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplay, right), Rect(-799, 40, 800, 600));
+
+    // Displays on both sides at the window's height: hang below the display instead.
+    const std::vector<Rect> both = {Rect(1512, 0, 1920, 1080), Rect(-1920, 0, 1920, 1080)};
+    EXPECT_EQ(offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplay, both), Rect(1511, 981, 800, 600));
+
+    // With nothing to avoid the first spot is taken without scoring.
+    EXPECT_EQ(offscreenParkingFrame(Rect(100, 40, 800, 600), kDisplay, {}).origin.x, -799);
+}
+
+TEST(OffscreenParking, OverlappingDisplayAddsSpotsAboveAndBelow) {
+    // A mirrored display covering this one and everything beside it except straight above.
+    const std::vector<Rect> others = {Rect(-2000, 0, 5512, 3000)};
+    const Rect parked = offscreenParkingFrame(Rect(100, 40, 800, 600), kDisplay, others);
+    EXPECT_EQ(parked, Rect(356, -599, 800, 600));
+}
+
+TEST(OffscreenParking, HiddenTestAllowsAnEightPointSliver) {
+    EXPECT_TRUE(isHiddenFromDisplays(Rect(-792, 0, 800, 500), kDisplay, {}));
+    EXPECT_FALSE(isHiddenFromDisplays(Rect(-791, 0, 800, 9), kDisplay, {}));
+    EXPECT_TRUE(isHiddenFromDisplays(Rect(-791, 0, 800, 8), kDisplay, {}));
+    // A parked frame that touches another display is visible there.
+    EXPECT_FALSE(isHiddenFromDisplays(Rect(1511, 0, 800, 500), kDisplay, {Rect(1512, 0, 1920, 1080)}));
+    EXPECT_TRUE(isHiddenFromDisplays(offscreenParkingFrame(Rect(10, 10, 300, 300), kDisplay, {}), kDisplay, {}));
+}
+
+TEST(OffscreenParking, BestDisplayByOverlapThenDistanceThenOrder) {
+    const std::vector<DisplayInfo> displays = {display("A", Rect(0, 0, 1000, 800)),
+                                               display("B", Rect(1000, 0, 1000, 800))};
+    EXPECT_EQ(bestDisplay(displays, Rect(900, 100, 300, 300))->id, "B");
+    EXPECT_EQ(bestDisplay(displays, Rect(700, 100, 350, 300))->id, "A");
+    // Below both, nearer to B's frame.
+    EXPECT_EQ(bestDisplay(displays, Rect(1100, 900, 100, 100))->id, "B");
+    // Centred under the shared edge: equal distance, the earlier display wins.
+    EXPECT_EQ(bestDisplay(displays, Rect(950, 900, 100, 100))->id, "A");
+    // Between two displays that it touches neither of.
+    const std::vector<DisplayInfo> apart = {display("L", Rect(0, 0, 1000, 800)), display("R", Rect(1400, 0, 1000, 800))};
+    EXPECT_EQ(bestDisplay(apart, Rect(1250, 100, 100, 100))->id, "R");
+
+    EXPECT_FALSE(bestDisplay(displays, Rect::null()).has_value());
+    EXPECT_FALSE(bestDisplay(displays, Rect::infinite()).has_value());
+    EXPECT_FALSE(bestDisplay({}, Rect(0, 0, 10, 10)).has_value());
+}
+
+}  // namespace
+}  // namespace sliverine
