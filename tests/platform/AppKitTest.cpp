@@ -78,16 +78,6 @@ protected:
         a.name = "Notes";
         a.bundleIdentifier = "org.example.Notes";
         notes = *desktop.launch(a);
-        // What the input devices need of the desktop (the world's own wiring does the same).
-        sim::InputDevices::DesktopAccess access;
-        access.ownPID = [this] { return desktop.ownProcess(); };
-        access.frontmostPID = [this] { return desktop.frontmost(); };
-        access.displayFrames = [this] {
-            std::vector<Rect> out;
-            for (const auto& ds : desktop.displays()) out.push_back(ds.frame);
-            return out;
-        };
-        world.input().setDesktopAccess(access);
         world.runUntilIdle();
     }
 
@@ -212,6 +202,9 @@ TEST_F(AppKitTest, PointerEventsGoToTheTopmostPanelThatAcceptsThem) {
     click(Point{160, 120});
     EXPECT_TRUE(upperProbe->log.empty());
     EXPECT_EQ(lowerProbe->log, (std::vector<std::string>{"down 60,80", "up 60,80"}));
+    // Event taps see the window that can take the click.
+    const auto all = world.input().deliveries();
+    EXPECT_EQ(all.back().event.integerValueField(EventField::windowThatCanHandleEvent), lower->windowNumber());
 
     // Another application's window in front of a panel gets the click.
     lowerProbe->log.clear();

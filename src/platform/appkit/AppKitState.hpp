@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,6 +41,12 @@ struct AlphaAnimation {
     double start = 0;
     double duration = 0;
     std::uint64_t group = 0;
+};
+
+/// The program's windows that let the pointer through; read from any thread by the input devices.
+struct ClickThrough {
+    std::mutex mutex;
+    std::set<std::uint32_t> numbers;
 };
 
 struct State {
@@ -90,6 +98,7 @@ struct State {
     bool ticking = false;
 
     std::vector<std::pair<std::weak_ptr<View>, std::string>> accessibilityNotifications;
+    std::shared_ptr<ClickThrough> clickThrough = std::make_shared<ClickThrough>();
     std::uint64_t pointerObserver = 0;
     std::uint64_t keyObserver = 0;
     NotificationCenter::Observation activation;
@@ -115,6 +124,8 @@ bool handlePointerEvent(const Event& event);
 void windowOrderedOut(Window& window);
 void setKeyWindow(const std::shared_ptr<Window>& window);
 void dropWindow(std::uint32_t number);
+/// A window starts or stops letting the pointer through.
+void setClickThrough(std::uint32_t number, bool on);
 
 // Menu tracking, in Menu.cpp.
 bool menuHandlesPointer(State& s, const Event& event);

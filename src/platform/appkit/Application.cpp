@@ -70,6 +70,23 @@ void install(State& s) {
         auto w = st->keyWindow.lock();
         return w && w->isVisible() ? w->windowNumber() : 0;
     };
+    // The window that can take a pointer event is the frontmost one under the pointer that does
+    // not let it through.
+    access.windowAt = [clickThrough = s.clickThrough, desktop = &world.desktop()](Point p) -> std::uint32_t {
+        std::set<std::uint32_t> through;
+        {
+            std::lock_guard lock(clickThrough->mutex);
+            through = clickThrough->numbers;
+        }
+        sim::WindowListQuery q;
+        q.onScreenOnly = true;
+        for (const auto& row : desktop->windowList(q)) {
+            if (!row.bounds.contains(p) || !(row.alpha > 0) || row.desktopElement) continue;
+            if (through.count(row.number)) continue;
+            return row.number;
+        }
+        return 0;
+    };
     world.input().setDesktopAccess(std::move(access));
     s.activation = NotificationCenter::workspaceCenter().addObserver(std::string(kWorkspaceDidActivateApplicationNotification), nullptr,
                                                                      [token](const Notification& n) {
@@ -124,9 +141,21 @@ void touch() {
     if (cur) ++cur->revision;
 }
 
+void setClickThrough(std::uint32_t number, bool on) {
+    auto* s = state();
+    if (!s) return;
+    std::lock_guard lock(s->clickThrough->mutex);
+    if (on) s->clickThrough->numbers.insert(number);
+    else s->clickThrough->numbers.erase(number);
+}
+
 void dropWindow(std::uint32_t number) {
     auto& cur = currentState();
     if (!cur) return;
+    {
+        std::lock_guard lock(cur->clickThrough->mutex);
+        cur->clickThrough->numbers.erase(number);
+    }
     auto it = cur->windows.find(number);
     if (it != cur->windows.end() && it->second.expired()) cur->windows.erase(it);
 }

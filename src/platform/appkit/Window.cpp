@@ -118,6 +118,11 @@ void Window::center() {
     setFrameOrigin(Point{x, y});
 }
 
+void Window::setIgnoresMouseEvents(bool on) {
+    ignoresMouseEvents_ = on;
+    if (appkit_detail::currentToken() == world_) appkit_detail::setClickThrough(number_, on);
+}
+
 void Window::setLevel(std::int32_t level) {
     level_ = level;
     publish();

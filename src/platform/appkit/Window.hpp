@@ -106,7 +106,7 @@ public:
     std::uint32_t collectionBehavior() const { return collectionBehavior_; }
     void setCollectionBehavior(std::uint32_t b) { collectionBehavior_ = b; }
     bool ignoresMouseEvents() const { return ignoresMouseEvents_; }
-    void setIgnoresMouseEvents(bool on) { ignoresMouseEvents_ = on; }
+    void setIgnoresMouseEvents(bool on);
     double alphaValue() const { return alpha_; }
     void setAlphaValue(double alpha);
     bool isOpaque() const { return opaque_; }
