@@ -20,6 +20,7 @@
 #include "platform/runtime/Runtime.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/InputDevices.hpp"
+#include "platform/sim/Scene.hpp"
 #include "platform/sim/ScreenImages.hpp"
 #include "platform/sim/World.hpp"
 
@@ -698,9 +699,8 @@ TEST_F(AppKitTest, FormsInAWindowShowWhileTheWindowIsOnScreen) {
     EXPECT_EQ(disappeared, 1);
 }
 
-TEST_F(AppKitTest, TheScreenImageShowsTheDefaultScene) {
-    // A desktop like the built-in one: two applications, one hidden, a minimized window, the
-    // program's status item and one of its panels.
+TEST_F(AppKitTest, TheScreenImageShowsWindowsInTheirOrder) {
+    // Two applications, one hidden, a minimized window, the program's status item and panels.
     sim::ApplicationSpec mail;
     mail.name = "Mail";
     mail.bundleIdentifier = "org.example.Mail";
@@ -844,4 +844,39 @@ TEST_F(AppKitTest, PopUpMenusAndButtonsAnswerClicks) {
     key(53);  // Escape closes it
     EXPECT_FALSE(menu->isOpen());
     EXPECT_EQ(log.back(), "cancelled");
+}
+
+TEST(ScreenImages, TheDefaultSceneIsRenderedDisplayByDisplay) {
+    sim::World world;
+    std::string error;
+    auto scene = sim::readSceneFile(sim::defaultScenePath(), &error);
+    ASSERT_TRUE(scene) << error;
+    ASSERT_TRUE(sim::buildScene(world.desktop(), *scene, &error)) << error;
+    world.runUntilIdle();
+    auto item = StatusBar::system().statusItem(squareStatusItemLength);
+    item->button()->setImage(Image::symbol("rectangle.split.3x1")->asTemplate(true));
+
+    const auto displays = world.desktop().displays();
+    ASSERT_EQ(displays.size(), 2u);
+    RecordingContext rec;
+    ASSERT_TRUE(sim::ScreenImages::drawDisplay(world, displays[0].id, rec));
+    const auto texts = rec.texts();
+    auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+    EXPECT_TRUE(has("Start Page"));
+    EXPECT_TRUE(has("Shopping"));
+    EXPECT_FALSE(has("Ideas")) << "minimized";
+    EXPECT_FALSE(has("Library")) << "on a Space the display does not show";
+    EXPECT_FALSE(has("Inbox")) << "on the other display";
+    EXPECT_TRUE(has("Web Browser")) << "the frontmost application names the menu bar";
+
+    const auto dir = std::filesystem::temp_directory_path() / "sliverine-default-scene";
+    ASSERT_TRUE(sim::ScreenImages::renderAll(world, dir));
+    for (const auto& d : displays) {
+        const auto png = summarizePng(dir / ("display-" + std::to_string(d.id) + ".png"));
+        ASSERT_TRUE(png);
+        EXPECT_EQ(png->width, static_cast<int>(d.frame.width()));
+        EXPECT_EQ(png->height, static_cast<int>(d.frame.height()));
+        EXPECT_EQ(png->coverage, 1.0);
+        EXPECT_GT(png->distinctColors, 200) << "windows, text and the desktop were drawn";
+    }
 }
