@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/appkit/Alert.hpp"
+#include "platform/appkit/ApplicationIcon.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/FormView.hpp"
@@ -628,6 +629,13 @@ TEST_F(AppKitTest, TheDelegateHearsOfLaunchReopenURLsAndTermination) {
     EXPECT_EQ(delegate->log, (std::vector<std::string>{"launched", "open sliverine://command/focusLeft", "reopen", "should terminate",
                                                        "will terminate"}));
     EXPECT_EQ(app.activationPolicy(), ActivationPolicy::accessory);
+    auto icon = applicationIcon(notes);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->description(), "icon:Notes");
+    EXPECT_EQ(icon->withSize(Size{16, 16}).size(), (Size{16, 16}));
+    EXPECT_FALSE(applicationIcon(99999));
+    desktop.quit(notes);
+    EXPECT_FALSE(applicationIcon(notes)) << "a quit application has no icon";
 
     app.setAppearance(AppearanceSetting::dark);
     EXPECT_EQ(app.effectiveAppearance(), Appearance::dark);
