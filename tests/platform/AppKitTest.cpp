@@ -888,3 +888,56 @@ TEST(ScreenImages, TheDefaultSceneIsRenderedDisplayByDisplay) {
         EXPECT_GT(png->distinctColors, 200) << "windows, text and the desktop were drawn";
     }
 }
+
+namespace {
+class Swatch : public View {
+public:
+    Swatch(Rect frame, bool flipped, Color c) : View(frame), flipped_(flipped), color_(c) {}
+    bool isFlipped() const override { return flipped_; }
+    void draw(GraphicsContext& g, const Rect&) override { g.fillRect(Rect(0, 0, 10, 10), color_); }
+
+private:
+    bool flipped_;
+    Color color_;
+};
+}  // namespace
+
+TEST_F(AppKitTest, ViewsDrawInTheirOwnCoordinates) {
+    auto window = std::make_shared<Panel>(Rect(0, 0, 200, 100), StyleMask::borderless);
+    auto root = std::make_shared<View>();
+    window->setContentView(root);
+    // Not flipped: (0, 0) is the bottom-left corner; flipped: the top-left corner.
+    root->addSubview(std::make_shared<Swatch>(Rect(20, 20, 40, 40), false, Color::rgb(1, 0, 0)));
+    root->addSubview(std::make_shared<Swatch>(Rect(80, 20, 40, 40), true, Color::rgb(0, 1, 0)));
+    auto scroll = std::make_shared<ScrollView>(Rect(130, 0, 60, 100));
+    scroll->drawsBackground = false;
+    auto doc = std::make_shared<Swatch>(Rect(0, 0, 300, 100), true, Color::rgb(0, 0, 1));
+    scroll->setDocumentView(doc);
+    root->addSubview(scroll);
+    scroll->contentView()->scrollToPoint(Point{5, 0});
+    auto hidden = std::make_shared<Swatch>(Rect(0, 0, 10, 10), false, Color::white(1));
+    hidden->setHidden(true);
+    root->addSubview(hidden);
+
+    RecordingContext rec;
+    window->setOpaque(false);
+    window->setHasShadow(false);
+    window->render(rec, Rect(0, 0, 200, 100));
+    std::vector<Rect> fills;
+    for (const auto& op : rec.ops(DrawOp::Kind::fill)) fills.push_back(op.deviceBounds());
+    // In the image (y down): the red square sits 10 above the bottom of its view, the green
+    // one at the top of its view, the blue one scrolled 5 points to the left and clipped.
+    ASSERT_EQ(fills.size(), 3u) << "a hidden view draws nothing";
+    EXPECT_EQ(fills[0], Rect(20, 70, 10, 10));
+    EXPECT_EQ(fills[1], Rect(80, 40, 10, 10));
+    EXPECT_EQ(fills[2], Rect(125, 0, 10, 10));
+    const auto clips = rec.ops(DrawOp::Kind::clip);
+    EXPECT_TRUE(std::any_of(clips.begin(), clips.end(), [](const DrawOp& c) { return c.deviceBounds() == Rect(130, 0, 60, 100); }))
+        << "the clip view clips its document";
+
+    // Hit testing and conversion agree with the drawing.
+    EXPECT_EQ(root->hitTest(Point{25, 75}), root) << "the red view is at the bottom";
+    EXPECT_NE(root->hitTest(Point{25, 25}), root);
+    EXPECT_EQ(doc->convertFromWindow(Point{131, 99}), (Point{6, 1}));
+    EXPECT_EQ(root->hitTest(Point{131, 99}), doc);
+}
