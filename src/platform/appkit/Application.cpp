@@ -100,7 +100,7 @@ void install(State& s) {
                                                                 });
     auto front = world.desktop().frontmost();
     s.active = front && *front == s.ownPid;
-    if (const char* dir = std::getenv("SLIVERINE_SCREEN_DIR"); dir && *dir) s.screenWriter = sim::ScreenImages::writeOnSettle(world, dir);
+    s.screenWriter = sim::ScreenImages::writeOnSettleFromEnvironment(world);
 }
 }  // namespace
 

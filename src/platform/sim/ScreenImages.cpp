@@ -1,6 +1,7 @@
 #include "platform/sim/ScreenImages.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <system_error>
 
@@ -187,6 +188,12 @@ std::shared_ptr<void> ScreenImages::writeOnSettle(World& world, std::filesystem:
         }
     });
     return std::shared_ptr<void>(writer, writer.get());
+}
+
+std::shared_ptr<void> ScreenImages::writeOnSettleFromEnvironment(World& world) {
+    const char* dir = std::getenv("SLIVERINE_SCREEN_DIR");
+    if (!dir || !*dir) return nullptr;
+    return writeOnSettle(world, dir);
 }
 
 }  // namespace platform::sim

@@ -28,6 +28,9 @@ public:
     /// Writes every display into the folder each time the screen settles (nothing has changed for
     /// `settle` seconds since the last change), until the returned token is released.
     static std::shared_ptr<void> writeOnSettle(World& world, std::filesystem::path folder, double settle = 0.5);
+    /// The same into the folder that `SLIVERINE_SCREEN_DIR` names; null when it names none.
+    /// The program's application object starts this in the world it runs in.
+    static std::shared_ptr<void> writeOnSettleFromEnvironment(World& world);
 };
 
 }  // namespace platform::sim
