@@ -941,3 +941,21 @@ TEST_F(AppKitTest, ViewsDrawInTheirOwnCoordinates) {
     EXPECT_EQ(doc->convertFromWindow(Point{131, 99}), (Point{6, 1}));
     EXPECT_EQ(root->hitTest(Point{131, 99}), doc);
 }
+
+TEST(ScreenImages, TheRunningProgramWritesIntoTheFolderItIsGiven) {
+    const auto dir = std::filesystem::temp_directory_path() / ("sliverine-screen-dir-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    ::setenv("SLIVERINE_SCREEN_DIR", dir.c_str(), 1);
+    {
+        sim::World world;
+        sim::DisplaySpec d;
+        d.frame = Rect(0, 0, 800, 600);
+        world.desktop().addDisplay(d);
+        Application::shared().setActivationPolicy(ActivationPolicy::accessory);  // the program starts
+        world.advance(1.0);
+        const auto png = summarizePng(dir / "display-1.png");
+        EXPECT_TRUE(png && png->width == 800);
+    }
+    ::unsetenv("SLIVERINE_SCREEN_DIR");
+    std::filesystem::remove_all(dir);
+}
