@@ -1,0 +1,137 @@
+#pragma once
+// The application object's state in the current world: windows, key status, the pointer's
+// hover and press, cursors, menus, status items, alerts, open panels and running animations.
+// Internal to the appkit module.
+//
+// Each world gets its own state the first time the program's interface is used in it. A state
+// whose world is gone is never used again; it is kept (not destroyed), so that nothing it holds
+// reaches into a world that no longer exists.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/appkit/Alert.hpp"
+#include "platform/appkit/Application.hpp"
+#include "platform/appkit/Cursor.hpp"
+#include "platform/appkit/Menu.hpp"
+#include "platform/appkit/OpenPanel.hpp"
+#include "platform/appkit/StatusBar.hpp"
+#include "platform/appkit/TrackingArea.hpp"
+#include "platform/appkit/Window.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/input/Event.hpp"
+
+namespace platform::sim {
+class World;
+class Desktop;
+}  // namespace platform::sim
+
+namespace platform::appkit_detail {
+
+struct AlphaAnimation {
+    std::weak_ptr<Window> window;
+    double from = 0;
+    double to = 1;
+    double start = 0;
+    double duration = 0;
+    std::uint64_t group = 0;
+};
+
+/// The program's windows that let the pointer through; read from any thread by the input devices.
+struct ClickThrough {
+    std::mutex mutex;
+    std::set<std::uint32_t> numbers;
+};
+
+struct State {
+    std::uint64_t token = 0;
+    sim::World* world = nullptr;
+    std::int32_t ownPid = 0;
+
+    std::weak_ptr<ApplicationDelegate> delegate;
+    ActivationPolicy policy = ActivationPolicy::regular;
+    MenuRef mainMenu;
+    AppearanceSetting appearance = AppearanceSetting::system;
+    Appearance systemAppearance = Appearance::light;
+    std::optional<Color> accent;
+    bool reduceTransparency = false;
+    int beeps = 0;
+    std::shared_ptr<Window> aboutPanel;
+    bool launched = false;
+    bool terminated = false;
+    bool awaitingTerminateReply = false;
+
+    std::map<std::uint32_t, std::weak_ptr<Window>> windows;
+    std::weak_ptr<Window> keyWindow;
+    std::weak_ptr<Window> mainWindow;
+    std::weak_ptr<Window> keyBeforeDeactivation;
+    std::vector<std::weak_ptr<Window>> hiddenOnDeactivation;
+    bool active = false;
+
+    // The pointer.
+    std::weak_ptr<Window> mouseDownWindow;
+    std::vector<std::weak_ptr<TrackingArea>> inside;
+    std::weak_ptr<Window> hoverWindow;
+    Cursor rectCursor = Cursor::arrow;
+    std::vector<Cursor> cursorStack;
+    Point lastPointer;
+    int clickCount = 0;
+    double lastClickTime = -10;
+
+    // Menus, status items, modal panels.
+    MenuRef openMenu;
+    std::function<void(MenuItemRef)> menuCompletion;
+    std::shared_ptr<Window> menuWindow;
+    std::vector<StatusItemRef> statusItems;
+    std::vector<std::shared_ptr<Alert>> alerts;
+    std::vector<std::shared_ptr<OpenPanel>> openPanels;
+
+    // Fades.
+    std::vector<AlphaAnimation> animations;
+    std::uint64_t nextGroup = 1;
+    bool ticking = false;
+
+    std::vector<std::pair<std::weak_ptr<View>, std::string>> accessibilityNotifications;
+    std::shared_ptr<ClickThrough> clickThrough = std::make_shared<ClickThrough>();
+    std::uint64_t pointerObserver = 0;
+    std::uint64_t keyObserver = 0;
+    NotificationCenter::Observation activation;
+    NotificationCenter::Observation screens;
+    std::shared_ptr<void> screenWriter;
+    /// Advanced by every change that may alter what the screen shows.
+    std::uint64_t revision = 0;
+};
+
+/// The state of the current world, made on first use; null without a world.
+State* state();
+/// The desktop of the current world when it is the world of `token`, else null.
+sim::Desktop* desktopOf(std::uint64_t token);
+/// The token of the current world, 0 without a world.
+std::uint64_t currentToken();
+/// The height of the primary display (0 without displays).
+double primaryHeight();
+/// Something on screen changed.
+void touch();
+
+// Routing, in Application.cpp.
+bool handlePointerEvent(const Event& event);
+void windowOrderedOut(Window& window);
+void setKeyWindow(const std::shared_ptr<Window>& window);
+void dropWindow(std::uint32_t number);
+/// A window starts or stops letting the pointer through.
+void setClickThrough(std::uint32_t number, bool on);
+
+// Menu tracking, in Menu.cpp.
+bool menuHandlesPointer(State& s, const Event& event);
+void closeOpenMenu(State& s, MenuItemRef chosen);
+
+// Animation ticks, in Window.cpp.
+void startAnimating(State& s);
+
+}  // namespace platform::appkit_detail

@@ -1,0 +1,182 @@
+#pragma once
+// Menus and their items. A menu's delegate may rebuild it just before it opens; with automatic
+// enabling on, every item is validated as the menu opens (by its target, by the responder chain
+// for editing actions; an item without any action is disabled). Tests and the world open a menu
+// and choose an item as a person would; the action runs after the menu has closed.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/geometry/Geometry.hpp"
+#include "platform/graphics/AttributedString.hpp"
+#include "platform/graphics/Image.hpp"
+
+namespace platform {
+
+class Menu;
+class MenuItem;
+class View;
+
+/// An object that decides whether the items aimed at it are enabled.
+class MenuItemValidator {
+public:
+    virtual ~MenuItemValidator() = default;
+    virtual bool validateMenuItem(const MenuItem& item) = 0;
+};
+
+class MenuDelegate {
+public:
+    virtual ~MenuDelegate() = default;
+    /// Rebuild the menu; called just before it opens.
+    virtual void menuNeedsUpdate(Menu&) {}
+    virtual void menuWillOpen(Menu&) {}
+    virtual void menuDidClose(Menu&) {}
+};
+
+class MenuItem : public std::enable_shared_from_this<MenuItem> {
+public:
+    enum class State { off = 0, on = 1, mixed = -1 };
+
+    static std::shared_ptr<MenuItem> make(std::string title, std::function<void(MenuItem&)> action = {}, std::string keyEquivalent = {});
+    static std::shared_ptr<MenuItem> separator();
+
+    const std::string& title() const { return title_; }
+    void setTitle(std::string t) { title_ = std::move(t); }
+    /// Shown instead of the title when set.
+    const std::optional<AttributedString>& attributedTitle() const { return attributedTitle_; }
+    void setAttributedTitle(std::optional<AttributedString> t) { attributedTitle_ = std::move(t); }
+    /// The text shown: the attributed title's text or the title.
+    std::string displayedTitle() const;
+
+    /// A lower-case letter carries the Command modifier alone unless a mask is set.
+    const std::string& keyEquivalent() const { return keyEquivalent_; }
+    void setKeyEquivalent(std::string k) { keyEquivalent_ = std::move(k); }
+    std::uint64_t keyEquivalentModifierMask() const { return keyMask_; }
+    void setKeyEquivalentModifierMask(std::uint64_t mask) { keyMask_ = mask; }
+
+    State state() const { return state_; }
+    void setState(State s) { state_ = s; }
+    std::int64_t tag() const { return tag_; }
+    void setTag(std::int64_t t) { tag_ = t; }
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool on) { enabled_ = on; }
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool on) { hidden_ = on; }
+    bool isSeparatorItem() const { return separator_; }
+    const std::optional<Image>& image() const { return image_; }
+    void setImage(std::optional<Image> i) { image_ = std::move(i); }
+    const std::string& toolTip() const { return toolTip_; }
+    void setToolTip(std::string t) { toolTip_ = std::move(t); }
+
+    std::shared_ptr<Menu> submenu() const { return submenu_; }
+    void setSubmenu(std::shared_ptr<Menu> menu);
+    std::shared_ptr<Menu> menu() const { return menu_.lock(); }
+
+    /// What choosing the item does.
+    void setAction(std::function<void(MenuItem&)> action) { action_ = std::move(action); }
+    bool hasAction() const { return static_cast<bool>(action_) || !responderAction_.empty(); }
+    /// The item's target decides its enabled state under automatic enabling (not retained).
+    void setTarget(std::weak_ptr<MenuItemValidator> target) { target_ = std::move(target); }
+    /// An editing action sent along the key window's responder chain ("copy:", "undo:").
+    void setResponderAction(std::string action) { responderAction_ = std::move(action); }
+    const std::string& responderAction() const { return responderAction_; }
+
+    /// Runs the item's action (or sends its editing action); false when it has none or it is
+    /// disabled.
+    bool perform();
+
+private:
+    friend class Menu;
+    std::string title_;
+    std::optional<AttributedString> attributedTitle_;
+    std::string keyEquivalent_;
+    std::uint64_t keyMask_ = 0x100000;  // command
+    State state_ = State::off;
+    std::int64_t tag_ = 0;
+    bool enabled_ = true;
+    bool hidden_ = false;
+    bool separator_ = false;
+    std::optional<Image> image_;
+    std::string toolTip_;
+    std::shared_ptr<Menu> submenu_;
+    std::weak_ptr<Menu> menu_;
+    std::function<void(MenuItem&)> action_;
+    std::weak_ptr<MenuItemValidator> target_;
+    std::string responderAction_;
+};
+
+using MenuItemRef = std::shared_ptr<MenuItem>;
+
+class Menu : public std::enable_shared_from_this<Menu> {
+public:
+    static std::shared_ptr<Menu> make(std::string title = {});
+
+    const std::string& title() const { return title_; }
+    void setTitle(std::string t) { title_ = std::move(t); }
+
+    const std::vector<MenuItemRef>& items() const { return items_; }
+    void addItem(MenuItemRef item);
+    void insertItem(MenuItemRef item, std::size_t index);
+    void removeItem(const MenuItemRef& item);
+    void removeAllItems();
+    /// The first item with the title (searching submenus too when `deep`), or null.
+    MenuItemRef item(const std::string& title, bool deep = false) const;
+    MenuItemRef itemWithTag(std::int64_t tag) const;
+    /// Titles of the visible items, separators as "-".
+    std::vector<std::string> itemTitles() const;
+
+    bool autoenablesItems = true;
+    std::shared_ptr<MenuDelegate> delegate() const { return delegate_.lock(); }
+    /// The delegate is not retained.
+    void setDelegate(std::weak_ptr<MenuDelegate> d) { delegate_ = std::move(d); }
+
+    /// Validates the items (under automatic enabling), as happens when the menu opens.
+    void update();
+
+    // ---- a person using the menu ---------------------------------------------------------------
+    /// Opens the menu at a point of the screen (global top-left coordinates): the delegate
+    /// rebuilds it, the items are validated and it shows over everything. Opening a menu closes
+    /// any other open menu.
+    void open(Point screenLocation = Point{});
+    bool isOpen() const;
+    /// Chooses an item of the open menu (or of a submenu of it) by its displayed title: the menu
+    /// closes and the item's action runs. False, leaving the menu open, when there is no such
+    /// enabled item.
+    bool choose(const std::string& title);
+    /// Closes the open menu without choosing.
+    void cancel();
+    /// The open menu of the current world, if any.
+    static std::shared_ptr<Menu> openMenu();
+
+    /// Shows the menu as a pop-up at a point of a view (the point in the view's coordinates),
+    /// with `positioning` shown at that point when given. It stays open (taking the pointer)
+    /// until an item is chosen or it is cancelled; then `completion` runs with the chosen item
+    /// (null when cancelled), after the item's own action.
+    void popUp(MenuItemRef positioning, Point location, const std::shared_ptr<View>& inView,
+               std::function<void(MenuItemRef)> completion = {});
+
+    /// Looks for an enabled item with this key equivalent and modifiers and performs it.
+    bool performKeyEquivalent(const std::string& characters, std::uint64_t modifierFlags);
+    /// The enabled item (here or in a submenu) with this key equivalent and modifiers, after
+    /// the menu was rebuilt and validated; null when there is none.
+    MenuItemRef itemForKeyEquivalent(const std::string& characters, std::uint64_t modifierFlags);
+
+    /// The open menu's frame on screen (global coordinates) and the row of each visible item.
+    Rect frameOnScreen() const { return frame_; }
+    std::vector<std::pair<MenuItemRef, Rect>> itemRows() const;
+
+private:
+    friend class MenuItem;
+    std::string title_;
+    std::vector<MenuItemRef> items_;
+    std::weak_ptr<MenuDelegate> delegate_;
+    Rect frame_;
+};
+
+using MenuRef = std::shared_ptr<Menu>;
+
+}  // namespace platform

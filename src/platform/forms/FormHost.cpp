@@ -1,0 +1,775 @@
+#include "platform/forms/FormHost.hpp"
+
+#include <cmath>
+#include <deque>
+#include <map>
+
+#include "platform/forms/FormLayout.hpp"
+#include "platform/graphics/BitmapContext.hpp"
+#include "platform/runtime/Engine.hpp"
+#include "platform/runtime/Runtime.hpp"
+
+namespace platform::forms {
+
+namespace {
+struct Element {
+    const Node* node = nullptr;
+    std::string path;
+    bool enabled = true;
+    std::string rowLabel;
+};
+
+bool isControlKind(Kind k) {
+    switch (k) {
+        case Kind::button:
+        case Kind::toggle:
+        case Kind::picker:
+        case Kind::slider:
+        case Kind::stepper:
+        case Kind::textField:
+        case Kind::colorWell:
+        case Kind::menuButton:
+        case Kind::tabView: return true;
+        default: return false;
+    }
+}
+
+std::string effectiveLabel(const Element& e) {
+    if (!e.node->accessibilityLabel.empty()) return e.node->accessibilityLabel;
+    if (!e.node->title.empty()) return e.node->title;
+    return e.rowLabel;
+}
+
+const char* kindName(Kind k) {
+    switch (k) {
+        case Kind::window: return "window";
+        case Kind::tabView: return "tabs";
+        case Kind::form: return "form";
+        case Kind::section: return "section";
+        case Kind::text: return "text";
+        case Kind::label: return "label";
+        case Kind::labeledRow: return "row";
+        case Kind::button: return "button";
+        case Kind::toggle: return "toggle";
+        case Kind::picker: return "picker";
+        case Kind::slider: return "slider";
+        case Kind::stepper: return "stepper";
+        case Kind::textField: return "field";
+        case Kind::colorWell: return "well";
+        case Kind::menuButton: return "menu";
+        case Kind::image: return "image";
+        case Kind::canvas: return "canvas";
+        case Kind::grid: return "grid";
+        case Kind::vstack: return "v";
+        case Kind::hstack: return "h";
+        case Kind::zstack: return "z";
+        case Kind::spacer: return "spacer";
+        case Kind::divider: return "divider";
+    }
+    return "node";
+}
+
+bool hasHooks(const Hooks& h) {
+    return !h.onAppear.empty() || !h.onDisappear.empty() || !h.onChange.empty() || !h.onTimer.empty() || !h.onReceive.empty();
+}
+}  // namespace
+
+struct FormHost::Impl : std::enable_shared_from_this<FormHost::Impl> {
+    struct SheetInstance {
+        std::string key;
+        Node content;
+        std::function<void()> onDismiss;
+    };
+
+    std::function<Node()> body;
+    SystemLook look;
+    bool visible = false;
+    Node root;
+    std::deque<SheetInstance> sheets;
+    std::vector<Element> elements;
+    std::map<std::string, Hooks> hooks;
+    std::map<std::string, std::string> changeKeys;
+    std::map<std::string, TimerRef> timers;
+    std::map<std::string, std::shared_ptr<void>> subscriptions;
+    std::map<std::string, bool> dragging;
+    bool updating = false;
+    bool again = false;
+    bool pending = false;
+    std::function<void()> onUpdate;
+
+    ~Impl() {
+        for (auto& [k, t] : timers) {
+            if (t) t->invalidate();
+        }
+    }
+
+    void collect(const Node& n, const std::string& path, bool enabled, const std::string& rowLabel,
+                 std::map<std::string, Hooks>& found) {
+        if (n.hidden) return;
+        const bool en = enabled && !n.disabled;
+        elements.push_back({&n, path, en, rowLabel});
+        if (hasHooks(n.hooks)) found[path] = n.hooks;
+        for (std::size_t i = 0; i < n.sheets.size(); ++i) {
+            const auto& spec = n.sheets[i];
+            auto id = spec.presented ? spec.presented() : std::nullopt;
+            if (!id) continue;
+            SheetInstance s;
+            s.key = path + "/sheet" + std::to_string(i) + ":" + *id;
+            s.content = spec.content ? spec.content() : Node{};
+            s.onDismiss = spec.onDismiss;
+            sheets.push_back(std::move(s));
+        }
+        auto childPath = [&](const Node& c, std::size_t i, const char* prefix) {
+            return path + "/" + prefix + (c.id.empty() ? std::to_string(i) + kindName(c.kind) : "#" + c.id);
+        };
+        switch (n.kind) {
+            case Kind::tabView: {
+                auto idx = n.picker && n.picker->selectedIndex ? n.picker->selectedIndex() : std::nullopt;
+                if (idx && *idx < n.children.size()) collect(n.children[*idx], childPath(n.children[*idx], *idx, "tab"), en, "", found);
+                break;
+            }
+            case Kind::labeledRow:
+                for (std::size_t i = 0; i < n.children.size(); ++i) collect(n.children[i], childPath(n.children[i], i, ""), en, n.title, found);
+                break;
+            default:
+                for (std::size_t i = 0; i < n.header.size(); ++i) collect(n.header[i], childPath(n.header[i], i, "h"), en, "", found);
+                for (std::size_t i = 0; i < n.children.size(); ++i) collect(n.children[i], childPath(n.children[i], i, ""), en, "", found);
+                for (std::size_t i = 0; i < n.footer.size(); ++i) collect(n.footer[i], childPath(n.footer[i], i, "f"), en, "", found);
+                break;
+        }
+    }
+
+    void rebuild(std::map<std::string, Hooks>& found) {
+        elements.clear();
+        sheets.clear();
+        root = body ? body() : Node{};
+        collect(root, "", true, "", found);
+        // Sheets found while walking may present further sheets; the deque keeps references valid.
+        for (std::size_t i = 0; i < sheets.size(); ++i) collect(sheets[i].content, sheets[i].key, true, "", found);
+    }
+
+    void startStreams(const std::string& path, const Hooks& h) {
+        auto weak = weak_from_this();
+        for (std::size_t i = 0; i < h.onTimer.size(); ++i) {
+            const std::string key = path + "#t" + std::to_string(i);
+            if (timers.count(key) || !currentEngine()) continue;
+            double interval = h.onTimer[i].interval;
+            if (!std::isfinite(interval) || interval < 0.001) interval = 0.001;
+            timers[key] = RepeatingTimer::schedule(interval, mainQueue(), [weak, path, i] {
+                if (auto self = weak.lock()) self->fire(path, i, true);
+            });
+        }
+        for (std::size_t i = 0; i < h.onReceive.size(); ++i) {
+            const std::string key = path + "#r" + std::to_string(i);
+            if (subscriptions.count(key) || !h.onReceive[i].subscribe) continue;
+            subscriptions[key] = h.onReceive[i].subscribe([weak, path, i] {
+                if (auto self = weak.lock()) self->fire(path, i, false);
+            });
+        }
+    }
+
+    void stopStreams(const std::string& path) {
+        for (auto it = timers.lower_bound(path + "#"); it != timers.end() && it->first.rfind(path + "#", 0) == 0;) {
+            if (it->second) it->second->invalidate();
+            it = timers.erase(it);
+        }
+        for (auto it = subscriptions.lower_bound(path + "#"); it != subscriptions.end() && it->first.rfind(path + "#", 0) == 0;) {
+            it = subscriptions.erase(it);
+        }
+        for (auto it = changeKeys.lower_bound(path + "#"); it != changeKeys.end() && it->first.rfind(path + "#", 0) == 0;) {
+            it = changeKeys.erase(it);
+        }
+    }
+
+    void fire(const std::string& path, std::size_t i, bool timer) {
+        auto it = hooks.find(path);
+        if (it == hooks.end()) return;
+        std::function<void()> action;
+        if (timer && i < it->second.onTimer.size()) action = it->second.onTimer[i].action;
+        if (!timer && i < it->second.onReceive.size()) action = it->second.onReceive[i].action;
+        if (action) action();
+        update();
+    }
+
+    void update() {
+        if (updating) {
+            again = true;
+            return;
+        }
+        updating = true;
+        for (int round = 0; round < 12; ++round) {
+            again = false;
+            std::map<std::string, Hooks> found;
+            rebuild(found);
+            if (!visible) found.clear();
+            std::vector<std::function<void()>> actions;
+            for (const auto& [path, h] : hooks) {
+                if (found.count(path)) continue;
+                for (const auto& f : h.onDisappear) actions.push_back(f);
+                stopStreams(path);
+            }
+            for (const auto& [path, h] : found) {
+                const bool appeared = hooks.count(path) == 0;
+                if (appeared) {
+                    for (const auto& f : h.onAppear) actions.push_back(f);
+                }
+                for (std::size_t i = 0; i < h.onChange.size(); ++i) {
+                    const std::string key = path + "#c" + std::to_string(i);
+                    const std::string value = h.onChange[i].key ? h.onChange[i].key() : std::string();
+                    auto old = changeKeys.find(key);
+                    if (old != changeKeys.end() && old->second != value && h.onChange[i].action) actions.push_back(h.onChange[i].action);
+                    changeKeys[key] = value;
+                }
+            }
+            hooks = std::move(found);
+            for (const auto& [path, h] : hooks) startStreams(path, h);
+            for (auto& a : actions) {
+                if (a) a();
+            }
+            if (actions.empty() && !again) break;
+        }
+        updating = false;
+        if (onUpdate) onUpdate();
+    }
+
+    const Element* find(const std::string& name, int occurrence, const std::optional<std::string>& path) const {
+        int seen = 0;
+        for (const auto& e : elements) {
+            if (path) {
+                if (e.path == *path) return &e;
+                continue;
+            }
+            const bool candidate = isControlKind(e.node->kind) || !e.node->accessibilityLabel.empty() || !e.node->contextMenu.empty();
+            if (!candidate) continue;
+            if (e.node->title == name || effectiveLabel(e) == name) {
+                if (seen == occurrence) return &e;
+                ++seen;
+            }
+        }
+        return nullptr;
+    }
+
+    const AlertSpec* presentedAlert() const {
+        for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+            for (const auto& a : it->node->alerts) {
+                if (a.isPresented && a.isPresented()) return &a;
+            }
+        }
+        return nullptr;
+    }
+
+    // The elements of the frontmost sheet, or of the view when no sheet shows.
+    std::vector<const Element*> frontElements() const {
+        std::vector<const Element*> out;
+        const std::string prefix = sheets.empty() ? std::string() : sheets.back().key;
+        for (const auto& e : elements) {
+            if (prefix.empty()) {
+                if (e.path.find("/sheet") == std::string::npos) out.push_back(&e);
+            } else if (e.path.rfind(prefix, 0) == 0) {
+                out.push_back(&e);
+            }
+        }
+        return out;
+    }
+};
+
+// ---- Control -------------------------------------------------------------------------------
+
+struct Control::Impl {
+    std::weak_ptr<FormHost::Impl> host;
+    std::string name;
+    int occurrence = 0;
+    std::optional<std::string> path;
+
+    const Element* resolve() const {
+        auto h = host.lock();
+        if (!h) return nullptr;
+        return h->find(name, occurrence, path);
+    }
+    // Runs an operation on an enabled control and rebuilds the view after it.
+    template <class F>
+    bool operate(F&& f) const {
+        auto h = host.lock();
+        if (!h) return false;
+        const Element* e = h->find(name, occurrence, path);
+        if (!e || !e->enabled) return false;
+        const Node node = *e->node;  // the tree is rebuilt by the operation
+        const std::string p = e->path;
+        const bool done = f(node, *h, p);
+        h->update();
+        return done;
+    }
+};
+
+namespace {
+double snapped(const Node& n, double v) {
+    if (!std::isfinite(v)) v = n.lower;
+    if (n.step > 0) v = n.lower + std::round((v - n.lower) / n.step) * n.step;
+    if (v < n.lower) v = n.lower;
+    if (v > n.upper) v = n.upper;
+    return v;
+}
+}  // namespace
+
+bool Control::exists() const { return impl_ && impl_->resolve(); }
+Kind Control::kind() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e ? e->node->kind : Kind::vstack;
+}
+std::string Control::title() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e ? e->node->title : std::string();
+}
+std::string Control::accessibilityLabel() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e ? effectiveLabel(*e) : std::string();
+}
+std::string Control::accessibilityValue() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e ? e->node->accessibilityValue : std::string();
+}
+bool Control::isSelected() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e && e->node->accessibilitySelected;
+}
+bool Control::isEnabled() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e && e->enabled;
+}
+std::string Control::help() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e ? e->node->help : std::string();
+}
+std::string Control::symbol() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e ? e->node->symbol : std::string();
+}
+
+bool Control::press() {
+    return impl_ && impl_->operate([](const Node& n, FormHost::Impl&, const std::string&) {
+        if (n.kind != Kind::button || !n.action) return false;
+        n.action();
+        return true;
+    });
+}
+
+std::optional<bool> Control::isOn() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    if (!e || !e->node->boolValue) return std::nullopt;
+    return e->node->boolValue->get();
+}
+bool Control::setOn(bool on) {
+    return impl_ && impl_->operate([on](const Node& n, FormHost::Impl&, const std::string&) {
+        if (!n.boolValue) return false;
+        n.boolValue->set(on);
+        return true;
+    });
+}
+bool Control::toggle() {
+    auto v = isOn();
+    return v && setOn(!*v);
+}
+
+std::vector<std::string> Control::options() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    if (!e || !e->node->picker) return {};
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < e->node->picker->titles.size(); ++i) {
+        if (!e->node->picker->dividers[i]) out.push_back(e->node->picker->titles[i]);
+    }
+    return out;
+}
+std::optional<std::string> Control::selection() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    if (!e || !e->node->picker || !e->node->picker->selectedIndex) return std::nullopt;
+    auto i = e->node->picker->selectedIndex();
+    if (!i || *i >= e->node->picker->titles.size()) return std::nullopt;
+    return e->node->picker->titles[*i];
+}
+bool Control::select(const std::string& optionTitle) {
+    return impl_ && impl_->operate([&optionTitle](const Node& n, FormHost::Impl&, const std::string&) {
+        if (!n.picker) return false;
+        for (std::size_t i = 0; i < n.picker->titles.size(); ++i) {
+            if (!n.picker->dividers[i] && n.picker->titles[i] == optionTitle) {
+                n.picker->selectIndex(i);
+                return true;
+            }
+        }
+        return false;
+    });
+}
+PickerStyle Control::pickerStyle() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e && e->node->picker ? e->node->picker->style : PickerStyle::menu;
+}
+
+std::optional<double> Control::value() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    if (!e || !e->node->number) return std::nullopt;
+    return e->node->number->get();
+}
+double Control::lowerBound() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e ? e->node->lower : 0;
+}
+double Control::upperBound() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e ? e->node->upper : 0;
+}
+double Control::step() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e ? e->node->step : 0;
+}
+bool Control::setValue(double v) { return beginDrag() && dragTo(v) && endDrag(); }
+bool Control::beginDrag() {
+    return impl_ && impl_->operate([](const Node& n, FormHost::Impl& h, const std::string& p) {
+        if (n.kind != Kind::slider || !n.number) return false;
+        if (!h.dragging[p] && n.onEditingChanged) n.onEditingChanged(true);
+        h.dragging[p] = true;
+        return true;
+    });
+}
+bool Control::dragTo(double v) {
+    return impl_ && impl_->operate([v](const Node& n, FormHost::Impl& h, const std::string& p) {
+        if (n.kind != Kind::slider || !n.number) return false;
+        if (!h.dragging[p]) {
+            if (n.onEditingChanged) n.onEditingChanged(true);
+            h.dragging[p] = true;
+        }
+        n.number->set(snapped(n, v));
+        return true;
+    });
+}
+bool Control::endDrag() {
+    if (!impl_) return false;
+    auto h = impl_->host.lock();
+    if (!h) return false;
+    const Element* e = h->find(impl_->name, impl_->occurrence, impl_->path);
+    if (!e || e->node->kind != Kind::slider) return false;
+    const std::string p = e->path;
+    const bool was = h->dragging[p];
+    h->dragging.erase(p);
+    if (was && e->node->onEditingChanged) {
+        auto f = e->node->onEditingChanged;
+        f(false);
+    }
+    h->update();
+    return was;
+}
+bool Control::increment() {
+    return impl_ && impl_->operate([](const Node& n, FormHost::Impl&, const std::string&) {
+        if (n.kind != Kind::stepper || !n.number) return false;
+        const double v = n.number->get();
+        if (!(v < n.upper)) return false;
+        double next = v + (n.step > 0 ? n.step : 1);
+        if (next > n.upper) next = n.upper;
+        n.number->set(next);
+        return true;
+    });
+}
+bool Control::decrement() {
+    return impl_ && impl_->operate([](const Node& n, FormHost::Impl&, const std::string&) {
+        if (n.kind != Kind::stepper || !n.number) return false;
+        const double v = n.number->get();
+        if (!(v > n.lower)) return false;
+        double next = v - (n.step > 0 ? n.step : 1);
+        if (next < n.lower) next = n.lower;
+        n.number->set(next);
+        return true;
+    });
+}
+
+std::optional<std::string> Control::text() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    if (!e || !e->node->string) return std::nullopt;
+    return e->node->string->get();
+}
+std::string Control::placeholder() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e ? e->node->placeholder : std::string();
+}
+bool Control::type(const std::string& t) {
+    return impl_ && impl_->operate([&t](const Node& n, FormHost::Impl&, const std::string&) {
+        if (!n.string) return false;
+        n.string->set(t);
+        return true;
+    });
+}
+bool Control::submit() {
+    return impl_ && impl_->operate([](const Node& n, FormHost::Impl&, const std::string&) {
+        if (n.kind != Kind::textField || !n.onSubmit) return false;
+        n.onSubmit();
+        return true;
+    });
+}
+
+std::optional<Color> Control::color() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    if (!e || !e->node->color) return std::nullopt;
+    return e->node->color->get();
+}
+bool Control::pickColor(const Color& c) {
+    return impl_ && impl_->operate([c](const Node& n, FormHost::Impl&, const std::string&) {
+        if (!n.color) return false;
+        n.color->set(n.supportsOpacity ? c.clamped() : c.clamped().withAlpha(1));
+        return true;
+    });
+}
+
+namespace {
+std::vector<std::string> itemTitles(const std::vector<Node>& items) {
+    std::vector<std::string> out;
+    for (const auto& i : items) {
+        if (!i.hidden && i.kind == Kind::button) out.push_back(i.title);
+    }
+    return out;
+}
+bool chooseIn(const std::vector<Node>& items, const std::string& title) {
+    for (const auto& i : items) {
+        if (i.hidden || i.kind != Kind::button || i.title != title) continue;
+        if (i.disabled || !i.action) return false;
+        i.action();
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+std::vector<std::string> Control::menuItems() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e ? itemTitles(e->node->menu) : std::vector<std::string>{};
+}
+bool Control::chooseMenuItem(const std::string& title) {
+    return impl_ && impl_->operate([&title](const Node& n, FormHost::Impl&, const std::string&) { return chooseIn(n.menu, title); });
+}
+std::vector<std::string> Control::contextMenuItems() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e ? itemTitles(e->node->contextMenu) : std::vector<std::string>{};
+}
+bool Control::chooseContextMenuItem(const std::string& title) {
+    return impl_ && impl_->operate([&title](const Node& n, FormHost::Impl&, const std::string&) { return chooseIn(n.contextMenu, title); });
+}
+
+// ---- FormHost ------------------------------------------------------------------------------
+
+FormHost::FormHost(std::function<Node()> body, SystemLook look) : impl_(std::make_shared<Impl>()) {
+    impl_->body = std::move(body);
+    impl_->look = std::move(look);
+    impl_->update();
+}
+
+FormHost::~FormHost() = default;
+
+void FormHost::setVisible(bool visible) {
+    if (impl_->visible == visible) return;
+    impl_->visible = visible;
+    impl_->update();
+}
+
+bool FormHost::isVisible() const { return impl_->visible; }
+void FormHost::update() { impl_->update(); }
+
+void FormHost::setNeedsUpdate() {
+    if (!currentEngine()) {
+        impl_->update();
+        return;
+    }
+    if (impl_->pending) return;
+    impl_->pending = true;
+    std::weak_ptr<Impl> weak = impl_;
+    mainQueue()->async([weak] {
+        if (auto self = weak.lock()) {
+            self->pending = false;
+            self->update();
+        }
+    });
+}
+
+void FormHost::setOnUpdate(std::function<void()> f) { impl_->onUpdate = std::move(f); }
+const Node& FormHost::root() const { return impl_->root; }
+
+std::optional<Control> FormHost::control(const std::string& name, int occurrence) const {
+    if (!impl_->find(name, occurrence, std::nullopt)) return std::nullopt;
+    Control c;
+    c.impl_ = std::make_shared<Control::Impl>();
+    c.impl_->host = impl_;
+    c.impl_->name = name;
+    c.impl_->occurrence = occurrence;
+    return c;
+}
+
+std::vector<Control> FormHost::controls(std::optional<Kind> kind) const {
+    std::vector<Control> out;
+    for (const auto& e : impl_->elements) {
+        if (!isControlKind(e.node->kind)) continue;
+        if (kind && e.node->kind != *kind) continue;
+        Control c;
+        c.impl_ = std::make_shared<Control::Impl>();
+        c.impl_->host = impl_;
+        c.impl_->path = e.path;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+std::vector<std::string> FormHost::texts() const {
+    std::vector<std::string> out;
+    for (const auto& e : impl_->elements) {
+        if (e.node->kind == Kind::text || e.node->kind == Kind::label) out.push_back(e.node->title);
+        else if (e.node->kind == Kind::labeledRow && !e.node->title.empty()) out.push_back(e.node->title);
+    }
+    return out;
+}
+
+bool FormHost::hasText(const std::string& t) const {
+    for (const auto& s : texts()) {
+        if (s == t) return true;
+    }
+    return false;
+}
+
+namespace {
+const Node* firstTabView(const std::vector<Element>& elements) {
+    for (const auto& e : elements) {
+        if (e.node->kind == Kind::tabView) return e.node;
+    }
+    return nullptr;
+}
+}  // namespace
+
+std::vector<std::string> FormHost::tabs() const {
+    const Node* t = firstTabView(impl_->elements);
+    return t && t->picker ? t->picker->titles : std::vector<std::string>{};
+}
+
+std::optional<std::string> FormHost::selectedTab() const {
+    const Node* t = firstTabView(impl_->elements);
+    if (!t || !t->picker) return std::nullopt;
+    auto i = t->picker->selectedIndex();
+    if (!i || *i >= t->picker->titles.size()) return std::nullopt;
+    return t->picker->titles[*i];
+}
+
+bool FormHost::selectTab(const std::string& title) {
+    const Node* t = firstTabView(impl_->elements);
+    if (!t || !t->picker) return false;
+    for (std::size_t i = 0; i < t->picker->titles.size(); ++i) {
+        if (t->picker->titles[i] == title) {
+            auto select = t->picker->selectIndex;
+            select(i);
+            impl_->update();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> FormHost::sheets() const {
+    std::vector<std::string> out;
+    for (const auto& s : impl_->sheets) {
+        const auto colon = s.key.rfind(':');
+        out.push_back(colon == std::string::npos ? s.key : s.key.substr(colon + 1));
+    }
+    return out;
+}
+
+std::optional<AlertView> FormHost::alert() const {
+    const AlertSpec* a = impl_->presentedAlert();
+    if (!a) return std::nullopt;
+    AlertView v{a->title, a->message, {}};
+    for (const auto& b : a->buttons) v.buttons.push_back(b.title);
+    return v;
+}
+
+bool FormHost::pressAlertButton(const std::string& title) {
+    const AlertSpec* a = impl_->presentedAlert();
+    if (!a) return false;
+    const AlertSpec copy = *a;
+    for (const auto& b : copy.buttons) {
+        if (b.title != title) continue;
+        if (b.action) b.action();
+        if (copy.onDismiss) copy.onDismiss();
+        impl_->update();
+        return true;
+    }
+    return false;
+}
+
+bool FormHost::pressReturn() {
+    if (const AlertSpec* a = impl_->presentedAlert()) {
+        for (const auto& b : a->buttons) {
+            if (b.role != ButtonRole::cancel) return pressAlertButton(b.title);
+        }
+        return a->buttons.empty() ? false : pressAlertButton(a->buttons.front().title);
+    }
+    for (const Element* e : impl_->frontElements()) {
+        if (e->node->kind == Kind::button && e->node->shortcut == KeyboardShortcut::defaultAction) {
+            if (!e->enabled || !e->node->action) return false;
+            auto f = e->node->action;
+            f();
+            impl_->update();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FormHost::pressEscape() {
+    if (const AlertSpec* a = impl_->presentedAlert()) {
+        for (const auto& b : a->buttons) {
+            if (b.role == ButtonRole::cancel) return pressAlertButton(b.title);
+        }
+        return false;
+    }
+    for (const Element* e : impl_->frontElements()) {
+        if (e->node->kind == Kind::button &&
+            (e->node->shortcut == KeyboardShortcut::cancelAction || e->node->role == ButtonRole::cancel)) {
+            if (!e->enabled || !e->node->action) return false;
+            auto f = e->node->action;
+            f();
+            impl_->update();
+            return true;
+        }
+    }
+    if (!impl_->sheets.empty()) {
+        auto dismiss = impl_->sheets.back().onDismiss;
+        if (dismiss) {
+            dismiss();
+            impl_->update();
+            return true;
+        }
+    }
+    return false;
+}
+
+const SystemLook& FormHost::look() const { return impl_->look; }
+void FormHost::setLook(SystemLook look) { impl_->look = std::move(look); }
+
+Size FormHost::fittingSize(double width) const { return layoutSize(impl_->root, width); }
+
+void FormHost::draw(GraphicsContext& g, const Rect& bounds) const {
+    g.setLook(impl_->look);
+    drawTree(g, impl_->root, bounds);
+    // Sheets are drawn over the view, centred at the top, as a window shows them.
+    for (const auto& s : impl_->sheets) {
+        const Size size = layoutSize(s.content, std::min(bounds.width(), 480.0));
+        const Rect r(bounds.midX() - size.width / 2, bounds.minY() + 28, size.width, size.height);
+        g.fill(Path::rect(bounds), Color::black(0.15));
+        g.save();
+        g.setShadow(Shadow{{0, 4}, 16, Color::black(0.3)});
+        g.fill(Path::roundedRect(r, 10), g.color(SystemColor::windowBackground));
+        g.restore();
+        drawTree(g, s.content, r);
+    }
+}
+
+bool FormHost::renderPng(const std::filesystem::path& path, Size size, double scale) const {
+    if (!(size.width > 0)) return false;
+    if (!(size.height > 0)) size.height = std::ceil(fittingSize(size.width).height);
+    BitmapContext g(size, scale, impl_->look);
+    g.clearTo(impl_->look.color(SystemColor::windowBackground));
+    draw(g, Rect(0, 0, g.size().width, g.size().height));
+    return g.writePng(path);
+}
+
+}  // namespace platform::forms

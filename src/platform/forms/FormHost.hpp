@@ -1,0 +1,143 @@
+#pragma once
+// Hosts a declarative view: rebuilds its tree from the current state, runs the life-cycle hooks
+// (appear, disappear, change, timers, streams), presents sheets and alerts, and lets tests and the
+// world find a control by its title or accessibility label, read its state and operate it the way
+// a person would (a disabled control does not react). It also lays the tree out and draws it.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/forms/Node.hpp"
+
+namespace platform::forms {
+
+class FormHost;
+
+/// A control found in a host. It is looked up again on every call, so it stays usable across
+/// rebuilds; calls on a control that is gone do nothing and report false or nothing.
+class Control {
+public:
+    bool exists() const;
+    Kind kind() const;
+    std::string title() const;
+    /// The accessibility label: the explicit one, else the title, else the label of the row
+    /// that holds the control.
+    std::string accessibilityLabel() const;
+    std::string accessibilityValue() const;
+    bool isSelected() const;
+    bool isEnabled() const;
+    std::string help() const;
+    std::string symbol() const;
+
+    // buttons
+    bool press();
+    // toggles
+    std::optional<bool> isOn() const;
+    bool setOn(bool on);
+    bool toggle();
+    // pickers (and tab views)
+    std::vector<std::string> options() const;
+    std::optional<std::string> selection() const;
+    bool select(const std::string& optionTitle);
+    PickerStyle pickerStyle() const;
+    // sliders and steppers
+    std::optional<double> value() const;
+    double lowerBound() const;
+    double upperBound() const;
+    double step() const;
+    /// Moves a slider to a value as one short drag (snapped to the step, kept in range).
+    bool setValue(double v);
+    bool beginDrag();
+    bool dragTo(double v);
+    bool endDrag();
+    bool increment();
+    bool decrement();
+    // text fields
+    std::optional<std::string> text() const;
+    std::string placeholder() const;
+    bool type(const std::string& text);
+    bool submit();
+    // colour wells
+    std::optional<Color> color() const;
+    bool pickColor(const Color& c);
+    // menu buttons and context menus
+    std::vector<std::string> menuItems() const;
+    bool chooseMenuItem(const std::string& title);
+    std::vector<std::string> contextMenuItems() const;
+    bool chooseContextMenuItem(const std::string& title);
+
+private:
+    friend class FormHost;
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+struct AlertView {
+    std::string title;
+    std::string message;
+    std::vector<std::string> buttons;
+};
+
+class FormHost {
+public:
+    explicit FormHost(std::function<Node()> body, SystemLook look = {});
+    ~FormHost();
+    FormHost(const FormHost&) = delete;
+    FormHost& operator=(const FormHost&) = delete;
+
+    /// Shows the view (its hooks start running) or hides it (every shown view disappears).
+    void setVisible(bool visible);
+    bool isVisible() const;
+    /// Rebuilds the tree now and runs the hooks that the rebuild calls for.
+    void update();
+    /// Rebuilds on the main queue soon; several requests make one rebuild.
+    void setNeedsUpdate();
+    /// Called after every rebuild (the window redraws).
+    void setOnUpdate(std::function<void()> f);
+
+    const Node& root() const;
+
+    // ---- finding -----------------------------------------------------------------------------
+    /// The first shown control whose title or accessibility label is `name` (the `occurrence`-th
+    /// when several match).
+    std::optional<Control> control(const std::string& name, int occurrence = 0) const;
+    /// Shown controls of a kind, in tree order.
+    std::vector<Control> controls(std::optional<Kind> kind = std::nullopt) const;
+    /// Every shown text (texts, labels, headers and footers), in tree order.
+    std::vector<std::string> texts() const;
+    bool hasText(const std::string& t) const;
+    /// Titles of the tabs of the first shown tab view, and the selected one.
+    std::vector<std::string> tabs() const;
+    std::optional<std::string> selectedTab() const;
+    bool selectTab(const std::string& title);
+    /// Identities of the sheets shown, outermost first.
+    std::vector<std::string> sheets() const;
+
+    // ---- alerts and keys ---------------------------------------------------------------------
+    std::optional<AlertView> alert() const;
+    bool pressAlertButton(const std::string& title);
+    /// Return: the default button of the frontmost sheet or alert, else of the view.
+    bool pressReturn();
+    /// Escape: the cancel button of the frontmost alert or sheet.
+    bool pressEscape();
+
+    // ---- drawing -----------------------------------------------------------------------------
+    const SystemLook& look() const;
+    void setLook(SystemLook look);
+    /// The size the view takes at a width (its height follows its content).
+    Size fittingSize(double width) const;
+    void draw(GraphicsContext& g, const Rect& bounds) const;
+    /// Lays the view out at `size` (height 0: the fitting height) and writes it as a PNG image.
+    bool renderPng(const std::filesystem::path& path, Size size, double scale = 1) const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace platform::forms

@@ -1,0 +1,15 @@
+#pragma once
+// Layout and drawing of a declarative view tree. The tree is drawn in a y-down space; text and
+// controls take their sizes from the same text metrics that every drawing backend uses.
+
+#include "platform/forms/Node.hpp"
+#include "platform/graphics/GraphicsContext.hpp"
+
+namespace platform::forms {
+
+/// The size the tree takes when offered a width.
+Size layoutSize(const Node& root, double width);
+/// Lays the tree out in `bounds` and draws it (the context's look gives the colours).
+void drawTree(GraphicsContext& g, const Node& root, const Rect& bounds);
+
+}  // namespace platform::forms

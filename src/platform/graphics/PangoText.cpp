@@ -1,0 +1,160 @@
+#include "platform/graphics/PangoText.hpp"
+
+#include <cmath>
+#include <memory>
+
+namespace platform::pangotext {
+
+namespace {
+int pangoWeight(FontWeight w) {
+    switch (w) {
+        case FontWeight::ultraLight: return 200;
+        case FontWeight::thin: return 100;
+        case FontWeight::light: return 300;
+        case FontWeight::regular: return 400;
+        case FontWeight::medium: return 500;
+        case FontWeight::semibold: return 600;
+        case FontWeight::bold: return 700;
+        case FontWeight::heavy: return 800;
+        case FontWeight::black: return 900;
+    }
+    return 400;
+}
+
+guint16 channel(double v) {
+    if (!(v >= 0)) v = 0;
+    if (v > 1) v = 1;
+    return static_cast<guint16>(std::lround(v * 65535));
+}
+
+int toPango(double points) {
+    if (!std::isfinite(points) || points < 0) return 0;
+    if (points > 1e6) points = 1e6;
+    return static_cast<int>(std::lround(points * PANGO_SCALE));
+}
+
+struct ContextDeleter {
+    void operator()(PangoContext* c) const { g_object_unref(c); }
+};
+}  // namespace
+
+const char* familyFor(FontDesign design) {
+    switch (design) {
+        case FontDesign::monospaced: return "DejaVu Sans Mono";
+        case FontDesign::serif: return "DejaVu Serif";
+        case FontDesign::standard:
+        case FontDesign::rounded: return "DejaVu Sans";
+    }
+    return "DejaVu Sans";
+}
+
+void applyFontOptions(PangoContext* context) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+}
+
+PangoContext* measuringContext() {
+    thread_local std::unique_ptr<PangoContext, ContextDeleter> context = [] {
+        PangoFontMap* map = pango_cairo_font_map_get_default();
+        PangoContext* c = pango_font_map_create_context(map);
+        applyFontOptions(c);
+        return std::unique_ptr<PangoContext, ContextDeleter>(c);
+    }();
+    return context.get();
+}
+
+PangoLayout* makeLayout(PangoContext* context, const AttributedString& text, std::optional<double> width,
+                        std::optional<double> height, Color defaultColor) {
+    PangoLayout* layout = pango_layout_new(context);
+    const std::string plain = text.string();
+    pango_layout_set_text(layout, plain.c_str(), static_cast<int>(plain.size()));
+
+    PangoAttrList* attrs = pango_attr_list_new();
+    guint start = 0;
+    for (const auto& run : text.runs()) {
+        const guint end = start + static_cast<guint>(run.text.size());
+        if (end == start) continue;
+        const Font& f = run.attributes.font;
+        PangoFontDescription* desc = pango_font_description_new();
+        pango_font_description_set_family(desc, familyFor(f.design));
+        pango_font_description_set_absolute_size(desc, toPango(f.size));
+        pango_font_description_set_weight(desc, static_cast<PangoWeight>(pangoWeight(f.weight)));
+        PangoAttribute* a = pango_attr_font_desc_new(desc);
+        pango_font_description_free(desc);
+        a->start_index = start;
+        a->end_index = end;
+        pango_attr_list_insert(attrs, a);
+        if (f.monospacedDigits) {
+            PangoAttribute* t = pango_attr_font_features_new("tnum 1");
+            t->start_index = start;
+            t->end_index = end;
+            pango_attr_list_insert(attrs, t);
+        }
+        const Color c = run.attributes.color.value_or(defaultColor);
+        PangoAttribute* fg = pango_attr_foreground_new(channel(c.red), channel(c.green), channel(c.blue));
+        fg->start_index = start;
+        fg->end_index = end;
+        pango_attr_list_insert(attrs, fg);
+        PangoAttribute* fa = pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(c.alpha)));
+        fa->start_index = start;
+        fa->end_index = end;
+        pango_attr_list_insert(attrs, fa);
+        start = end;
+    }
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+
+    const ParagraphStyle& p = text.paragraph();
+    switch (p.alignment) {
+        case TextAlignment::center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
+        case TextAlignment::right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
+        default: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
+    }
+
+    const bool truncates = p.lineBreak == LineBreak::truncateHead || p.lineBreak == LineBreak::truncateTail ||
+                           p.lineBreak == LineBreak::truncateMiddle;
+    if (width && p.lineBreak != LineBreak::clip) {
+        pango_layout_set_width(layout, toPango(*width));
+        pango_layout_set_wrap(layout, p.lineBreak == LineBreak::charWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    }
+    if (truncates && width) {
+        pango_layout_set_ellipsize(layout, p.lineBreak == LineBreak::truncateHead     ? PANGO_ELLIPSIZE_START
+                                           : p.lineBreak == LineBreak::truncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                      : PANGO_ELLIPSIZE_END);
+        if (p.maximumLines > 0) pango_layout_set_height(layout, -p.maximumLines);
+        else if (height) pango_layout_set_height(layout, std::max(toPango(*height), -1));
+        else pango_layout_set_height(layout, -1);  // one line
+    } else if (p.maximumLines > 0 && width) {
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        pango_layout_set_height(layout, -p.maximumLines);
+    }
+    return layout;
+}
+
+}  // namespace platform::pangotext
+
+namespace platform {
+
+Size measureText(const AttributedString& text, std::optional<double> maxWidth) {
+    if (text.empty()) return Size{0, 0};
+    PangoLayout* layout = pangotext::makeLayout(pangotext::measuringContext(), text, maxWidth, std::nullopt, Color::black());
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    return Size{static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
+}
+
+int lineCount(const AttributedString& text, std::optional<double> maxWidth) {
+    if (text.empty()) return 0;
+    PangoLayout* layout = pangotext::makeLayout(pangotext::measuringContext(), text, maxWidth, std::nullopt, Color::black());
+    const int n = pango_layout_get_line_count(layout);
+    g_object_unref(layout);
+    return n;
+}
+
+}  // namespace platform

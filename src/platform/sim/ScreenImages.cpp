@@ -1,0 +1,199 @@
+#include "platform/sim/ScreenImages.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <system_error>
+
+#include "platform/appkit/AppKitState.hpp"
+#include "platform/appkit/Application.hpp"
+#include "platform/appkit/StatusBar.hpp"
+#include "platform/appkit/Window.hpp"
+#include "platform/foundation/Log.hpp"
+#include "platform/graphics/BitmapContext.hpp"
+#include "platform/runtime/Runtime.hpp"
+#include "platform/sim/Desktop.hpp"
+#include "platform/sim/World.hpp"
+
+namespace platform::sim {
+
+namespace {
+void drawBackground(GraphicsContext& g, const Rect& frame) {
+    g.fillGradient(Path::rect(frame), LinearGradient{Color::hsb(0.58, 0.35, 0.55), Color::hsb(0.72, 0.4, 0.3), {frame.minX(), frame.minY()},
+                                                     {frame.maxX(), frame.maxY()}});
+}
+
+void drawMenuBar(World& world, GraphicsContext& g, const Rect& bar) {
+    const bool dark = g.look().appearance == Appearance::dark;
+    g.fillRect(bar, dark ? Color::white(0.12, 0.85) : Color::white(0.96, 0.85));
+    g.fillRect(Rect(bar.minX(), bar.maxY() - 1, bar.width(), 1), g.color(SystemColor::separator));
+    auto& desktop = world.desktop();
+    if (auto front = desktop.frontmost()) {
+        if (auto app = desktop.application(*front); app && app->name) {
+            AttributedString name = AttributedString::plain(*app->name, Font::system(13, FontWeight::bold), g.color(SystemColor::label));
+            const Size s = measureText(name);
+            g.drawText(name, Rect(bar.minX() + 14, bar.midY() - s.height / 2, std::ceil(s.width), std::ceil(s.height)));
+        }
+    }
+}
+
+void drawAppWindow(GraphicsContext& g, const WindowListRow& row) {
+    const Rect r = row.bounds;
+    // Neighbouring process ids get hues far apart.
+    const double hue = std::fmod(static_cast<double>(row.pid) * 0.6180339887498949, 1.0);
+    const bool dark = g.look().appearance == Appearance::dark;
+    g.save();
+    if (row.alpha < 1) g.beginLayer(row.alpha);
+    if (row.layer != 0) {
+        // Menus and other special windows: a plain rounded box.
+        g.fill(Path::roundedRect(r, 6), dark ? Color::white(0.2) : Color::white(0.97));
+        g.stroke(Path::roundedRect(r.insetBy(0.5, 0.5), 6), g.color(SystemColor::separator));
+    } else {
+        const double radius = std::min(10.0, std::min(r.width(), r.height()) / 2);
+        g.save();
+        g.setShadow(Shadow{{0, 6}, 18, Color::black(0.35)});
+        g.fill(Path::roundedRect(r, radius), g.color(SystemColor::windowBackground));
+        g.restore();
+        g.save();
+        g.clip(Path::roundedRect(r, radius));
+        const double barH = std::min(28.0, r.height());
+        const Rect content(r.minX(), r.minY() + barH, r.width(), std::max(0.0, r.height() - barH));
+        g.fillRect(content, Color::hsb(hue, dark ? 0.35 : 0.12, dark ? 0.3 : 0.98));
+        g.fillRect(Rect(r.minX(), r.minY() + barH - 1, r.width(), 1), g.color(SystemColor::separator));
+        const Color dots[3] = {Color::rgb(1, 0.37, 0.34), Color::rgb(1, 0.74, 0.18), Color::rgb(0.16, 0.78, 0.25)};
+        for (int i = 0; i < 3; ++i) g.fill(Path::oval(Rect(r.minX() + 9 + i * 20, r.minY() + barH / 2 - 6, 12, 12)), dots[i]);
+        const std::string title = row.title.value_or(row.ownerName.value_or(""));
+        AttributedString t(title, TextAttributes{Font::system(13, FontWeight::semibold), g.color(SystemColor::label)},
+                           ParagraphStyle{TextAlignment::center, LineBreak::truncateTail, 1});
+        const double room = std::max(0.0, r.width() - 160);
+        const Size ts = measureText(t, room);
+        g.drawText(t, Rect(r.minX() + 80, r.minY() + barH / 2 - ts.height / 2, room, std::ceil(ts.height)));
+        g.restore();
+        g.stroke(Path::roundedRect(r.insetBy(0.5, 0.5), radius), Color::black(0.2), StrokeStyle::ofWidth(1));
+    }
+    if (row.alpha < 1) g.endLayer();
+    g.restore();
+}
+}  // namespace
+
+bool ScreenImages::drawDisplay(World& world, DisplayID id, GraphicsContext& g) {
+    auto& desktop = world.desktop();
+    auto display = desktop.display(id);
+    if (!display) return false;
+    StatusBar::system().relayout();
+    const SystemLook look = Application::shared().look();
+    g.setLook(look);
+    const Rect frame = display->frame;
+    g.save();
+    g.translate(-frame.minX(), -frame.minY());
+    g.clipToRect(frame);
+    drawBackground(g, frame);
+    WindowListQuery q;
+    q.onScreenOnly = true;
+    const auto rows = desktop.windowList(q);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const WindowListRow& row = *it;
+        if (row.desktopElement || !(row.alpha > 0) || !row.bounds.intersects(frame)) continue;
+        if (row.pid == desktop.systemProcess()) {
+            if (row.layer == kMainMenuLevel) drawMenuBar(world, g, row.bounds);
+            else drawAppWindow(g, row);
+            continue;
+        }
+        if (row.pid == desktop.ownProcess()) {
+            if (auto w = Window::withNumber(row.number)) w->render(g, row.bounds);
+            continue;
+        }
+        drawAppWindow(g, row);
+    }
+    g.restore();
+    return true;
+}
+
+bool ScreenImages::renderDisplay(World& world, DisplayID id, const std::filesystem::path& path, double scale) {
+    auto display = world.desktop().display(id);
+    if (!display) return false;
+    BitmapContext g(display->frame.size, scale, Application::shared().look());
+    if (!drawDisplay(world, id, g)) return false;
+    return g.writePng(path);
+}
+
+bool ScreenImages::renderAll(World& world, const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    bool ok = true;
+    for (const auto& d : world.desktop().displays()) {
+        ok = renderDisplay(world, d.id, folder / ("display-" + std::to_string(d.id) + ".png")) && ok;
+    }
+    return ok;
+}
+
+namespace {
+std::uint64_t screenSignature(World& world) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    WindowListQuery q;
+    q.onScreenOnly = true;
+    for (const auto& row : world.desktop().windowList(q)) {
+        mix(row.number);
+        mix(std::hash<Rect>{}(row.bounds));
+        mix(std::hash<double>{}(row.alpha));
+        mix(static_cast<std::uint64_t>(row.layer));
+        mix(std::hash<std::string>{}(row.title.value_or("")));
+    }
+    if (auto* s = appkit_detail::state()) mix(s->revision);
+    if (auto f = world.desktop().frontmost()) mix(static_cast<std::uint64_t>(*f));
+    return h;
+}
+
+struct SettleWriter {
+    World* world = nullptr;
+    std::uint64_t token = 0;
+    std::filesystem::path folder;
+    double settle = 0.5;
+    std::uint64_t seen = 0;
+    std::uint64_t written = 0;
+    double stableSince = 0;
+    TimerRef timer;
+    bool failed = false;
+};
+}  // namespace
+
+std::shared_ptr<void> ScreenImages::writeOnSettle(World& world, std::filesystem::path folder, double settle) {
+    auto writer = std::make_shared<SettleWriter>();
+    writer->world = &world;
+    writer->token = world.desktop().token();
+    writer->folder = std::move(folder);
+    writer->settle = std::isfinite(settle) && settle > 0 ? settle : 0.5;
+    std::weak_ptr<SettleWriter> weak = writer;
+    writer->timer = RepeatingTimer::schedule(0.25, mainQueue(), [weak] {
+        auto w = weak.lock();
+        if (!w) return;
+        World* current = World::current();
+        if (current != w->world || current->desktop().token() != w->token) return;
+        const std::uint64_t sig = screenSignature(*w->world);
+        const double now = mediaTime();
+        if (sig != w->seen) {
+            w->seen = sig;
+            w->stableSince = now;
+            return;
+        }
+        if (sig == w->written || now - w->stableSince < w->settle) return;
+        w->written = sig;
+        if (!renderAll(*w->world, w->folder) && !w->failed) {
+            w->failed = true;
+            printLine("sliverine: could not write the screen images into " + w->folder.string());
+        }
+    });
+    return std::shared_ptr<void>(writer, writer.get());
+}
+
+std::shared_ptr<void> ScreenImages::writeOnSettleFromEnvironment(World& world) {
+    const char* dir = std::getenv("SLIVERINE_SCREEN_DIR");
+    if (!dir || !*dir) return nullptr;
+    return writeOnSettle(world, dir);
+}
+
+}  // namespace platform::sim
