@@ -9,7 +9,7 @@ deps:
 run: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug --target sliverine -j $(JOBS)
-	./build/debug/src/sliverine
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ./build/debug/src/sliverine
 
 test: deps
 	cmake --preset debug >/dev/null

@@ -7,6 +7,7 @@
 #include "platform/runtime/Runtime.hpp"
 #include "platform/runtime/ThreadEngine.hpp"
 #include "platform/sim/Scene.hpp"
+#include "platform/sim/ScreenImages.hpp"
 #include "platform/sim/World.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "settings/AppSettings.hpp"
@@ -37,6 +38,10 @@ int main() {
     printLine("sliverine: settings read from " + (world.configDirectory() / world.bundleIdentifier()).string() + " (" +
               (settings.enabled.get() ? "tiling enabled" : "tiling disabled") + ")");
 
+    // Pictures of the screens, each time they settle, when SLIVERINE_SCREEN_DIR names a folder.
+    auto screenImages = sim::ScreenImages::writeOnSettleFromEnvironment(world);
+    if (screenImages) printLine("sliverine: writing screen images to " + std::string(std::getenv("SLIVERINE_SCREEN_DIR")));
+
     printLine("sliverine: running the main loop (interrupt or terminate to quit)");
     std::vector<std::shared_ptr<SignalSource>> signals;
     for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
@@ -47,6 +52,7 @@ int main() {
     }
     engine.run();
     signals.clear();
+    screenImages.reset();
     printLine("sliverine: stopped");
     return 0;
 }
