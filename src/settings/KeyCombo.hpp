@@ -9,21 +9,23 @@
 #include <unordered_set>
 
 #include "platform/foundation/Json.hpp"
+#include "platform/input/Event.hpp"
+#include "platform/input/HotKeys.hpp"
 
 namespace sliverine {
 
 struct KeyCombo {
     /// Hot-key modifier bits; any other bit is carried along but never set here.
-    static constexpr std::uint32_t commandMask = 0x100;
-    static constexpr std::uint32_t shiftMask = 0x200;
-    static constexpr std::uint32_t optionMask = 0x800;
-    static constexpr std::uint32_t controlMask = 0x1000;
+    static constexpr std::uint32_t commandMask = platform::HotKeyModifier::command;
+    static constexpr std::uint32_t shiftMask = platform::HotKeyModifier::shift;
+    static constexpr std::uint32_t optionMask = platform::HotKeyModifier::option;
+    static constexpr std::uint32_t controlMask = platform::HotKeyModifier::control;
 
     /// Device-independent modifier flags of a keyboard event.
-    static constexpr std::uint64_t shiftFlag = 0x20000;
-    static constexpr std::uint64_t controlFlag = 0x40000;
-    static constexpr std::uint64_t optionFlag = 0x80000;
-    static constexpr std::uint64_t commandFlag = 0x100000;
+    static constexpr std::uint64_t shiftFlag = platform::ModifierFlag::shift;
+    static constexpr std::uint64_t controlFlag = platform::ModifierFlag::control;
+    static constexpr std::uint64_t optionFlag = platform::ModifierFlag::option;
+    static constexpr std::uint64_t commandFlag = platform::ModifierFlag::command;
 
     /// Virtual key code of the key (4 for H, 123 for the left arrow).
     std::uint32_t keyCode = 0;
