@@ -60,7 +60,6 @@ struct State {
     AppearanceSetting appearance = AppearanceSetting::system;
     Appearance systemAppearance = Appearance::light;
     std::optional<Color> accent;
-    bool reduceTransparency = false;
     int beeps = 0;
     std::shared_ptr<Window> aboutPanel;
     bool launched = false;
@@ -103,6 +102,7 @@ struct State {
     std::uint64_t keyObserver = 0;
     NotificationCenter::Observation activation;
     NotificationCenter::Observation screens;
+    NotificationCenter::Observation displayOptions;
     std::shared_ptr<void> screenWriter;
     /// Advanced by every change that may alter what the screen shows.
     std::uint64_t revision = 0;

@@ -98,6 +98,12 @@ void install(State& s) {
                                                                     auto* st = state();
                                                                     if (st && st->token == token) StatusBar::system().relayout();
                                                                 });
+    // What the program draws changes with the person's display settings.
+    s.displayOptions = NotificationCenter::workspaceCenter().addObserver(
+        std::string(kWorkspaceAccessibilityDisplayOptionsDidChangeNotification), nullptr, [token](const Notification&) {
+            auto* st = state();
+            if (st && st->token == token) touch();
+        });
     auto front = world.desktop().frontmost();
     s.active = front && *front == s.ownPid;
     s.screenWriter = sim::ScreenImages::writeOnSettleFromEnvironment(world);
@@ -597,7 +603,7 @@ SystemLook Application::look() const {
     l.appearance = effectiveAppearance();
     if (s) {
         l.accent = s->accent;
-        l.reduceTransparency = s->reduceTransparency;
+        l.reduceTransparency = s->world->desktop().reduceTransparency();
     }
     return l;
 }
@@ -618,16 +624,14 @@ void Application::setSystemAccentColor(std::optional<Color> accent) {
 }
 
 void Application::setReduceTransparency(bool on) {
+    // The setting is the person's, kept by the world; the workspace announces a change.
     if (auto* s = state()) {
-        s->reduceTransparency = on;
+        s->world->desktop().setReduceTransparency(on);
         appkit_detail::touch();
     }
 }
 
-bool Application::reduceTransparency() const {
-    auto* s = state();
-    return s && s->reduceTransparency;
-}
+bool Application::reduceTransparency() const { return Workspace::accessibilityDisplayShouldReduceTransparency(); }
 
 void Application::beep() {
     if (auto* s = state()) ++s->beeps;

@@ -11,6 +11,7 @@
 // this"); the platform headers (ax/, windowserver/, appkit/) use the calls marked for them.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +50,7 @@ inline constexpr std::string_view kDidHideApplication = "NSWorkspaceDidHideAppli
 inline constexpr std::string_view kDidUnhideApplication = "NSWorkspaceDidUnhideApplicationNotification";
 inline constexpr std::string_view kActiveSpaceDidChange = "NSWorkspaceActiveSpaceDidChangeNotification";
 inline constexpr std::string_view kDidChangeScreenParameters = "NSApplicationDidChangeScreenParametersNotification";
+inline constexpr std::string_view kDisplayOptionsDidChange = "NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification";
 
 /// One row of the window server's list as the desktop knows it (before it is written as a
 /// dictionary, which is where a row's defect shows).
@@ -154,6 +156,39 @@ public:
     Pid ownProcess() const { return ownPid_; }
     /// The process of the desktop's own system windows (menu bars, desktop pictures).
     Pid systemProcess() const { return systemPid_; }
+
+    // ---- installed applications and opening ---------------------------------------------------
+    // Opening an application or a URL works as a person's double click does: a running
+    // application of the bundle comes to the front, otherwise the bundle is launched (posting
+    // "launched", then "activated").
+
+    /// Installs a bundle, replacing one at the same path; false when the bundle identifier or
+    /// name is empty or the path is not absolute or does not end in ".app".
+    bool installApplication(InstalledApplication app);
+    bool uninstallApplication(const std::filesystem::path& path);
+    /// Installed bundles in installation order.
+    std::vector<InstalledApplication> installedApplications() const;
+    std::optional<InstalledApplication> installedApplicationAt(const std::filesystem::path& path) const;
+    /// The first installed bundle with the identifier (exact, case-sensitive).
+    std::optional<InstalledApplication> installedApplicationFor(std::string_view bundleIdentifier) const;
+    /// Opens the installed bundle at a path: the running application of its bundle identifier
+    /// (frontmost first, else the earliest launched), else a new launch; it comes to the front
+    /// when `activate` is set. Nullopt when no bundle lies there.
+    std::optional<Pid> openApplication(const std::filesystem::path& path, bool activate = true);
+    /// Opens a URL: a file URL ("file:///...") of an installed bundle opens the application; of
+    /// another existing file, the file (in the application the desktop assigns to its kind);
+    /// any other URL goes to the first installed application that declares its scheme. False
+    /// when the URL is malformed or nothing can open it.
+    bool openURL(std::string_view url);
+    /// Every URL opened so far, in order.
+    std::vector<OpenedURL> openedURLs() const;
+
+    // ---- the person's display settings --------------------------------------------------------
+
+    /// The accessibility setting that asks for opaque backgrounds in place of translucent ones;
+    /// a change posts the workspace's display-options notification.
+    void setReduceTransparency(bool on);
+    bool reduceTransparency() const;
 
     // ---- windows ----------------------------------------------------------------------------
 

@@ -70,6 +70,10 @@ struct Desktop::Model {
     WindowNumber nextWindow = 100;
     std::uint64_t nextSerial = 1;
 
+    std::vector<InstalledApplication> installed;
+    std::vector<OpenedURL> opened;
+    bool reduceTransparency = false;
+
     std::vector<SystemNotification> posted;
 
     std::map<std::uint64_t, ObserverRecord> observers;

@@ -1,5 +1,6 @@
 #include "platform/sim/Scene.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -52,6 +53,9 @@ struct SceneWindow {
 struct SceneApp {
     SceneApplication app;
 };
+struct SceneInstalled {
+    InstalledApplication app;
+};
 struct SceneError {
     AXError error = AXError::failure;
 };
@@ -72,6 +76,7 @@ namespace platform {
 using sim::SceneApp;
 using sim::SceneDisplay;
 using sim::SceneError;
+using sim::SceneInstalled;
 using sim::SceneRect;
 using sim::SceneRoot;
 using sim::SceneServices;
@@ -315,6 +320,47 @@ struct JsonCodec<SceneApp> {
 };
 
 template <>
+struct JsonCodec<SceneInstalled> {
+    static std::optional<SceneInstalled> decode(const Json& j, JsonContext& ctx) {
+        JsonObjectReader r(j, ctx);
+        if (!sim::onlyKnownKeys(j, ctx, {"name", "bundleIdentifier", "path", "urlSchemes"})) return std::nullopt;
+        SceneInstalled a;
+        std::string path;
+        std::optional<std::vector<std::string>> schemes;
+        if (!r.required("name", a.app.name) || !r.required("bundleIdentifier", a.app.bundleIdentifier) ||
+            !r.required("path", path) || !r.optional("urlSchemes", schemes))
+            return std::nullopt;
+        auto fail = [&](std::string_view key, std::string_view what) -> std::optional<SceneInstalled> {
+            JsonContext::Scope sc(ctx, std::string(key));
+            ctx.fail(what);
+            return std::nullopt;
+        };
+        if (a.app.name.empty()) return fail("name", "an installed application needs a name");
+        if (a.app.bundleIdentifier.empty()) return fail("bundleIdentifier", "an installed application needs a bundle identifier");
+        a.app.path = std::filesystem::path(path).lexically_normal();
+        if (!a.app.path.has_filename()) a.app.path = a.app.path.parent_path();
+        if (!a.app.path.is_absolute() || a.app.path.extension() != ".app")
+            return fail("path", "expected an absolute path of a bundle ending in \".app\"");
+        if (schemes) {
+            JsonContext::Scope sc(ctx, "urlSchemes");
+            for (const auto& scheme : *schemes) {
+                bool ok = !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme[0]));
+                for (char c : scheme)
+                    ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.');
+                if (!ok) {
+                    ctx.fail("expected URL schemes such as \"https\" (a letter, then letters, digits, \"+\", \"-\" or \".\")");
+                    return std::nullopt;
+                }
+                std::string lower;
+                for (char c : scheme) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                a.app.urlSchemes.push_back(std::move(lower));
+            }
+        }
+        return a;
+    }
+};
+
+template <>
 struct JsonCodec<SceneServices> {
     static std::optional<SceneServices> decode(const Json& j, JsonContext& ctx) {
         JsonObjectReader r(j, ctx);
@@ -331,15 +377,32 @@ template <>
 struct JsonCodec<SceneRoot> {
     static std::optional<SceneRoot> decode(const Json& j, JsonContext& ctx) {
         JsonObjectReader r(j, ctx);
-        if (!sim::onlyKnownKeys(j, ctx, {"displays", "applications", "frontmost", "trusted", "services"})) return std::nullopt;
+        if (!sim::onlyKnownKeys(j, ctx, {"displays", "applications", "installedApplications", "frontmost", "trusted",
+                                         "services", "reduceTransparency"}))
+            return std::nullopt;
         SceneRoot root;
         std::vector<SceneDisplay> displays;
         std::optional<std::vector<SceneApp>> apps;
+        std::optional<std::vector<SceneInstalled>> installed;
         std::optional<SceneServices> services;
         if (!r.required("displays", displays) || !r.optional("applications", apps) ||
-            !r.optional("frontmost", root.scene.frontmost) || !r.optionalOr("trusted", root.scene.trusted) ||
-            !r.optional("services", services))
+            !r.optional("installedApplications", installed) || !r.optional("frontmost", root.scene.frontmost) ||
+            !r.optionalOr("trusted", root.scene.trusted) || !r.optional("services", services) ||
+            !r.optionalOr("reduceTransparency", root.scene.reduceTransparency))
             return std::nullopt;
+        if (installed) {
+            JsonContext::Scope sc(ctx, "installedApplications");
+            for (std::size_t i = 0; i < installed->size(); ++i) {
+                for (const auto& earlier : root.scene.installedApplications)
+                    if (earlier.path == (*installed)[i].app.path) {
+                        JsonContext::Scope item(ctx, std::to_string(i));
+                        JsonContext::Scope key(ctx, "path");
+                        ctx.fail("another installed application lies at this path");
+                        return std::nullopt;
+                    }
+                root.scene.installedApplications.push_back(std::move((*installed)[i].app));
+            }
+        }
         for (auto& d : displays) root.scene.displays.push_back(std::move(d.spec));
         if (apps)
             for (auto& a : *apps) root.scene.applications.push_back(std::move(a.app));
@@ -395,10 +458,15 @@ bool buildScene(Desktop& desktop, const Scene& scene, std::string* error) {
     desktop.setWindowNumberLookupAvailable(scene.windowNumberLookup);
     desktop.setMainConnectionAvailable(scene.mainConnection);
     desktop.setManagedDisplaySpacesAvailable(scene.managedDisplaySpaces);
+    desktop.setReduceTransparency(scene.reduceTransparency);
     for (std::size_t i = 0; i < scene.displays.size(); ++i) {
         if (!desktop.addDisplay(scene.displays[i]))
             return fail("displays." + std::to_string(i) +
                         ": cannot be connected (an id, UUID or Space id in use twice, or a current Space it does not have)");
+    }
+    for (std::size_t i = 0; i < scene.installedApplications.size(); ++i) {
+        if (!desktop.installApplication(scene.installedApplications[i]))
+            return fail("installedApplications." + std::to_string(i) + ": cannot be installed");
     }
     std::optional<Pid> front;
     for (std::size_t i = 0; i < scene.applications.size(); ++i) {

@@ -12,6 +12,8 @@
 //                         "windows": [ { "title": "Shopping",
 //                                        "frame": { "x": 40, "y": 60, "width": 700, "height": 500 },
 //                                        "minSize": { "width": 400, "height": 300 } } ] } ],
+//     "installedApplications": [ { "name": "Calendar", "bundleIdentifier": "org.example.Calendar",
+//                                  "path": "/Applications/Calendar.app" } ],
 //     "frontmost": "Notes"
 //   }
 //
@@ -41,12 +43,16 @@ struct SceneApplication {
 struct Scene {
     std::vector<DisplaySpec> displays;
     std::vector<SceneApplication> applications;
+    /// Bundles installed on the desktop, running or not (installed before the applications start).
+    std::vector<InstalledApplication> installedApplications;
     /// The name or bundle identifier of the application in front.
     std::optional<std::string> frontmost;
     bool trusted = true;
     bool windowNumberLookup = true;
     bool mainConnection = true;
     bool managedDisplaySpaces = true;
+    /// The person's accessibility setting for opaque backgrounds.
+    bool reduceTransparency = false;
     friend bool operator==(const Scene&, const Scene&) = default;
 };
 

@@ -2,9 +2,11 @@
 // An application of the simulated desktop, as a scene or a test describes it.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ax/AXError.hpp"
 #include "platform/foundation/Date.hpp"
@@ -64,6 +66,27 @@ struct ApplicationState {
     std::optional<std::uint32_t> focusedWindow;
     ApplicationBehaviour behaviour;
     friend bool operator==(const ApplicationState&, const ApplicationState&) = default;
+};
+
+/// An application bundle installed on the desktop, running or not. Opening it launches an
+/// application of its bundle identifier and name (or brings the running one to the front).
+struct InstalledApplication {
+    std::string bundleIdentifier;
+    /// The name the file manager shows for the bundle (without ".app").
+    std::string name;
+    /// Where the bundle lies: an absolute path whose last part ends in ".app".
+    std::filesystem::path path;
+    /// URL schemes the application opens (lower case, such as "https").
+    std::vector<std::string> urlSchemes;
+    friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
+};
+
+/// A URL the desktop opened, and the application it went to (none for a file opened in the
+/// application the desktop assigns to its kind).
+struct OpenedURL {
+    std::string url;
+    std::optional<Pid> application;
+    friend bool operator==(const OpenedURL&, const OpenedURL&) = default;
 };
 
 }  // namespace platform::sim
