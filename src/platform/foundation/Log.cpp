@@ -27,6 +27,14 @@ const char* levelName(LogLevel l) {
 }
 }  // namespace
 
+bool LogCapture::recordInCurrent(const std::function<void(State&)>& record) {
+    std::lock_guard lock(gCaptureMutex);
+    if (!gCapture) return false;
+    std::lock_guard l2(gCapture->state_->mutex);
+    record(*gCapture->state_);
+    return gCapture->quiet_;
+}
+
 namespace detail {
 void appendFormatted(std::string& out, std::string_view format, const std::vector<std::string>& args) {
     size_t next = 0;
@@ -44,30 +52,14 @@ void appendFormatted(std::string& out, std::string_view format, const std::vecto
 void Log::write(LogLevel level, std::string_view format, const std::vector<std::string>& args) const {
     LogEntry e{level, subsystem_, category_, {}};
     detail::appendFormatted(e.message, format, args);
-    bool quiet = false;
-    {
-        std::lock_guard lock(gCaptureMutex);
-        if (gCapture) {
-            quiet = gCapture->quiet_;
-            std::lock_guard l2(gCapture->state_->mutex);
-            gCapture->state_->entries.push_back(e);
-        }
-    }
+    const bool quiet = LogCapture::recordInCurrent([&](LogCapture::State& s) { s.entries.push_back(e); });
     if (!quiet) {
         std::fprintf(stderr, "[%s:%s] %s: %s\n", e.subsystem.c_str(), e.category.c_str(), levelName(level), e.message.c_str());
     }
 }
 
 void printLine(std::string_view line) {
-    bool quiet = false;
-    {
-        std::lock_guard lock(gCaptureMutex);
-        if (gCapture) {
-            quiet = gCapture->quiet_;
-            std::lock_guard l2(gCapture->state_->mutex);
-            gCapture->state_->lines.emplace_back(line);
-        }
-    }
+    const bool quiet = LogCapture::recordInCurrent([&](LogCapture::State& s) { s.lines.emplace_back(line); });
     if (!quiet) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 

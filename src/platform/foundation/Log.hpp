@@ -73,6 +73,8 @@ public:
 
 private:
     struct State;
+    /// Hands the innermost capture's state to `record`; true when that capture keeps entries quiet.
+    static bool recordInCurrent(const std::function<void(State&)>& record);
     State* state_;
     LogCapture* previous_;
     bool quiet_;
