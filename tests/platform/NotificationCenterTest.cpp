@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/runtime/Runtime.hpp"
-#include "platform/runtime/ThreadEngine.hpp"
 #include "platform/sim/World.hpp"
 
 using namespace platform;
