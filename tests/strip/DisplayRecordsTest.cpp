@@ -102,6 +102,11 @@ TEST(DisplayInfo, Labels) {
     EXPECT_EQ(other.sizeText(), "2560 \u00D7 1439");
     EXPECT_EQ(other.fullLabel(), "Studio, 2560 \u00D7 1439");
     EXPECT_EQ(other.shortLabel(), "2560 \u00D7 1439");
+
+    // Title and caption name the main display in the same language.
+    platform::setLanguage("de");
+    EXPECT_EQ(main.fullLabel(), "Built-in, Hauptbildschirm, 1512 \u00D7 982");
+    EXPECT_EQ(main.shortLabel(), "Hauptbildschirm \u00B7 1512 \u00D7 982");
     platform::setLanguage(std::nullopt);
 }
 

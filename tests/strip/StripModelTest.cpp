@@ -103,6 +103,10 @@ TEST(CenterMode, RawTextsAndTitles) {
     EXPECT_EQ(title(CenterMode::never), "Scroll just enough");
     EXPECT_EQ(title(CenterMode::onOverflow), "Center when it doesn't fit");
     EXPECT_EQ(title(CenterMode::always), "Always center");
+    platform::setLanguage("fr");
+    EXPECT_EQ(title(CenterMode::never), "D\u00E9filer juste assez");
+    EXPECT_EQ(title(CenterMode::onOverflow), "Centrer s'il ne tient pas");
+    EXPECT_EQ(title(CenterMode::always), "Toujours centrer");
     platform::setLanguage(std::nullopt);
 }
 
