@@ -52,14 +52,14 @@ void SwipeTracker::update(std::int64_t count, platform::Point centroid, double t
     lastEventTime = time;
 
     if (count != fingers) {
-        const Phase before = phase;
+        // The swipe is reported as ended while the tracker still tracks it.
+        if (phase == Phase::tracking && onEnd) onEnd();
         // A wrong finger count never leaves idle; lifting every finger always ends in idle.
         if (count == 0) {
             phase = Phase::idle;
-        } else if (before != Phase::idle) {
+        } else if (phase != Phase::idle) {
             phase = Phase::blocked;
         }
-        if (before == Phase::tracking && onEnd) onEnd();
         return;
     }
 

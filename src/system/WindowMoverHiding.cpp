@@ -185,8 +185,8 @@ void WindowMover::recheckMinimized(const ManagedWindowRef& window, std::uint64_t
     }
     {
         Guard g(lock);
-        // A move took over meanwhile; the record is its business now.
-        if (!tokenIsLocked(id, token)) return;
+        // The window is shown: no record of it may stay, even when a move or a cancel overtook
+        // the hide meanwhile (the delivery below then drops the outcome).
         if (removeMinimizedTabLocked(id)) saveMinimizedTabs();
     }
     deliverHide(id, token, completion, std::nullopt);

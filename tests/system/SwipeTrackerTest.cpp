@@ -120,6 +120,10 @@ TEST_F(SwipeTrackerTest, FingerCountChanges) {
 
     // Lifting one finger ends the swipe and blocks; putting it back does not resume.
     calls.clear();
+    tracker.onEnd = [this] {
+        EXPECT_EQ(tracker.phase, Phase::tracking);
+        calls.push_back("end");
+    };
     feed(3, {0.42, 0.5});
     EXPECT_EQ(calls, std::vector<std::string>{"end"});
     EXPECT_EQ(tracker.phase, Phase::blocked);
@@ -154,7 +158,11 @@ TEST_F(SwipeTrackerTest, LiftingAllFingersReturnsToIdleFromEveryPhase) {
                          Case{Phase::blocked, false}}) {
         SwipeTracker t;
         int ends = 0;
-        t.onEnd = [&] { ++ends; };
+        t.onEnd = [&] {
+            // The end is reported before the tracker leaves the swipe.
+            EXPECT_EQ(t.phase, Phase::tracking);
+            ++ends;
+        };
         t.phase = c.from;
         t.update(0, {}, 5);
         EXPECT_EQ(t.phase, Phase::idle);
