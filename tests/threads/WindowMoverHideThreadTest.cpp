@@ -24,9 +24,10 @@ TEST(WindowMoverHideThreads, AFailedMinimizeDropsItsRecordEvenWhenACancelCameDur
     auto& desktop = world.desktop();
     testsupport::addDisplay(desktop, {0, 0, 1440, 900});
 
-    // Every call about the window takes half a second; minimizing it is refused.
+    // Every call about the window takes a second, so a busy machine's delays stay far from the
+    // moments the test aims at; minimizing it is refused.
     sim::WindowBehaviour behaviour;
-    behaviour.latency = 0.5;
+    behaviour.latency = 1.0;
     behaviour.failingWrites["AXMinimized"] = AXError::cannotComplete;
     const auto pid = testsupport::launchApp(desktop, "Slow");
     const auto number = testsupport::openWindow(desktop, pid, {100, 100, 600, 400});
@@ -40,15 +41,15 @@ TEST(WindowMoverHideThreads, AFailedMinimizeDropsItsRecordEvenWhenACancelCameDur
     int completions = 0;
     mover->hideWindow(window, [&](std::optional<bool>) { ++completions; });
 
-    // Read (0.5 s), record, set (0.5 s), read again (0.5 s); the re-check starts 0.08 s later and
-    // its read runs from about 1.58 to 2.08 s. The cancel lands in the middle of it.
-    engine.runFor(1.83);
+    // Read (1 s), record, set (1 s), read again (1 s); the re-check starts 0.08 s later and its
+    // read runs from about 3.08 to 4.08 s. The cancel lands in the middle of it.
+    engine.runFor(3.58);
     EXPECT_EQ(mover->minimizedTabIDs().count(number), 1u);
     {
         std::lock_guard<Lock> g(mover->lock);
         mover->cancelAllLocked();
     }
-    engine.runFor(1.0);
+    engine.runFor(1.5);
 
     EXPECT_TRUE(mover->minimizedTabIDs().empty());
     EXPECT_FALSE(Defaults::standard()->objectForKey(WindowMover::kMinimizedTabsKey).has_value());
