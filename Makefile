@@ -1,5 +1,9 @@
 # Sliverine: the two set-up commands are `make run` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Compiles are cached by ccache when it is installed; paths inside the checkout are hashed relative
+# to it, so another clone of the repository reuses the cache.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 
 .PHONY: deps run test bench tsan clean
 
