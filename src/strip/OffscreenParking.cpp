@@ -80,7 +80,8 @@ bool isHiddenFromDisplays(const Rect& frame, const Rect& display, const std::vec
 }
 
 std::optional<DisplayInfo> bestDisplay(const std::vector<DisplayInfo>& displays, const Rect& rect) {
-    if (rect.isNull() || rect.isInfinite() || displays.empty()) return std::nullopt;
+    // A rectangle with a coordinate that is not a number or infinite belongs to no display.
+    if (rect.isNull() || rect.isInfinite() || !rect.isFinite() || displays.empty()) return std::nullopt;
     const DisplayInfo* best = nullptr;
     double bestOverlap = 0;
     double bestDistance = 0;

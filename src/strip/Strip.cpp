@@ -258,8 +258,11 @@ std::vector<WindowFrame> Strip::windowFrames(const LayoutMetrics& metrics, bool 
         double y = top;
         for (std::size_t i = 0; i < n; ++i) {
             const double shownY = column.windows.size() == 1 ? std::round(y) : y;
-            frames.push_back({column.windows[i], platform::Rect(x, shownY, width, heights[i])});
-            y += heights[i] + g;
+            // A stack on an area without usable height gets no room from the shares: its windows
+            // are 1 point high, like every frame on a degenerate display.
+            const double height = heights[i] >= 1 ? heights[i] : 1;
+            frames.push_back({column.windows[i], platform::Rect(x, shownY, width, height)});
+            y += height + g;
         }
     }
     return frames;

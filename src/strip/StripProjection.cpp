@@ -128,11 +128,19 @@ StripProjection makeProjection(const std::shared_ptr<Strip>& strip, const std::v
             extras.push_back(extra);
             sumExtras += extra;
         }
-        const double factor = sumExtras > 0 ? std::min(1.0, (std::min(total, budget) - sumMinimums) / sumExtras) : 0;
+        // The room above the minimums is shared in proportion to the extras. Each share is one
+        // product and one division of whole numbers, so a share that comes out whole stays whole
+        // (multiplying by a precomputed factor 15 ÷ 22 gives 22 × factor = 14.999…).
+        const double room = std::min(total, budget) - sumMinimums;
+        auto share = [&](double extra) {
+            if (!(sumExtras > 0)) return 0.0;
+            if (room >= sumExtras) return extra;
+            return std::floor(extra * room / sumExtras);
+        };
 
         for (std::size_t k = 0; k < kept.size(); ++k) {
             const PinEntry& e = kept[k];
-            const double width = std::floor(extras[k] * factor) + e.minimumWidth;
+            const double width = share(extras[k]) + e.minimumWidth;
             const double x = e.side == EdgeSide::left ? std::ceil(a.minX() + outer) : std::floor(a.maxX() - outer) - width;
             const Rect bounds(x, a.minY(), width, a.height());
             projection.pinned.push_back({e.index, e.side, display, bounds});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "strip/OffscreenParking.hpp"
 
 namespace sliverine {
@@ -67,6 +69,11 @@ TEST(OffscreenParking, BestDisplayByOverlapThenDistanceThenOrder) {
     EXPECT_FALSE(bestDisplay(displays, Rect::null()).has_value());
     EXPECT_FALSE(bestDisplay(displays, Rect::infinite()).has_value());
     EXPECT_FALSE(bestDisplay({}, Rect(0, 0, 10, 10)).has_value());
+    // Any coordinate that is not a finite number: no display, not the first one.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Rect& r : {Rect(nan, 100, 300, 300), Rect(900, 100, 300, nan), Rect(900, 100, inf, 300), Rect(900, -inf, 300, 300)})
+        EXPECT_FALSE(bestDisplay(displays, r).has_value()) << r.origin.x << " " << r.origin.y << " " << r.size.width << " " << r.size.height;
 }
 
 }  // namespace

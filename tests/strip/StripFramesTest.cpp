@@ -150,7 +150,8 @@ TEST(WindowFrames, DegenerateAreaStaysFinite) {
     for (const LayoutMetrics& m : {metrics(0, 0, 0, 0), metrics(0, 0, 30, 10), metrics(-50, -20, 8, 8)}) {
         for (const auto& f : strip->windowFrames(m, true, 0)) {
             EXPECT_TRUE(f.frame.isFinite());
-            EXPECT_GT(f.frame.size.width, 0);
+            EXPECT_GE(f.frame.size.width, 1);
+            EXPECT_GE(f.frame.size.height, 1) << "window " << f.window << " of a stack";
         }
     }
 }

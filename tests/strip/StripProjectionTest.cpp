@@ -72,6 +72,18 @@ TEST(StripProjection, OnePinSharesColumnsAndNarrowsTheViewport) {
     EXPECT_EQ(p.scrolling->focusedIndex, 0);
 }
 
+TEST(StripProjection, AWholeShareOfTheRoomIsNotLostToRounding) {
+    // usable 271, widest 120, one pin costs 16: budget and total 135. The pin prefers 142, 22 above
+    // its minimum of 120, and gets the whole room of 15: 135 points, not 134.
+    const DisplayInfo narrow = display("D", Rect(0, 0, 287, 800), Rect(0, 25, 287, 775));
+    auto strip = stripOf({1, 2});
+    strip->columns[0]->proportion = 0.5376;
+    pin(strip, 0, EdgeSide::left);
+    const StripProjection p = makeProjection(strip, {narrow}, kScopes, {}, 8, 8);
+    ASSERT_EQ(p.pinned.size(), 1u);
+    EXPECT_EQ(p.pinned[0].bounds, Rect(8, 25, 135, 775));
+}
+
 TEST(StripProjection, ScrollingFocusFollowsTheSourceFocus) {
     auto strip = stripOf({1, 2, 3, 4});
     pin(strip, 2, EdgeSide::right);
