@@ -29,7 +29,35 @@ TEST(Action, EnglishTitles) {
     EXPECT_EQ(title(Action::nextWorkspace), "Next workspace");
     EXPECT_EQ(title(Action::togglePause), "Pause / resume Wideloom Windows");
     EXPECT_EQ(title(ActionGroup::stacks), "Stacks");
-    for (Action a : allCases<Action>()) EXPECT_FALSE(title(a).empty());
+
+    // Every command in declared order, against its English title (a missing title would show the
+    // raw name instead).
+    std::vector<std::string> expected = {
+        "Focus window on the left", "Focus window on the right", "Focus window above (in stack)", "Focus window below (in stack)",
+        "Focus first window", "Focus last window", "Focus next display", "Focus previous display"};
+    for (int n = 1; n <= 9; ++n) expected.push_back("Focus window " + std::to_string(n));
+    for (const char* t : {"Move window left", "Move window right", "Move window up (in stack)", "Move window down (in stack)",
+                          "Move window to start", "Move window to end", "Move window to next display", "Move window to previous display",
+                          "Move window to selected display", "Pin column to left edge", "Pin column to right edge", "Unpin column",
+                          "Cycle preset widths", "Cycle preset widths backwards", "Toggle full width", "Center focused window",
+                          "Make wider", "Make narrower", "Stack into left column", "Stack into right column", "Pop out to the right",
+                          "Pop out to the left", "Increase focused window height in stack", "Decrease focused window height in stack",
+                          "Equalize heights in stack", "Toggle tabbed column", "Select previous tab", "Select next tab",
+                          "Previous workspace", "Next workspace"})
+        expected.push_back(t);
+    for (int n = 1; n <= 9; ++n) expected.push_back("Switch to workspace " + std::to_string(n));
+    for (int n = 1; n <= 9; ++n) expected.push_back("Send window to workspace " + std::to_string(n));
+    for (const char* t : {"Float / tile focused window", "Re-tile everything", "Pause / resume Wideloom Windows", "Toggle carousel mode",
+                          "Show the minimap"})
+        expected.push_back(t);
+    const auto all = allCases<Action>();
+    ASSERT_EQ(all.size(), expected.size());
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(title(all[i]), expected[i]) << rawValue(all[i]);
+
+    const std::vector<std::string> groups = {"Navigation", "Moving", "Sizing", "Stacks", "Workspaces", "Other"};
+    const auto allGroups = allCases<ActionGroup>();
+    ASSERT_EQ(allGroups.size(), groups.size());
+    for (std::size_t i = 0; i < allGroups.size(); ++i) EXPECT_EQ(title(allGroups[i]), groups[i]);
 }
 
 TEST(Action, GroupsListEveryCommandOnceInDisplayOrder) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "settings/Bindings.hpp"
 #include "settings/KeyCombo.hpp"
 #include "platform/input/KeyboardLayout.hpp"
@@ -116,15 +118,59 @@ TEST(KeyCombo, JsonFormIsStrict) {
         EXPECT_FALSE(platform::fromJson<KeyCombo>(*platform::parseJson(bad))) << bad;
 }
 
-TEST(DefaultBindings, EveryCommandIsPresent) {
+TEST(DefaultBindings, EveryCommandHasItsDefaultCombinations) {
+    constexpr std::uint32_t co = 0x1800;   // control and option
+    constexpr std::uint32_t cos = 0x1A00;  // control, option and shift
+    const std::vector<std::pair<Action, std::vector<KeyCombo>>> table = {
+        {Action::focusLeft, {{123, co}, {4, co}}},
+        {Action::focusRight, {{124, co}, {37, co}}},
+        {Action::focusUp, {{126, co}, {40, co}}},
+        {Action::focusDown, {{125, co}, {38, co}}},
+        {Action::focusFirst, {{115, co}}},
+        {Action::focusLast, {{119, co}}},
+        {Action::focusColumn1, {{18, co}}},
+        {Action::focusColumn2, {{19, co}}},
+        {Action::focusColumn3, {{20, co}}},
+        {Action::focusColumn4, {{21, co}}},
+        {Action::focusColumn5, {{23, co}}},
+        {Action::focusColumn6, {{22, co}}},
+        {Action::focusColumn7, {{26, co}}},
+        {Action::focusColumn8, {{28, co}}},
+        {Action::focusColumn9, {{25, co}}},
+        {Action::moveLeft, {{123, cos}, {4, cos}}},
+        {Action::moveRight, {{124, cos}, {37, cos}}},
+        {Action::moveUp, {{126, cos}, {40, cos}}},
+        {Action::moveDown, {{125, cos}, {38, cos}}},
+        {Action::moveToFirst, {{115, cos}}},
+        {Action::moveToLast, {{119, cos}}},
+        {Action::cycleWidth, {{15, co}}},
+        {Action::cycleWidthBack, {{15, cos}}},
+        {Action::fullWidth, {{3, co}}},
+        {Action::center, {{8, co}}},
+        {Action::widen, {{24, co}}},
+        {Action::narrow, {{27, co}}},
+        {Action::stackIntoLeft, {{33, co}}},
+        {Action::popOut, {{30, co}}},
+        {Action::toggleFloat, {{17, co}}},
+        {Action::retile, {{17, cos}}},
+        {Action::togglePause, {{35, co}}},
+        {Action::toggleCarousel, {{1, co}}},
+        {Action::showMinimap, {{46, co}}},
+    };
     const Bindings d = defaultBindings();
     EXPECT_EQ(d.size(), 70u);
+    for (const auto& [action, combos] : table) {
+        ASSERT_TRUE(d.count(action)) << rawValue(action);
+        EXPECT_EQ(d.at(action), combos) << rawValue(action);
+    }
+    // Every other command is present with an empty list.
+    for (const auto& [action, combos] : d) {
+        const bool listed = std::any_of(table.begin(), table.end(), [&](const auto& row) { return row.first == action; });
+        if (!listed) {
+            EXPECT_TRUE(combos.empty()) << rawValue(action);
+        }
+    }
     ASSERT_TRUE(d.count(Action::previousWorkspace));
-    EXPECT_TRUE(d.at(Action::previousWorkspace).empty());
-    EXPECT_EQ(d.at(Action::focusLeft), (std::vector<KeyCombo>{{123, 0x1800}, {4, 0x1800}}));
-    EXPECT_EQ(d.at(Action::retile), (std::vector<KeyCombo>{{17, 0x1A00}}));
-    EXPECT_EQ(d.at(Action::focusColumn5), (std::vector<KeyCombo>{{23, 0x1800}}));
-    EXPECT_EQ(d.at(Action::focusColumn9), (std::vector<KeyCombo>{{25, 0x1800}}));
     // No combination is bound twice by default.
     std::vector<KeyCombo> all;
     for (const auto& [a, list] : d) all.insert(all.end(), list.begin(), list.end());

@@ -36,6 +36,10 @@ TEST(WidthField, SameWidthIsStrict) {
     EXPECT_TRUE(sameWidth(0.4501, 0.45));
     EXPECT_FALSE(sameWidth(0.45, 0.455));
     EXPECT_FALSE(sameWidth(0.46, 0.453));
+    // 0.01 − 0.005 is exactly 0.005 in doubles: a difference of exactly the tolerance is another width.
+    EXPECT_FALSE(sameWidth(0.01, 0.005));
+    EXPECT_FALSE(sameWidth(0.005, 0.01));
+    EXPECT_TRUE(sameWidth(0.01, 0.00501));
     EXPECT_TRUE(containsSameWidth({0.25, 0.5}, 0.504));
     EXPECT_FALSE(containsSameWidth({}, 0.5));
     EXPECT_EQ(message(WidthEditError::outOfRange), "Enter a whole number from 10 to 100.");
