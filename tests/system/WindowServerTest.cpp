@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "SystemFixture.hpp"
+#include "platform/windowserver/WindowLevel.hpp"
 #include "platform/windowserver/WindowList.hpp"
 #include "system/QuartzRect.hpp"
 #include "system/WindowServer.hpp"
@@ -151,7 +152,7 @@ TEST_F(WindowServerTest, TheFrontmostFrameOfARepeatedNumberWins) {
 
 TEST(WindowAtPoint, FirstVisibleOrdinaryWindowAndTheMenuState) {
     using Entry = WindowServer::Entry;
-    const std::int32_t menuLevel = 101;
+    const std::int32_t menuLevel = platform::windowLevelForKey(platform::WindowLevelKey::popUpMenu);
     const Entry menu{50, 7, menuLevel, {0, 0, 200, 300}, 1.0};
     const Entry otherMenu{51, 8, menuLevel, {0, 0, 200, 300}, 1.0};
     const Entry hidden{1, 7, 0, {0, 0, 500, 500}, 0.0};
