@@ -12,10 +12,12 @@ export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_f
 deps:
 	@scripts/install-deps
 
+# The program replaces the recipe's shell (exec), so that an interrupt or a termination sent to make
+# reaches it directly and it ends cleanly.
 run: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug --target sliverine -j $(JOBS)
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ./build/debug/src/sliverine
+	exec ./build/debug/src/sliverine
 
 test: deps
 	cmake --preset debug >/dev/null
