@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/appkit/RunningApplication.hpp"
 #include "platform/runtime/Runtime.hpp"
@@ -40,9 +43,11 @@ TEST(AppObserverThreads, ObserversReleasedOnTheirQueuesWhileNotificationsArrive)
         apps[i].queue = makeSerialQueue("org.example.App" + std::to_string(i) + ".ax");
     }
 
-    std::atomic<int> heard{0};
+    // Notifications heard, per application; the handler runs on the main queue.
+    std::array<std::atomic<int>, kApps> heard{};
     std::atomic<int> finished{0};
     std::atomic<int> failures{0};
+    std::atomic<int> unheardRounds{0};
     for (int i = 0; i < kApps; ++i) {
         apps[i].queue->async([&, i] {
             const App& a = apps[i];
@@ -51,14 +56,21 @@ TEST(AppObserverThreads, ObserversReleasedOnTheirQueuesWhileNotificationsArrive)
                 // The handler owns a probe; calling it after the observer died would touch freed memory.
                 auto probe = std::make_shared<int>(r);
                 auto observer = sliverine::AppObserver::create(
-                    *running, [&heard, probe](std::int32_t, const std::string&, const AXElement&) { heard += *probe >= 0; });
+                    *running, [&heard, i, probe](std::int32_t, const std::string&, const AXElement&) { heard[i] += *probe >= 0; });
                 if (!observer) {
                     ++failures;
                     continue;
                 }
                 if (sliverine::axWindowID(a.element) != a.window) ++failures;
                 observer->observe(a.element, a.window);
+                // The first moves are heard before the observer goes; the last ones are still on
+                // their way to the main queue when it is released.
+                const int before = heard[i].load();
                 for (int n = 0; n < kMoves; ++n) desktop.moveWindow(a.window, Point{20.0 * i + n + r, 40.0 + n});
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (heard[i].load() == before && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+                if (heard[i].load() == before) ++unheardRounds;
+                for (int n = 0; n < kMoves; ++n) desktop.moveWindow(a.window, Point{20.0 * i + n + r, 80.0 + n});
                 observer.reset();
             }
             mainQueue()->async([&] {
@@ -72,5 +84,7 @@ TEST(AppObserverThreads, ObserversReleasedOnTheirQueuesWhileNotificationsArrive)
 
     EXPECT_EQ(finished.load(), kApps);
     EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(unheardRounds.load(), 0) << "every observer hears the moves of its window while it lives";
+    for (int i = 0; i < kApps; ++i) EXPECT_GE(heard[i].load(), kRounds) << "App" << i;
     for (const auto& a : apps) EXPECT_EQ(desktop.observerCount(a.pid), 0u);
 }
