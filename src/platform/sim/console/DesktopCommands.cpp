@@ -287,11 +287,14 @@ std::vector<CommandForm> desktopCommands() {
                  return std::nullopt;
              });
          }},
-        {"resize", "rs", "resize WINDOW WIDTH HEIGHT", "resize 12 900 700", "the application resizes a window",
+        {"resize", "rs", "resize WINDOW WIDTH HEIGHT", "resize 12 900 700", "the application resizes a window within its limits",
          [](Console& c, const Arguments& a) {
              return windowLine(c, a, 2, [](Desktop& d, const WindowState& w, Numbers& n) -> std::optional<std::string> {
-                 const Size s{n.within(1, "width", 1, 100000), n.within(2, "height", 1, 100000)};
+                 Size s{n.within(1, "width", 1, 100000), n.within(2, "height", 1, 100000)};
                  if (n.error()) return n.error();
+                 // The application keeps to its own limits.
+                 if (const auto& most = w.behaviour.maxSize) s = {std::min(s.width, most->width), std::min(s.height, most->height)};
+                 if (const auto& least = w.behaviour.minSize) s = {std::max(s.width, least->width), std::max(s.height, least->height)};
                  d.resizeWindow(w.number, s);
                  return std::nullopt;
              });

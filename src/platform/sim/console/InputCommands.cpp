@@ -49,9 +49,14 @@ Outcome holdOrRelease(Console& c, const Arguments& args, bool hold) {
 Outcome typeText(Console& c, const Arguments& args) {
     if (args.text.empty()) return Outcome::bad("the text is missing");
     std::vector<KeyCombination> keys;
-    for (char ch : args.text) {
-        const auto k = keyTyping(ch);
-        if (!k) return Outcome::bad("\"" + std::string(1, ch) + "\" cannot be typed on the US keyboard");
+    for (std::size_t i = 0; i < args.text.size(); ++i) {
+        const auto k = keyTyping(args.text[i]);
+        if (!k) {
+            // Name the whole character, not one byte of it.
+            std::size_t end = i + 1;
+            while (end < args.text.size() && (static_cast<unsigned char>(args.text[end]) & 0xC0) == 0x80) ++end;
+            return Outcome::bad("\"" + args.text.substr(i, end - i) + "\" cannot be typed on the US keyboard");
+        }
         keys.push_back(*k);
     }
     for (const auto& k : keys) input(c).pressKey(k.keyCode, k.flags);
