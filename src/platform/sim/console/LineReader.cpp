@@ -101,8 +101,14 @@ void LineReader::read() {
         return;
     }
     if (options_.input < 0 || shared_->wake[0] < 0) return;
-    if (isatty(options_.input))
+    if (isatty(options_.input)) {
+        // A program started in the background must not touch the terminal: that would stop it.
+        if (tcgetpgrp(options_.input) != getpgrp()) {
+            printLine("sliverine: the console does not read the terminal of a program in the background");
+            return;
+        }
         readTerminal();
+    }
     else
         readPlain();
 }
