@@ -41,6 +41,7 @@ void Console::after(double seconds, Task task) {
 }
 
 void Console::quit() {
+    quitRequested_ = true;
     if (options_.quit) options_.quit();
 }
 

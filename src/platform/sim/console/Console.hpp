@@ -8,6 +8,7 @@
 // A line that is not understood changes nothing; it prints one error that names what was not
 // understood and the nearest valid form.
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -85,6 +86,8 @@ public:
     /// Runs `task` on the main queue after `seconds` unless the console is gone by then.
     void after(double seconds, Task task);
     void quit();
+    /// A line asked the program to quit (any thread): nothing more is read.
+    bool quitRequested() const { return quitRequested_.load(); }
     const std::filesystem::path& screenFolder() const { return options_.screenFolder; }
     const std::vector<CommandForm>& commands() const { return commands_; }
     /// The form of a command word (its name or short form, any case); null when none.
@@ -102,6 +105,7 @@ private:
     Options options_;
     std::vector<CommandForm> commands_;
     std::map<Pid, double> hangDeadlines_;
+    std::atomic<bool> quitRequested_{false};
 
     struct Pending {
         std::string line;

@@ -88,7 +88,7 @@ bool LineReader::handOver(std::string line) {
     });
     std::unique_lock lock(shared_->mutex);
     shared_->cv.wait(lock, [&] { return shared_->lineDone || shared_->stopping; });
-    return !shared_->stopping;
+    return !shared_->stopping && !console_->quitRequested();
 }
 
 void LineReader::read() {
@@ -100,6 +100,7 @@ void LineReader::read() {
         handOver("quit");
         return;
     }
+    if (console_->quitRequested()) return;
     if (options_.input < 0 || shared_->wake[0] < 0) return;
     if (isatty(options_.input)) {
         // A program started in the background must not touch the terminal: that would stop it.
