@@ -2,7 +2,9 @@
 // Checks on the words of a line shared by the console's lines. Each check answers the error
 // text of the first word that does not fit, or nothing.
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -39,6 +41,12 @@ public:
         if (!error_ && (v < least || v > most))
             error_ = std::string(what) + " " + args_.words[index] + " is outside " + trimmedNumber(least) + " to " + trimmedNumber(most);
         return v;
+    }
+    /// A whole number in [least, most].
+    std::int64_t whole(std::size_t index, const char* what, double least, double most) {
+        const double v = within(index, what, least, most);
+        if (!error_ && std::floor(v) != v) error_ = std::string(what) + " " + args_.words[index] + " is not a whole number";
+        return error_ ? 0 : static_cast<std::int64_t>(v);
     }
     const std::optional<std::string>& error() const { return error_; }
 

@@ -239,10 +239,9 @@ Outcome space(Console& c, const Arguments& args) {
             if (d.frame.contains(at)) display = d;
     }
     Numbers n(args);
-    const double index = n.within(args.words.size() - 1, "the Space", 1, static_cast<double>(display->spaces.size()));
+    const auto index = n.whole(args.words.size() - 1, "the Space", 1, static_cast<double>(display->spaces.size()));
     if (n.error()) return Outcome::bad(*n.error() + " (\"" + display->name + "\" has " + std::to_string(display->spaces.size()) + " Spaces)");
-    if (std::floor(index) != index) return Outcome::bad("the Space " + args.words.back() + " is not a whole number");
-    desktop(c).switchSpace(display->id, display->spaces[static_cast<std::size_t>(index) - 1].id);
+    desktop(c).switchSpace(display->id, display->spaces[static_cast<std::size_t>(index - 1)].id);
     return Outcome::done();
 }
 }  // namespace

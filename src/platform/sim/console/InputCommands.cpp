@@ -102,7 +102,7 @@ Outcome drag(Console& c, const Arguments& args) {
     Numbers n(args);
     const Point from{n.at(0, "x1"), n.at(1, "y1")};
     const Point to{n.at(2, "x2"), n.at(3, "y2")};
-    const int steps = args.words.size() > 4 ? static_cast<int>(n.within(4, "steps", 1, 600)) : 10;
+    const int steps = args.words.size() > 4 ? static_cast<int>(n.whole(4, "steps", 1, 600)) : 10;
     if (n.error()) return Outcome::bad(*n.error());
     input(c).movePointer(from);
     input(c).mouseDown();
@@ -163,9 +163,8 @@ Outcome scroll(Console& c, const Arguments& args) {
 Outcome swipe(Console& c, const Arguments& args) {
     if (auto e = countError(args, 2, 4)) return Outcome::bad(*e);
     Numbers n(args);
-    const int fingers = static_cast<int>(n.within(0, "fingers", 1, 5));
+    const int fingers = static_cast<int>(n.whole(0, "fingers", 1, 5));
     if (n.error()) return Outcome::bad(*n.error());
-    if (std::floor(n.at(0, "fingers")) != n.at(0, "fingers")) return Outcome::bad("fingers " + args.words[0] + " is not a whole number");
     const auto& direction = args.words[1];
     Point along;
     if (equalsIgnoringCase(direction, "left")) along = {-1, 0};
