@@ -143,6 +143,7 @@ void LineReader::readTerminal() {
     rl_instream = fdopen(dup(options_.input), "r");
     if (!rl_instream) return readPlain();
     using_history();
+    printLine("sliverine: the console reads the person's lines (\"help\" lists them, \"quit\" ends the program)");
     gEditedLine.reset();
     gEditorEnded = false;
     rl_callback_handler_install(options_.prompt.c_str(), onEditedLine);
