@@ -283,6 +283,8 @@ TEST_F(ConsoleTest, BadLinesPrintOneErrorWithTheNearestFormAndChangeNothing) {
         {"type caf\u00e9", "error: type: \"\u00e9\" cannot be typed on the US keyboard; usage: type TEXT (e.g. type hello world)"},
         {"move 10", "error: move: a word is missing; usage: move X Y (e.g. move 700 400)"},
         {"move 10 abc", "error: move: \"abc\" is not a number (y); usage: move X Y (e.g. move 700 400)"},
+        {"move 1e7 0", "error: move: x 1e7 is outside -1000000 to 1000000; usage: move X Y (e.g. move 700 400)"},
+        {"movewindow 11 nan 0", "error: movewindow: \"nan\" is not a number (x); usage: movewindow WINDOW X Y (e.g. movewindow 12 300 200)"},
         {"click 1 2 3", "error: click: \"3\" is one word too many; usage: click [X Y] (e.g. click 700 400)"},
         {"drag 1 2 3 4 0", "error: drag: steps 0 is outside 1 to 600; usage: drag X1 Y1 X2 Y2 [STEPS] (e.g. drag 300 50 600 120 10)"},
         {"scroll 0 -10 sideways", "error: scroll: \"sideways\" is neither notched, continuous nor modifiers; usage: scroll DX DY "

@@ -42,6 +42,8 @@ public:
             error_ = std::string(what) + " " + args_.words[index] + " is outside " + trimmedNumber(least) + " to " + trimmedNumber(most);
         return v;
     }
+    /// A coordinate of the global screen space, kept to a million points either way.
+    double coordinate(std::size_t index, const char* what) { return within(index, what, -1e6, 1e6); }
     /// A whole number in [least, most].
     std::int64_t whole(std::size_t index, const char* what, double least, double most) {
         const double v = within(index, what, least, most);

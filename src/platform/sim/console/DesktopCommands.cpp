@@ -116,7 +116,7 @@ Outcome open(Console& c, const Arguments& args) {
     spec.frame = {100 + offset, 100 + offset, 800, 600};
     if (numbers == 4) {
         Numbers n(args);
-        spec.frame = {n.at(next, "x"), n.at(next + 1, "y"), n.within(next + 2, "width", 1, 100000), n.within(next + 3, "height", 1, 100000)};
+        spec.frame = {n.coordinate(next, "x"), n.coordinate(next + 1, "y"), n.within(next + 2, "width", 1, 100000), n.within(next + 3, "height", 1, 100000)};
         if (n.error()) return Outcome::bad(*n.error());
     }
     const auto number = desktop(c).openWindow(app->pid, spec);
@@ -204,7 +204,7 @@ Outcome connect(Console& c, const Arguments& args) {
     double right = 0;
     for (const auto& d : desktop(c).displays()) right = std::max(right, d.frame.maxX());
     const double width = n.within(1, "width", 1, 100000), height = n.within(2, "height", 1, 100000);
-    spec.frame = {args.words.size() > 3 ? n.at(3, "x") : right, args.words.size() > 4 ? n.at(4, "y") : 0, width, height};
+    spec.frame = {args.words.size() > 3 ? n.coordinate(3, "x") : right, args.words.size() > 4 ? n.coordinate(4, "y") : 0, width, height};
     if (n.error()) return Outcome::bad(*n.error());
     const auto id = desktop(c).addDisplay(spec);
     if (!id) return Outcome::bad("the display cannot be connected");
@@ -280,7 +280,7 @@ std::vector<CommandForm> desktopCommands() {
         {"movewindow", "mw", "movewindow WINDOW X Y", "movewindow 12 300 200", "the application moves a window's top-left corner",
          [](Console& c, const Arguments& a) {
              return windowLine(c, a, 2, [](Desktop& d, const WindowState& w, Numbers& n) -> std::optional<std::string> {
-                 const Point p{n.at(1, "x"), n.at(2, "y")};
+                 const Point p{n.coordinate(1, "x"), n.coordinate(2, "y")};
                  if (n.error()) return n.error();
                  d.moveWindow(w.number, p);
                  return std::nullopt;

@@ -75,7 +75,7 @@ std::optional<Point> optionalPoint(Console& c, const Arguments& args, std::strin
         return std::nullopt;
     }
     Numbers n(args);
-    const Point p{n.at(0, "x"), n.at(1, "y")};
+    const Point p{n.coordinate(0, "x"), n.coordinate(1, "y")};
     if (n.error()) *error = *n.error();
     return n.error() ? std::nullopt : std::optional<Point>(p);
 }
@@ -100,8 +100,8 @@ Outcome click(Console& c, const Arguments& args, int times) {
 Outcome drag(Console& c, const Arguments& args) {
     if (auto e = countError(args, 4, 5)) return Outcome::bad(*e);
     Numbers n(args);
-    const Point from{n.at(0, "x1"), n.at(1, "y1")};
-    const Point to{n.at(2, "x2"), n.at(3, "y2")};
+    const Point from{n.coordinate(0, "x1"), n.coordinate(1, "y1")};
+    const Point to{n.coordinate(2, "x2"), n.coordinate(3, "y2")};
     const int steps = args.words.size() > 4 ? static_cast<int>(n.whole(4, "steps", 1, 600)) : 10;
     if (n.error()) return Outcome::bad(*n.error());
     input(c).movePointer(from);
