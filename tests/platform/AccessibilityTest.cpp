@@ -144,7 +144,9 @@ TEST_F(AccessibilityTest, FocusNotificationsCarryTheWindowAndComeBeforeItIsAnnou
                                      Heard h{name, std::nullopt, false};
                                      if (lookup(e, &n) == AXError::success) {
                                          h.window = n;
-                                         h.onScreen = desktop.window(n) && desktop.window(n)->onScreen;
+                                         auto row = copyWindowInfo(kWindowListOptionOnScreenOnly, kNullWindowID);
+                                         for (const auto& r : *row->array())
+                                             h.onScreen = h.onScreen || r.member(kWindowNumberKey)->integerValue() == n;
                                      }
                                      heard.push_back(h);
                                  },
@@ -181,7 +183,7 @@ TEST_F(AccessibilityTest, FocusNotificationsCarryTheWindowAndComeBeforeItIsAnnou
     EXPECT_EQ(heard[0].name, "AXFocusedWindowChanged");
     EXPECT_EQ(heard[0].window, first);
     EXPECT_FALSE(heard[0].onScreen);
-    world.advance(0.3);
+    world.advance(sim::kDockRestoreSeconds + 0.01);
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[2].name, "AXWindowDeminiaturized");
     EXPECT_TRUE(heard[2].onScreen);

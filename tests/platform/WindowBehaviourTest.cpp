@@ -7,7 +7,6 @@
 #include "platform/ax/AXElement.hpp"
 #include "platform/ax/AXObserver.hpp"
 #include "platform/sim/Desktop.hpp"
-#include "platform/sim/DesktopModel.hpp"
 #include "platform/sim/World.hpp"
 #include "platform/windowserver/WindowList.hpp"
 #include "support/SimDesktop.hpp"
@@ -169,7 +168,7 @@ TEST_F(WindowBehaviourTest, FullScreenTakesATransitionAndThenRefusesMovesAndResi
         backdrop = backdrop || (row.member(kWindowOwnerPIDKey)->integerValue() == desktop.systemProcess() &&
                                 rectFromDictionary(*row.member(kWindowBoundsKey)) == Rect{0, 0, 1440, 900});
     EXPECT_TRUE(backdrop);
-    world.advance(sim::model::kFullScreenTransitionSeconds - 0.05);
+    world.advance(sim::kFullScreenTransitionSeconds - 0.05);
     EXPECT_FALSE(flag(e, "AXFullScreen"));
     world.advance(0.1);
     EXPECT_TRUE(flag(e, "AXFullScreen"));
@@ -184,7 +183,7 @@ TEST_F(WindowBehaviourTest, FullScreenTakesATransitionAndThenRefusesMovesAndResi
     EXPECT_EQ(frameOf(e), (Rect{0, 0, 1440, 900}));
 
     ASSERT_EQ(e.setAttributeValue("AXFullScreen", false), AXError::success);
-    world.advance(sim::model::kFullScreenTransitionSeconds + 0.05);
+    world.advance(sim::kFullScreenTransitionSeconds + 0.05);
     EXPECT_FALSE(flag(e, "AXFullScreen"));
     EXPECT_EQ(frameOf(e), (Rect{100, 100, 800, 600}));
 }
@@ -202,8 +201,8 @@ TEST_F(WindowBehaviourTest, BringingBackAMinimizedWindowShowsItsSpaceFirst) {
     EXPECT_EQ(desktop.display(display)->currentSpace, 2);
     ASSERT_FALSE(desktop.postedNotifications().empty());
     EXPECT_EQ(desktop.postedNotifications()[0].name, sim::kActiveSpaceDidChange);
-    world.advance(0.3);
-    EXPECT_TRUE(desktop.window(w)->onScreen);
+    world.advance(sim::kDockRestoreSeconds + 0.01);
+    EXPECT_EQ(onScreen(pid), std::vector<WindowNumber>{w});
 }
 
 }  // namespace

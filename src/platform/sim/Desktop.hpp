@@ -42,6 +42,11 @@ struct SystemNotification {
     friend bool operator==(const SystemNotification&, const SystemNotification&) = default;
 };
 
+/// How long the Dock takes to bring a minimized window back (it shows when this has passed).
+inline constexpr double kDockRestoreSeconds = 0.25;
+/// How long entering or leaving full screen takes.
+inline constexpr double kFullScreenTransitionSeconds = 0.7;
+
 // Names of what the desktop posts.
 inline constexpr std::string_view kDidLaunchApplication = "NSWorkspaceDidLaunchApplicationNotification";
 inline constexpr std::string_view kDidTerminateApplication = "NSWorkspaceDidTerminateApplicationNotification";
@@ -216,9 +221,13 @@ public:
     /// Closes a window: "AXUIElementDestroyed"; its element becomes invalid.
     bool closeWindow(WindowNumber number);
     /// The person drags or resizes a window: "AXWindowMoved" / "AXWindowResized" when it changed.
+    /// Like every move and resize (Accessibility's too), it keeps to where the system lets a
+    /// window be (`model::placeableFrame`).
     bool moveWindow(WindowNumber number, Point origin);
     bool resizeWindow(WindowNumber number, Size size);
-    /// Minimizes or restores a window ("AXWindowMiniaturized" / "AXWindowDeminiaturized").
+    /// Minimizes a window ("AXWindowMiniaturized") or brings it back from the Dock: its Space is
+    /// shown first, it takes the focus at once and shows `kDockRestoreSeconds` later, with
+    /// "AXWindowDeminiaturized".
     bool setMinimized(WindowNumber number, bool minimized);
     /// Starts entering full screen on a new full-screen Space of its display, or leaving it: a
     /// backdrop window of the system covers the display for the transition

@@ -225,12 +225,8 @@ void publishRunningState(Model& m);
 /// Picks another frontmost application after the frontmost one hid or quit.
 void activateNextApp(Model& m, Effects& fx, Pid leaving);
 
-/// How long the Dock takes to bring a minimized window back.
-inline constexpr double kDockRestoreSeconds = 0.25;
 /// Minimizes a window, or brings it back from the Dock (visible after `kDockRestoreSeconds`).
 void setMinimizedNow(Model& m, Effects& fx, WindowRecord& w, bool minimized);
-/// How long entering or leaving full screen takes.
-inline constexpr double kFullScreenTransitionSeconds = 0.7;
 /// Starts entering or leaving full screen: a backdrop of the system shows over the display for
 /// the transition, then the window takes (or gives back) its full-screen Space and frame.
 void requestFullScreen(Model& m, Effects& fx, WindowRecord& w, bool fullScreen);
