@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/runtime/ThreadEngine.hpp"
@@ -53,6 +54,8 @@ int main() {
     engine.run();
     signals.clear();
     screenImages.reset();
+    // Stored changes reach the file in the background; a stop waits for the last of them.
+    Defaults::standard()->flush();
     printLine("sliverine: stopped");
     return 0;
 }

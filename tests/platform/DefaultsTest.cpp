@@ -129,6 +129,7 @@ TEST_F(DefaultsTest, RegisteredValuesAreFallbacksAndNeverWritten) {
     db.registerDefaults({{"animationSpeed", 2.0}});  // a later registration replaces the earlier one
     EXPECT_EQ(db.doubleForKey("animationSpeed"), 2.0);
 
+    ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
     const std::string text = readFile(db.filePath());
     EXPECT_EQ(text.find("animationSpeed"), std::string::npos) << text;
     EXPECT_EQ(open().userValues(), (ValueDictionary{{"enabled", false}}));
@@ -231,6 +232,7 @@ TEST_F(DefaultsTest, LeftoverTemporaryFilesNeverReplaceTheGoodFile) {
     EXPECT_TRUE(db.boolForKey("enabled"));
     EXPECT_TRUE(log.entries().empty());
     EXPECT_EQ(db.set("innerGap", 4.0), Defaults::WriteResult::ok);
+    ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
     EXPECT_EQ(open().doubleForKey("innerGap"), 4.0);
     EXPECT_TRUE(unreadableFilesIn(dir()).empty());
 }
@@ -260,6 +262,7 @@ TEST_F(DefaultsTest, ACrashAtAnyPointKeepsAWholeState) {
                 db.set("counter", i);
                 db.set("payload", payload);
                 if (ready[1] >= 0) {
+                    db.flush();
                     const char byte = 1;
                     (void)!::write(ready[1], &byte, 1);
                     ::close(ready[1]);
@@ -326,6 +329,7 @@ TEST_F(DefaultsTest, AnUnreadableFileIsMovedAsideAndDefaultsUsed) {
 
         // The next change starts a new file and leaves the old one aside.
         EXPECT_EQ(db.set("enabled", false), Defaults::WriteResult::ok);
+        ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
         EXPECT_FALSE(Defaults(dir, "org.sliverine.Tests").boolForKey("enabled"));
         EXPECT_EQ(unreadableFilesIn(dir).size(), 1u);
     }
@@ -362,12 +366,20 @@ TEST_F(DefaultsTest, AFailedWriteIsReportedAndCarriedByTheNextOne) {
     Defaults db = open();
     {
         LogCapture log;
-        EXPECT_EQ(db.set("innerGap", 3.0), Defaults::WriteResult::writeFailed);
+        // The change costs the caller no file work, so it cannot fail there.
+        EXPECT_EQ(db.set("innerGap", 3.0), Defaults::WriteResult::ok);
+        EXPECT_EQ(db.flush(), Defaults::WriteResult::writeFailed);
         EXPECT_TRUE(log.contains("Cannot create"));
+        EXPECT_TRUE(log.contains(std::strerror(EEXIST)) || log.contains(std::strerror(ENOTDIR)));
+        // Nothing new: no new attempt, and nothing new logged.
+        const auto logged = log.entries().size();
+        EXPECT_EQ(db.flush(), Defaults::WriteResult::writeFailed);
+        EXPECT_EQ(db.doubleForKey("innerGap"), 3.0);
+        EXPECT_LE(log.entries().size(), logged + 1);
     }
-    EXPECT_EQ(db.doubleForKey("innerGap"), 3.0);
     fs::remove(dir());
     EXPECT_EQ(db.set("outerGap", 5.0), Defaults::WriteResult::ok);
+    EXPECT_EQ(db.flush(), Defaults::WriteResult::ok);
     Defaults reopened = open();
     EXPECT_EQ(reopened.doubleForKey("innerGap"), 3.0);
     EXPECT_EQ(reopened.doubleForKey("outerGap"), 5.0);
@@ -389,6 +401,7 @@ TEST_F(DefaultsTest, ConcurrentWritersLoseNothing) {
         });
     }
     for (auto& t : threads) t.join();
+    ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
     Defaults reopened = open();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(reopened.integerForKey("writer." + std::to_string(t)), kWrites);
     EXPECT_EQ(reopened.objectForKey("shared"), db.objectForKey("shared"));  // the last write is on disk
@@ -406,6 +419,7 @@ TEST(DefaultsStandard, FollowsTheInstalledProcessContext) {
         EXPECT_EQ(db->bundleIdentifier(), "org.sliverine.Tests");
         EXPECT_EQ(db->filePath(), first.path / ".config" / "org.sliverine.Tests" / "defaults.json");
         db->set("enabled", true);
+        db->flush();
         EXPECT_TRUE(fs::exists(db->filePath()));
     }
     ScopedProcessContext context(ProcessContext{std::string(builtInBundleIdentifier()), std::nullopt, second.path, std::nullopt});

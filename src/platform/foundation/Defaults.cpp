@@ -321,41 +321,72 @@ Defaults::WriteResult Defaults::set(std::string_view key, Value value) {
         logFor(bundleIdentifier_).error("Not storing {}: a {} cannot be stored", std::string(key), kindName(value.kind()));
         return WriteResult::notStorable;
     }
-    {
-        std::lock_guard lock(mutex_);
-        user_.insert_or_assign(std::string(key), std::move(value));
-        ++changes_;
-    }
-    return persist();
+    std::lock_guard lock(mutex_);
+    user_.insert_or_assign(std::string(key), std::move(value));
+    return changedLocked();
 }
 
 Defaults::WriteResult Defaults::remove(std::string_view key) {
-    {
-        std::lock_guard lock(mutex_);
-        auto it = user_.find(key);
-        if (it == user_.end()) return WriteResult::ok;
-        user_.erase(it);
-        ++changes_;
-    }
-    return persist();
+    std::lock_guard lock(mutex_);
+    auto it = user_.find(key);
+    if (it == user_.end()) return WriteResult::ok;
+    user_.erase(it);
+    return changedLocked();
 }
 
-Defaults::WriteResult Defaults::persist() {
-    std::lock_guard writing(writeMutex_);
-    ValueDictionary snapshot;
-    std::uint64_t target = 0;
+Defaults::WriteResult Defaults::changedLocked() {
+    ++changes_;
+    if (!writable_) return WriteResult::writeFailed;
+    if (!writer_.joinable()) writer_ = std::thread([this] { writerLoop(); });
+    wake_.notify_one();
+    return WriteResult::ok;
+}
+
+Defaults::WriteResult Defaults::flush() {
+    std::unique_lock lock(mutex_);
+    if (written_ >= changes_) return WriteResult::ok;
+    if (!writable_ || !writer_.joinable()) return WriteResult::writeFailed;
+    const std::uint64_t request = ++flushRequests_;
+    const std::uint64_t wanted = changes_;
+    wake_.notify_one();
+    done_.wait(lock, [&] { return flushesServed_ >= request; });
+    return written_ >= wanted ? WriteResult::ok : WriteResult::writeFailed;
+}
+
+Defaults::~Defaults() {
     {
         std::lock_guard lock(mutex_);
-        if (!writable_) return WriteResult::writeFailed;
-        // A concurrent writer may already have written this change with its own.
-        if (written_ >= changes_) return WriteResult::ok;
-        snapshot = user_;
-        target = changes_;
+        stopping_ = true;
     }
-    if (!writeFile(snapshot)) return WriteResult::writeFailed;
-    std::lock_guard lock(mutex_);
-    written_ = target;
-    return WriteResult::ok;
+    wake_.notify_one();
+    if (writer_.joinable()) writer_.join();
+}
+
+void Defaults::writerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // A change not tried yet, a flush, or the last chance before the database goes: a write
+        // that failed is tried again only then, not in a loop.
+        wake_.wait(lock, [&] { return stopping_ || changes_ > attempted_ || flushRequests_ > flushesServed_; });
+        if (written_ >= changes_) {
+            flushesServed_ = flushRequests_;
+            done_.notify_all();
+            if (stopping_) return;
+            continue;
+        }
+        const std::uint64_t target = changes_;
+        const std::uint64_t requests = flushRequests_;
+        ValueDictionary snapshot = user_;  // arrays, dictionaries and data are shared, not copied
+        lock.unlock();
+        const bool ok = writeFile(snapshot);
+        snapshot.clear();
+        lock.lock();
+        attempted_ = target;
+        if (ok && target > written_) written_ = target;
+        flushesServed_ = requests;
+        done_.notify_all();
+        if (stopping_ && (written_ >= changes_ || !ok)) return;
+    }
 }
 
 bool Defaults::writeFile(const ValueDictionary& snapshot) {
@@ -372,7 +403,14 @@ bool Defaults::writeFile(const ValueDictionary& snapshot) {
     }
     const std::string text = root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 
+    // The database's folder and the configuration folder above it are made when missing, never
+    // the folders above those: a home that is gone (or was never there) is not made up.
     std::error_code ec;
+    const std::filesystem::path above = directory_.parent_path().parent_path();
+    if (!above.empty() && !std::filesystem::is_directory(above, ec)) {
+        log.error("Cannot create {} for the settings: {} is not a folder", directory_.string(), above.string());
+        return false;
+    }
     std::filesystem::create_directories(directory_, ec);
     if (ec) {
         log.error("Cannot create {} for the settings: {}", directory_.string(), ec.message());

@@ -2,13 +2,22 @@
 // The defaults database: one store of property-list values per bundle identifier.
 //
 // Two domains are searched, in order: the user's values (stored in a file) and the
-// registration domain (fallbacks registered at start, never written). Every change of the
-// user's values is written at once, atomically, to `<config dir>/<bundle id>/defaults.json`,
-// a JSON object readable by a person (see PropertyList.hpp for the form of each value).
+// registration domain (fallbacks registered at start, never written). The user's values are
+// kept in `<config dir>/<bundle id>/defaults.json`, a JSON object readable by a person (see
+// PropertyList.hpp for the form of each value).
 //
-// Crash safety: a change is written to a temporary file in the same directory, flushed to the
-// disk and renamed over the file, so the file always holds either the state before or the state
-// after a change. A file that cannot be read or does not decode is renamed aside (to
+// Writing: a change takes effect in memory at once (every read, from any thread, sees it) and
+// costs the caller no file work. A background writer of the database writes the file as soon
+// as it can, so a burst of changes becomes one write. `flush` writes what is pending and waits
+// for it; the program calls it when it stops and destroying the database does it too. A write
+// that fails is logged with the system's reason and tried again with the next change (or
+// `flush`); nothing is dropped from memory.
+//
+// Crash safety: the file is written to a temporary file in the same directory, flushed to the
+// disk and renamed over the file, so the file always holds one whole state: the one of the last
+// completed write. What a crash can lose is the changes made since the last write began (the
+// time one write of the file takes, plus the changes of that write itself while it runs); a
+// stop through `flush` loses nothing. A file that cannot be read or does not decode is renamed aside (to
 // "defaults.json.unreadable-<UTC time>") with a logged error and the database starts empty; a
 // file that cannot even be moved aside is left alone and no change is written over it.
 //
@@ -28,6 +37,7 @@
 // Thread-safe. It calls no code outside the platform layer, so no product code runs under its
 // lock.
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -35,6 +45,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/foundation/PropertyList.hpp"
 
@@ -47,8 +58,9 @@ public:
         /// The value holds a kind that cannot be stored (point, size, rectangle, URL, object);
         /// nothing changed.
         notStorable,
-        /// The change is kept in memory but the file could not be written (logged); the next
-        /// successful write carries it.
+        /// The change is kept in memory but the file could not be written (logged): from `set`
+        /// and `remove` only while the file is never written (it could not be moved aside);
+        /// from `flush` when the write failed. The next successful write carries it.
         writeFailed,
     };
 
@@ -59,6 +71,8 @@ public:
     /// A database over `<directory>/defaults.json` (tests, and `standard()`). Reads the file
     /// at once; the directory is created with the first write.
     Defaults(std::filesystem::path directory, std::string bundleIdentifier);
+    /// Writes what is pending (as `flush`) and stops the background writer.
+    ~Defaults();
     Defaults(const Defaults&) = delete;
     Defaults& operator=(const Defaults&) = delete;
 
@@ -84,27 +98,39 @@ public:
     /// The user domain as it is now.
     ValueDictionary userValues() const;
 
+    /// Stores the value in memory at once; the file follows in the background.
     WriteResult set(std::string_view key, Value value);
     /// Removes the user's value, so the registered one (if any) shows again.
     WriteResult remove(std::string_view key);
 
+    /// Writes every change made so far and waits until the file holds it (or the write failed,
+    /// which is logged). `ok` when nothing is pending afterwards.
+    WriteResult flush();
+
 private:
     void load();
-    WriteResult persist();
+    /// Counts a change and wakes the writer; `mutex_` held.
+    WriteResult changedLocked();
+    void writerLoop();
     bool writeFile(const ValueDictionary& snapshot);
 
     std::string bundleIdentifier_;
     std::filesystem::path directory_;
     std::filesystem::path file_;
 
-    mutable std::mutex mutex_;  // guards the domains and the change counters
+    mutable std::mutex mutex_;  // guards everything below
     ValueDictionary user_;
     ValueDictionary registered_;
-    std::uint64_t changes_ = 0;
-    std::uint64_t written_ = 0;
+    std::uint64_t changes_ = 0;    // changes made
+    std::uint64_t attempted_ = 0;  // changes covered by the last write tried
+    std::uint64_t written_ = 0;    // changes covered by the last write that succeeded
+    std::uint64_t flushRequests_ = 0;
+    std::uint64_t flushesServed_ = 0;  // requests made before the last write began
     bool writable_ = true;  // false when an unreadable file could not be moved aside
-
-    std::mutex writeMutex_;  // orders writes of the file; taken before `mutex_`, never inside it
+    bool stopping_ = false;
+    std::condition_variable wake_;  // the writer waits for work
+    std::condition_variable done_;  // `flush` waits for the writer
+    std::thread writer_;            // started with the first change
 };
 
 // Conversions the typed reads use; exposed so that other stores can read texts the same way.
