@@ -301,8 +301,7 @@ TEST_F(DefaultsTest, AnUnreadableFileIsMovedAsideAndDefaultsUsed) {
         {"not JSON", "{\"enabled\": tru", "not valid JSON"},
         {"empty", "", "not valid JSON"},
         {"not an object", "[1, 2]", "does not hold an object"},
-        {"bad data", R"({"enabled": false, "appRules.v1": {"$data": "%%%"}})", "appRules.v1.$data: not valid base64"},
-        {"bad integer", R"({"workspaceCount.v1": 18446744073709551615})", "workspaceCount.v1: integer out of range"},
+        {"nested too deep", "{\"a\": " + std::string(300, '[') + std::string(300, ']') + "}", "deeper than 256 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,4 +426,150 @@ TEST(DefaultsStandard, FollowsTheInstalledProcessContext) {
     EXPECT_EQ(db->bundleIdentifier(), "org.sliverine.Sliverine");
     EXPECT_EQ(db->filePath(), second.path / "org.sliverine.Sliverine" / "defaults.json");
     EXPECT_FALSE(db->hasValue("enabled"));
+}
+
+TEST_F(DefaultsTest, AFileIsReadKeyByKeyAndUnreadableValuesAreKeptAsTheyWere) {
+    writeFile(dir() / "defaults.json", R"({
+  "enabled": false,
+  "innerGap": 4.0,
+  "unknown": null,
+  "list": [1, null],
+  "list.unreadable": "kept earlier",
+  "big": 9223372036854775808,
+  "blob": {"$data": "!!!"}
+})");
+    {
+        LogCapture log;
+        Defaults db = open();
+        EXPECT_FALSE(db.boolForKey("enabled"));
+        EXPECT_EQ(db.doubleForKey("innerGap"), 4.0);
+        for (const char* gone : {"unknown", "list", "big", "blob"}) EXPECT_FALSE(db.objectForKey(gone)) << gone;
+        EXPECT_EQ(db.stringForKey("list.unreadable"), "kept earlier");  // never replaced
+        EXPECT_TRUE(unreadableFilesIn(dir()).empty());
+        for (const char* said : {"list cannot be read", "kept as list.unreadable.2", "big cannot be read",
+                                 "kept as big.unreadable", "blob cannot be read", "not valid base64"})
+            EXPECT_TRUE(log.contains(said)) << said;
+        ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
+    }
+    // The file is brought in line at once: the values kept aside stand as they were written.
+    auto json = parseJson(readFile(dir() / "defaults.json"));
+    ASSERT_TRUE(json);
+    EXPECT_EQ(*json, *parseJson(R"({"enabled": false, "innerGap": 4.0, "unknown": null, "list.unreadable": "kept earlier",
+                                   "list.unreadable.2": [1, null], "big.unreadable": 9223372036854775808,
+                                   "blob.unreadable": {"$data": "!!!"}})"));
+    {
+        LogCapture log;
+        Defaults db = open();
+        EXPECT_TRUE(log.entries().empty());  // nothing is kept aside twice
+        // A change of a kept member replaces it like any value.
+        db.set("unknown", 1);
+        db.remove("blob.unreadable");
+    }
+    json = parseJson(readFile(dir() / "defaults.json"));
+    EXPECT_EQ((*json)["unknown"], 1);
+    EXPECT_FALSE(json->contains("blob.unreadable"));
+    EXPECT_TRUE(json->contains("big.unreadable"));
+}
+
+TEST_F(DefaultsTest, KeepingAsideNeverReplacesAValueKeptEarlier) {
+    Defaults db = open();
+    db.registerDefaults({{"rules", "registered"}});
+    db.set("rules", "first");
+    EXPECT_EQ(db.keepAside("rules"), "rules.unreadable");
+    EXPECT_FALSE(db.hasValue("rules"));
+    EXPECT_EQ(db.stringForKey("rules"), "registered");  // the fallback shows again
+    db.set("rules", "second");
+    LogCapture log;
+    const Log owner("org.sliverine.Tests", "settings");
+    EXPECT_EQ(keepUnreadableValue(db, "rules", "not a list", "the default", owner), "rules.unreadable.2");
+    EXPECT_TRUE(log.contains("The stored value rules cannot be read (not a list); it is kept as rules.unreadable.2 and the "
+                             "default is used"));
+    EXPECT_EQ(keepUnreadableValue(db, "rules", "not a list", "the default", owner), std::nullopt);  // nothing left
+    EXPECT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(db.stringForKey("rules.unreadable"), "first");
+    EXPECT_EQ(db.stringForKey("rules.unreadable.2"), "second");
+    ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
+    EXPECT_EQ(open().userValues(), db.userValues());
+}
+
+TEST_F(DefaultsTest, DeeplyNestedFilesAreUnreadableNotACrash) {
+    for (const char* open : {"[", "{\"a\":"}) {
+        SCOPED_TRACE(open);
+        std::string text = "{\"junk\": ";
+        for (int i = 0; i < 5000; ++i) text += open;
+        writeFile(dir() / "defaults.json", text);  // not even closed: the depth is seen first
+        LogCapture log;
+        Defaults db = this->open();
+        EXPECT_TRUE(db.userValues().empty());
+        EXPECT_TRUE(log.contains("deeper than"));
+        EXPECT_EQ(unreadableFilesIn(dir()).size(), 1u);
+        for (const auto& f : unreadableFilesIn(dir())) fs::remove(f);
+    }
+    // As deep as allowed still reads.
+    std::string text = "{\"deep\": ";
+    for (std::size_t i = 1; i < kMaxNestingDepth; ++i) text += "[";
+    for (std::size_t i = 1; i < kMaxNestingDepth; ++i) text += "]";
+    writeFile(dir() / "defaults.json", text + "}");
+    EXPECT_TRUE(open().hasValue("deep"));
+}
+
+TEST_F(DefaultsTest, ASymbolicLinkAtTheFileStaysAndItsTargetIsWritten) {
+    const fs::path target = home.path / "dotfiles" / "sliverine.json";
+    writeFile(target, R"({"innerGap": 2.0})");
+    fs::create_directories(dir());
+    fs::create_symlink(target, dir() / "defaults.json");
+    {
+        Defaults db = open();
+        EXPECT_EQ(db.doubleForKey("innerGap"), 2.0);
+        db.set("innerGap", 6.0);
+        ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir() / "defaults.json"));
+    EXPECT_NE(readFile(target).find("\"innerGap\": 6.0"), std::string::npos);
+    EXPECT_EQ(filesIn(target.parent_path()), std::vector<fs::path>{"sliverine.json"});  // no temporary file left
+    EXPECT_EQ(open().doubleForKey("innerGap"), 6.0);
+}
+
+TEST_F(DefaultsTest, TemporaryFilesOfWritersThatNoLongerRunAreRemovedAtOpen) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);  // a pid that runs no more
+    const fs::path stale = dir() / ("defaults.json." + std::to_string(child) + ".tmp");
+    const fs::path mine = dir() / ("defaults.json." + std::to_string(processIdentifier()) + ".tmp");
+    const fs::path other = dir() / "defaults.json.notes.tmp";
+    writeFile(stale, "{");
+    writeFile(mine, "{");
+    writeFile(other, "{");
+    Defaults db = open();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(mine));  // a writer of this process may be at work
+    EXPECT_TRUE(fs::exists(other));
+}
+
+TEST_F(DefaultsTest, MessagesSayWhy) {
+    writeFile(dir() / "defaults.json", "{\n  \"enabled\": tru\n}");
+    {
+        LogCapture log;
+        Defaults db = open();
+        EXPECT_TRUE(log.contains("parse error at line 3, column")) << (log.entries().empty() ? "" : log.entries()[0].message);
+    }
+    // A folder that cannot be made is said once, with the system's reason, until it changes.
+    for (const auto& f : filesIn(dir())) fs::remove(dir() / f);
+    fs::remove(dir());
+    writeFile(dir(), "in the way");
+    LogCapture log;
+    Defaults db = open();
+    for (int i = 0; i < 3; ++i) {
+        db.set("innerGap", double(i));
+        EXPECT_EQ(db.flush(), Defaults::WriteResult::writeFailed);
+    }
+    std::size_t said = 0;
+    for (const auto& e : log.entries()) said += e.message.find("Cannot create") != std::string::npos;
+    EXPECT_EQ(said, 1u);
+    ASSERT_TRUE(db.lastWriteError());
+    EXPECT_NE(db.lastWriteError()->find(dir().string()), std::string::npos);
+    fs::remove(dir());
+    EXPECT_EQ(db.flush(), Defaults::WriteResult::ok);
+    EXPECT_FALSE(db.lastWriteError());
 }

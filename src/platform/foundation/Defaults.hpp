@@ -17,9 +17,16 @@
 // disk and renamed over the file, so the file always holds one whole state: the one of the last
 // completed write. What a crash can lose is the changes made since the last write began (the
 // time one write of the file takes, plus the changes of that write itself while it runs); a
-// stop through `flush` loses nothing. A file that cannot be read or does not decode is renamed aside (to
-// "defaults.json.unreadable-<UTC time>") with a logged error and the database starts empty; a
-// file that cannot even be moved aside is left alone and no change is written over it.
+// stop through `flush` loses nothing. Temporary files that writers which no longer run left
+// behind are removed when the database opens. When the file is a symbolic link, the link stays
+// and its target is written (atomically, beside the target).
+//
+// Reading is key by key (DefaultsFile.hpp): a stored value that does not decode is kept aside
+// under "<key>.unreadable" (or ".unreadable.2", ...) and the rest loads; a null is kept as it is
+// and reads as absent. A file that cannot be read at all (not JSON, not an object, nested deeper
+// than `kMaxNestingDepth`) is renamed aside (to "defaults.json.unreadable-<UTC time>") with a
+// logged error and the database starts empty; a file that cannot even be moved aside is left
+// alone and no change is written over it.
 //
 // Typed reads convert the value found (user domain first, then registration) as follows:
 //   boolForKey     Boolean as is; integer or double: non-zero is true (NaN is false); text: see
@@ -47,6 +54,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/foundation/DefaultsFile.hpp"
+#include "platform/foundation/Log.hpp"
 #include "platform/foundation/PropertyList.hpp"
 
 namespace platform {
@@ -95,6 +104,8 @@ public:
 
     /// Whether the user domain holds a value for the key (registered values do not count).
     bool hasValue(std::string_view key) const;
+    /// The user domain's value of the key, registered values aside.
+    std::optional<Value> userValue(std::string_view key) const;
     /// The user domain as it is now.
     ValueDictionary userValues() const;
 
@@ -106,13 +117,25 @@ public:
     /// Writes every change made so far and waits until the file holds it (or the write failed,
     /// which is logged). `ok` when nothing is pending afterwards.
     WriteResult flush();
+    /// Why the last write of the file failed (the system's reason), or none since it succeeded.
+    std::optional<std::string> lastWriteError() const;
+
+    /// Moves the user's value of `key` to the first free name of "<key>.unreadable",
+    /// "<key>.unreadable.2", "<key>.unreadable.3", ... (free: the file holds nothing under it, so
+    /// a value kept aside earlier is never replaced) and clears `key`, so that its registered
+    /// value (if any) shows again. Answers the name used, nullopt when the user domain holds
+    /// nothing under `key`. One change, atomic with respect to other changes. Owners of stored
+    /// values call it through `keepUnreadableValue`, which also logs.
+    std::optional<std::string> keepAside(std::string_view key);
 
 private:
     void load();
     /// Counts a change and wakes the writer; `mutex_` held.
     WriteResult changedLocked();
     void writerLoop();
-    bool writeFile(const ValueDictionary& snapshot);
+    /// Empty on success, else the reason (already logged when it is new).
+    std::string writeFile(const ValueDictionary& values, const RawMembers& raw);
+    void removeStaleTemporaryFiles() const;
 
     std::string bundleIdentifier_;
     std::filesystem::path directory_;
@@ -120,6 +143,7 @@ private:
 
     mutable std::mutex mutex_;  // guards everything below
     ValueDictionary user_;
+    RawMembers raw_;  // members of the file kept as they were: nulls and values kept aside
     ValueDictionary registered_;
     std::uint64_t changes_ = 0;    // changes made
     std::uint64_t attempted_ = 0;  // changes covered by the last write tried
@@ -127,6 +151,7 @@ private:
     std::uint64_t flushRequests_ = 0;
     std::uint64_t flushesServed_ = 0;  // requests made before the last write began
     bool writable_ = true;  // false when an unreadable file could not be moved aside
+    std::optional<std::string> writeError_;  // why the last write failed
     bool stopping_ = false;
     std::condition_variable wake_;  // the writer waits for work
     std::condition_variable done_;  // `flush` waits for the writer
@@ -138,5 +163,21 @@ bool defaultsBool(const Value& v);
 std::int64_t defaultsInteger(const Value& v);
 double defaultsDouble(const Value& v);
 std::optional<std::string> defaultsString(const Value& v);
+
+// The same conversions, but only for a value that holds what is asked for rather than falling
+// back: a Boolean, a number or a text that reads as a decimal number or a yes/no word. An integer
+// needs a whole part within 64 bits and a number must be finite; none otherwise.
+std::optional<bool> readableBool(const Value& v);
+std::optional<std::int64_t> readableInteger(const Value& v);
+std::optional<double> readableDouble(const Value& v);
+
+/// The one way a stored value that its owner cannot read is put aside, for every owner of stored
+/// values (settings, the window mover's and the window manager's records). Moves the user's
+/// value of `key` aside with `Defaults::keepAside` and logs an error naming both names:
+///   The stored value <key> cannot be read (<why>); it is kept as <name> and <instead> is used
+/// Answers the name used; nullopt (nothing logged) when the user domain holds nothing under `key`.
+/// `instead` says what the owner uses in its place ("the default", "an empty record").
+std::optional<std::string> keepUnreadableValue(Defaults& defaults, std::string_view key, std::string_view why,
+                                               std::string_view instead, const Log& log);
 
 }  // namespace platform
