@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "platform/foundation/Log.hpp"
 #include "platform/foundation/Process.hpp"
@@ -76,9 +74,9 @@ TextNumber readText(std::string_view raw) {
     return out;
 }
 
-std::int64_t truncatedInteger(double d) {
-    // Exclusive at 2^63, which int64 cannot hold.
-    if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) return 0;
+/// The whole part of a number, when it is finite and within 64 bits (exclusive at 2^63).
+std::optional<std::int64_t> wholePart(double d) {
+    if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) return std::nullopt;
     return static_cast<std::int64_t>(std::trunc(d));
 }
 
@@ -137,51 +135,15 @@ bool writeAll(int fd, const std::string& text) {
 
 // ---- conversions --------------------------------------------------------------------------
 
-bool defaultsBool(const Value& v) {
-    switch (v.kind()) {
-        case Value::Kind::boolean: return *v.boolValue();
-        case Value::Kind::integer: return *v.integerValue() != 0;
-        case Value::Kind::real: {
-            const double d = *v.doubleValue();
-            return !std::isnan(d) && d != 0;
-        }
-        case Value::Kind::text: {
-            auto t = readText(*v.text());
-            if (t.integer) return *t.integer != 0;
-            if (t.real) return *t.real != 0;
-            return t.word.value_or(false);
-        }
-        default: return false;
-    }
-}
+// The typed reads are the strict conversions with false and 0 in place of no value; a double
+// reads as itself even when it is not finite.
+bool defaultsBool(const Value& v) { return readableBool(v).value_or(false); }
 
-std::int64_t defaultsInteger(const Value& v) {
-    switch (v.kind()) {
-        case Value::Kind::boolean: return *v.boolValue() ? 1 : 0;
-        case Value::Kind::integer: return *v.integerValue();
-        case Value::Kind::real: return truncatedInteger(*v.doubleValue());
-        case Value::Kind::text: {
-            auto t = readText(*v.text());
-            if (t.integer) return *t.integer;
-            if (t.real) return truncatedInteger(*t.real);
-            return t.word.value_or(false) ? 1 : 0;
-        }
-        default: return 0;
-    }
-}
+std::int64_t defaultsInteger(const Value& v) { return readableInteger(v).value_or(0); }
 
 double defaultsDouble(const Value& v) {
-    switch (v.kind()) {
-        case Value::Kind::boolean: return *v.boolValue() ? 1 : 0;
-        case Value::Kind::integer: return static_cast<double>(*v.integerValue());
-        case Value::Kind::real: return *v.doubleValue();
-        case Value::Kind::text: {
-            auto t = readText(*v.text());
-            if (t.real) return *t.real;
-            return t.word.value_or(false) ? 1 : 0;
-        }
-        default: return 0;
-    }
+    if (auto d = v.doubleValue()) return *d;
+    return readableDouble(v).value_or(0);
 }
 
 std::optional<std::string> defaultsString(const Value& v) {
@@ -213,13 +175,6 @@ std::optional<bool> readableBool(const Value& v) {
         default: return std::nullopt;
     }
 }
-
-namespace {
-std::optional<std::int64_t> wholePart(double d) {
-    if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) return std::nullopt;
-    return static_cast<std::int64_t>(std::trunc(d));
-}
-}  // namespace
 
 std::optional<std::int64_t> readableInteger(const Value& v) {
     switch (v.kind()) {
