@@ -155,6 +155,7 @@ TEST(DefaultsReading, TypedReadsConvertStoredValues) {
         {0.0, false, 0, 0, "0.0"},
         {nan, false, 0, nan, std::nullopt},
         {1e300, true, 0, 1e300, "1e+300"},  // beyond 64 bits: no integer
+        {std::numeric_limits<double>::infinity(), true, 0, std::numeric_limits<double>::infinity(), std::nullopt},
         {"YES", true, 1, 1, "YES"},
         {"yes", true, 1, 1, "yes"},
         {" true\n", true, 1, 1, " true\n"},
@@ -189,6 +190,41 @@ TEST(DefaultsReading, TypedReadsConvertStoredValues) {
         else
             EXPECT_EQ(defaultsDouble(c.stored), c.asDouble) << what;
         EXPECT_EQ(defaultsString(c.stored), c.asString) << what;
+    }
+}
+
+TEST(DefaultsReading, StrictReadsGiveNoValueWhereTheTypedReadsFallBack) {
+    struct Case {
+        Value stored;
+        std::optional<bool> asBool;
+        std::optional<std::int64_t> asInteger;
+        std::optional<double> asDouble;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {true, true, 1, 1},
+        {-3, true, -3, -3},
+        {2.9, true, 2, 2.9},
+        {1e300, true, std::nullopt, 1e300},
+        {nan, std::nullopt, std::nullopt, std::nullopt},
+        {-std::numeric_limits<double>::infinity(), true, std::nullopt, std::nullopt},
+        {" 42 ", true, 42, 42},
+        {"no", false, 0, 0},
+        {"1e999", std::nullopt, std::nullopt, std::nullopt},
+        {"99999999999999999999", true, std::nullopt, 1e20},
+        {"banana", std::nullopt, std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt, std::nullopt},
+        {Bytes{1}, std::nullopt, std::nullopt, std::nullopt},
+        {ValueArray{}, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.stored.description();
+        EXPECT_EQ(readableBool(c.stored), c.asBool) << what;
+        EXPECT_EQ(readableInteger(c.stored), c.asInteger) << what;
+        EXPECT_EQ(readableDouble(c.stored), c.asDouble) << what;
+        // The typed reads are these with false and 0 in place of none.
+        EXPECT_EQ(defaultsBool(c.stored), c.asBool.value_or(false)) << what;
+        EXPECT_EQ(defaultsInteger(c.stored), c.asInteger.value_or(0)) << what;
     }
 }
 

@@ -164,7 +164,7 @@ std::optional<bool> readableBool(const Value& v) {
         case Value::Kind::boolean: return *v.boolValue();
         case Value::Kind::integer: return *v.integerValue() != 0;
         case Value::Kind::real:
-            if (!std::isfinite(*v.doubleValue())) return std::nullopt;
+            if (std::isnan(*v.doubleValue())) return std::nullopt;
             return *v.doubleValue() != 0;
         case Value::Kind::text: {
             auto t = readText(*v.text());

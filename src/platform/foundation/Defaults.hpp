@@ -165,8 +165,9 @@ double defaultsDouble(const Value& v);
 std::optional<std::string> defaultsString(const Value& v);
 
 // The same conversions, but only for a value that holds what is asked for rather than falling
-// back: a Boolean, a number or a text that reads as a decimal number or a yes/no word. An integer
-// needs a whole part within 64 bits and a number must be finite; none otherwise.
+// back: a Boolean, a number or a text that reads as a decimal number or a yes/no word. A Boolean
+// needs a number that is not NaN, an integer a whole part within 64 bits and a number a finite
+// one; none otherwise.
 std::optional<bool> readableBool(const Value& v);
 std::optional<std::int64_t> readableInteger(const Value& v);
 std::optional<double> readableDouble(const Value& v);
