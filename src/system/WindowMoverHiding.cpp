@@ -92,7 +92,7 @@ void WindowMover::saveMinimizedTabs() {
         return;
     }
     platform::ValueDictionary record;
-    for (const auto& [key, pid] : minimizedTabs) record.emplace(key, platform::Value(pid));
+    for (const auto& [key, pid] : minimizedTabs) record.emplace_hint(record.end(), key, platform::Value(pid));
     defaults->set(kMinimizedTabsKey, platform::Value(std::move(record)));
 }
 

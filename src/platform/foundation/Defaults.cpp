@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/foundation/Log.hpp"
 #include "platform/foundation/Process.hpp"
@@ -361,8 +362,12 @@ Defaults::WriteResult Defaults::set(std::string_view key, Value value) {
         logFor(bundleIdentifier_).error("Not storing {}: a {} cannot be stored", std::string(key), kindName(value.kind()));
         return WriteResult::notStorable;
     }
+    std::optional<Value> replaced;  // declared first: it is freed after the lock is released
     std::lock_guard lock(mutex_);
-    user_.insert_or_assign(std::string(key), std::move(value));
+    if (auto it = user_.find(key); it != user_.end())
+        replaced = std::exchange(it->second, std::move(value));
+    else
+        user_.emplace(std::string(key), std::move(value));
     if (auto it = raw_.find(key); it != raw_.end()) raw_.erase(it);
     return changedLocked();
 }
