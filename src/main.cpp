@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/runtime/ThreadEngine.hpp"
@@ -46,8 +47,13 @@ int main(int argc, char** argv) {
     printLine("sliverine: " + std::to_string(Workspace::runningApplications().size()) + " running applications, " +
               std::to_string(sliverine::WindowServer::entries().size()) + " windows on screen");
     auto& settings = sliverine::AppSettings::shared();
+    // What the start stored is written before the program says where its settings live.
+    std::optional<std::string> saveError;
+    if (Defaults::standard()->flush() != Defaults::WriteResult::ok)
+        saveError = Defaults::standard()->lastWriteError().value_or("the unreadable file cannot be moved aside");
     printLine("sliverine: settings read from " + (world.configDirectory() / world.bundleIdentifier()).string() + " (" +
-              (settings.enabled.get() ? "tiling enabled" : "tiling disabled") + ")");
+              (settings.enabled.get() ? "tiling enabled" : "tiling disabled") + ")" +
+              (saveError ? "; they cannot be saved: " + *saveError : std::string()));
 
     // Pictures of the screens, each time they settle, when SLIVERINE_SCREEN_DIR names a folder.
     auto screenImages = sim::ScreenImages::writeOnSettleFromEnvironment(world);
@@ -67,6 +73,8 @@ int main(int argc, char** argv) {
     console.reset();
     signals.clear();
     screenImages.reset();
+    // Stored changes reach the file in the background; a stop waits for the last of them.
+    Defaults::standard()->flush();
     printLine("sliverine: stopped");
     return 0;
 }

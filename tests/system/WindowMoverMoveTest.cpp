@@ -319,3 +319,29 @@ TEST_F(MoverFixture, AnApplicationThatAnimatesIsMovedWithItsEnhancedInterfaceOff
     EXPECT_EQ(frameOf(stubborn).origin, (Point{13, 33}));
     EXPECT_GE(writes(stubborn, "AXPosition").size(), 2u);
 }
+
+TEST_F(MoverFixture, ANonFiniteFrameIsRefusedAtTheEntryAndSaidOncePerWindow) {
+    const auto pid = launch("Editor");
+    auto window = open(pid, {100, 100, 800, 600});
+    auto other = open(pid, {200, 100, 800, 600});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    platform::LogCapture log;
+    // Every tick hands the same frame; NaN never equals itself, so nothing but the entry can stop it.
+    for (int tick = 0; tick < 5; ++tick) {
+        EXPECT_FALSE(move(window, {nan, 30, 800, 600}));
+        EXPECT_FALSE(move(other, {10, 30, inf, 600}));
+        world.advance(1.0 / 60);
+    }
+    world.advance(3);
+    EXPECT_TRUE(writes(window).empty());
+    EXPECT_TRUE(writes(other).empty());
+    EXPECT_FALSE(mover->hasPendingMove(window->id));
+    std::size_t refused = 0;
+    for (const auto& e : log.entries()) refused += e.message.find("is not finite") != std::string::npos;
+    EXPECT_EQ(refused, 2u);
+    // A finite frame afterwards moves as usual.
+    EXPECT_TRUE(move(window, {10, 30, 800, 600}));
+    world.advance(0.2);
+    EXPECT_EQ(frameOf(window), (Rect{10, 30, 800, 600}));
+}
