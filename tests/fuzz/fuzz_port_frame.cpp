@@ -15,12 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PortFrameDecoder whole;
     const auto state = whole.feed(bytes);
 
-    // The same bytes in pieces of 1 to 16 bytes, the piece sizes taken from the bytes themselves.
+    // The same bytes in pieces of 1 to 16 bytes, the piece sizes taken from the bytes themselves;
+    // a decision, once made, stays.
     PortFrameDecoder pieces;
     std::size_t at = 0;
-    while (at < size && pieces.state() == PortFrameDecoder::State::needMore) {
+    while (at < size) {
         const std::size_t n = std::min<std::size_t>(size - at, 1 + data[at] % 16);
-        pieces.feed(bytes.subspan(at, n));
+        const auto before = pieces.state();
+        const auto after = pieces.feed(bytes.subspan(at, n));
+        if (before == PortFrameDecoder::State::malformed && after != before) __builtin_trap();
         at += n;
     }
     if (pieces.state() != state) __builtin_trap();
