@@ -314,20 +314,22 @@ TEST_F(MessagePortSocketTest, AClientLeavingBeforeItsReplyRaisesNoSigpipe) {
 }
 
 TEST_F(MessagePortSocketTest, InvalidatingDuringACalloutDoesNotDeadlock) {
-    Semaphore entered, release;
-    auto port = LocalMessagePort::create(kName, [&](std::int32_t, const PortBytes& body) -> std::optional<PortBytes> {
-        entered.signal();
-        release.wait(5);  // as a callout waits for the main queue
+    // Shared with the callout, which may still be returning when the test ends.
+    auto entered = std::make_shared<Semaphore>();
+    auto release = std::make_shared<Semaphore>();
+    auto port = LocalMessagePort::create(kName, [entered, release](std::int32_t, const PortBytes& body) -> std::optional<PortBytes> {
+        entered->signal();
+        release->wait(5);  // as a callout waits for the main queue
         return body;
     });
     ASSERT_TRUE(port);
     std::thread client([] { sendOnce({1}); });
-    ASSERT_TRUE(entered.wait(5));
+    ASSERT_TRUE(entered->wait(5));
     const auto start = Clock::now();
     port->invalidate();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
     EXPECT_FALSE(fs::exists(path));
-    release.signal();
+    release->signal();
     client.join();
     EXPECT_TRUE(echoPort()) << "the name is free";
 }
