@@ -1,0 +1,34 @@
+#include "settings_ui/SharedControls.hpp"
+
+#include "settings_ui/ValueTexts.hpp"
+
+namespace sliverine {
+
+namespace forms = platform::forms;
+
+forms::Node valueSlider(forms::Binding<double> value, double lower, double upper, double step, std::string text) {
+    // The text keeps a minimum width, aligned to the trailing edge, so the slider stays put as
+    // the text changes width.
+    return forms::hstack({forms::slider(std::move(value), lower, upper, step),
+                          forms::text(std::move(text))
+                              .monospacedDigits()
+                              .lines(1)
+                              .aligned(forms::Alignment::trailing)
+                              .minWidth(48)});
+}
+
+forms::Choice<double> widthOptionRow(double width) { return forms::Choice<double>(widthLabel(width), width); }
+
+}  // namespace sliverine
+
+namespace sliverine {
+
+forms::Node noteText(std::string text) {
+    return forms::text(std::move(text)).withStyle(platform::TextStyle::caption).withInk(forms::Ink::secondary());
+}
+
+forms::Node calloutText(std::string text) {
+    return forms::text(std::move(text)).withStyle(platform::TextStyle::callout).withInk(forms::Ink::secondary());
+}
+
+}  // namespace sliverine
