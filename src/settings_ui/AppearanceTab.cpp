@@ -54,8 +54,8 @@ forms::Node AppearanceTab::focusIndicatorSection() {
                                                       forms::PickerStyle::segmented)
                        .disabledIf(!on),
                    forms::labeledRow(localized("Color"), indicatorColorPicker(bind(settings_.indicatorColor))),
-                   forms::labeledRow(localized("Thickness"), valueSlider(bind(settings_.focusBorderWidth), 1, 8, 1,
-                                                                         pointsValueText(settings_.focusBorderWidth)))
+                   valueSliderRow(localized("Thickness"), bind(settings_.focusBorderWidth), 1, 8, 1,
+                                                                         pointsValueText(settings_.focusBorderWidth))
                        .disabledIf(!on),
                    preview.view(),
                })
@@ -72,8 +72,8 @@ forms::Node AppearanceTab::indicatorsSection() {
                                   .disabledIf(settings_.wideloomDock.get().enabled),
                               forms::toggle(localized("Show arrows at the screen edges"), bind(settings_.showEdgeArrows)),
                               forms::toggle(localized("Dim windows behind the focused one"), bind(settings_.dimInactive)),
-                              forms::labeledRow(localized("Dimming"), valueSlider(bind(settings_.dimAmount), 0.1, 0.8, 0.05,
-                                                                                  percentValueText(settings_.dimAmount)))
+                              valueSliderRow(localized("Dimming"), bind(settings_.dimAmount), 0.1, 0.8, 0.05,
+                                                                                  percentValueText(settings_.dimAmount))
                                   .disabledIf(!dimming),
                           })
         .withHeader(localized("Indicators"))

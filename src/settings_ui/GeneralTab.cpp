@@ -62,9 +62,8 @@ forms::Node GeneralTab::mainSection() {
         rows.push_back(forms::text(*loginError_).withStyle(platform::TextStyle::caption).withInk(forms::Ink::red()));
     }
     rows.push_back(forms::toggle(localized("Animate scrolling and rearranging"), bind(settings_.animations)));
-    rows.push_back(forms::labeledRow(localized("Animation speed"),
-                                     valueSlider(bind(settings_.animationSpeed), 0.5, 3.0, 0.1,
-                                                 multiplierValueText(settings_.animationSpeed)))
+    rows.push_back(valueSliderRow(localized("Animation speed"), bind(settings_.animationSpeed), 0.5, 3.0, 0.1,
+                                                 multiplierValueText(settings_.animationSpeed))
                        .disabledIf(!settings_.animations));
     return forms::section(std::move(rows))
         .withFooter(localized("Windows on each selected display sit side by side on an endless horizontal strip between the "
@@ -156,9 +155,8 @@ forms::Node GeneralTab::focusSection() {
                    noteText(localized("At the end of a strip, left and right focus shortcuts can continue to a managed display "
                                       "on that side.")),
                    forms::toggle(localized("Focus follows mouse"), bind(settings_.focusFollowsMouse)),
-                   forms::labeledRow(localized("Delay before focusing"),
-                                     valueSlider(bind(settings_.focusFollowsMouseDelay), 0.05, 1.0, 0.05,
-                                                 millisecondsValueText(settings_.focusFollowsMouseDelay)))
+                   valueSliderRow(localized("Delay before focusing"), bind(settings_.focusFollowsMouseDelay), 0.05, 1.0, 0.05,
+                                                 millisecondsValueText(settings_.focusFollowsMouseDelay))
                        .disabledIf(!settings_.focusFollowsMouse),
                    forms::toggle(localized("Mouse follows focus"), bind(settings_.mouseFollowsFocus)),
                    noteText(localized("Focus follows mouse gives focus to the tiled window the pointer rests on, without "

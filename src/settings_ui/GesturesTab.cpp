@@ -12,7 +12,8 @@ using platform::localized;
 void GesturesTab::openMacSetup() { navigation_.tab.set(SettingsTab::setup); }
 
 forms::Node GesturesTab::speedSlider() {
-    return valueSlider(bind(settings_.swipeSensitivity), 0.5, 4.0, 0.1, multiplierValueText(settings_.swipeSensitivity));
+    return valueSliderRow(localized("Speed"), bind(settings_.swipeSensitivity), 0.5, 4.0, 0.1,
+                          multiplierValueText(settings_.swipeSensitivity));
 }
 
 forms::Node GesturesTab::body() {
@@ -26,7 +27,7 @@ forms::Node GesturesTab::body() {
                                                        {{localized("Three fingers"), 3}, {localized("Four fingers"), 4}},
                                                        forms::PickerStyle::segmented)
                                .disabledIf(!swipe),
-                           forms::labeledRow(localized("Speed"), speedSlider()).disabledIf(!swipe),
+                           speedSlider().disabledIf(!swipe),
                            forms::toggle(localized("Reverse direction"), bind(settings_.invertSwipe)),
                        })
             .withHeader(localized("Trackpad"))

@@ -6,15 +6,26 @@ namespace sliverine {
 
 namespace forms = platform::forms;
 
+namespace {
+forms::Node valueText(std::string text) {
+    forms::Node n = forms::text(std::move(text)).monospacedDigits().lines(1).aligned(forms::Alignment::trailing).minWidth(48);
+    n.frame.alignment = forms::Alignment::trailing;
+    return n;
+}
+}  // namespace
+
 forms::Node valueSlider(forms::Binding<double> value, double lower, double upper, double step, std::string text) {
     // The text keeps a minimum width, aligned to the trailing edge, so the slider stays put as
     // the text changes width.
     return forms::hstack({forms::slider(std::move(value), lower, upper, step),
-                          forms::text(std::move(text))
-                              .monospacedDigits()
-                              .lines(1)
-                              .aligned(forms::Alignment::trailing)
-                              .minWidth(48)});
+                          valueText(std::move(text))});
+}
+
+forms::Node valueSliderRow(std::string label, forms::Binding<double> value, double lower, double upper, double step,
+                           std::string text) {
+    forms::Node row = valueSlider(std::move(value), lower, upper, step, std::move(text));
+    row.children.front().accessibilityLabel = label;
+    return forms::labeledRow(std::move(label), std::move(row));
 }
 
 forms::Choice<double> widthOptionRow(double width) { return forms::Choice<double>(widthLabel(width), width); }

@@ -31,6 +31,9 @@ platform::forms::Binding<Field> bindField(SettingsProperty<Record>& property, Fi
 /// caller puts it into a labelled row).
 platform::forms::Node valueSlider(platform::forms::Binding<double> value, double lower, double upper, double step,
                                   std::string text);
+/// A labelled row holding a value slider; the slider answers to the row's label.
+platform::forms::Node valueSliderRow(std::string label, platform::forms::Binding<double> value, double lower, double upper,
+                                     double step, std::string text);
 
 /// A picker row for a width: its width label, standing for the width itself.
 platform::forms::Choice<double> widthOptionRow(double width);
