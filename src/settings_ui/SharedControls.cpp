@@ -1,5 +1,9 @@
 #include "settings_ui/SharedControls.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/AttributedString.hpp"
 #include "settings_ui/ValueTexts.hpp"
 
 namespace sliverine {
@@ -7,8 +11,12 @@ namespace sliverine {
 namespace forms = platform::forms;
 
 namespace {
+// At least 48 points wide, so the slider keeps its place as the text changes width, and never
+// narrower than the text itself.
 forms::Node valueText(std::string text) {
-    forms::Node n = forms::text(std::move(text)).monospacedDigits().lines(1).aligned(forms::Alignment::trailing).minWidth(48);
+    forms::Node n = forms::text(std::move(text)).monospacedDigits().lines(1).aligned(forms::Alignment::trailing);
+    const double natural = std::ceil(platform::measureText(platform::AttributedString::plain(n.title, *n.font)).width);
+    n.frame.minWidth = std::max(48.0, natural);
     n.frame.alignment = forms::Alignment::trailing;
     return n;
 }
