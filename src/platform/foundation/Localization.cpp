@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/foundation/IcuText.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/foundation/Process.hpp"
 
@@ -29,6 +30,9 @@
 namespace platform {
 
 namespace {
+
+using icu_text::unicode;
+using icu_text::utf8;
 
 using MessageFacet = boost::locale::message_format<char>;
 
@@ -159,24 +163,6 @@ std::string lowercase(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-// ---- ICU ----------------------------------------------------------------------------------
-
-icu::UnicodeString unicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-}
-
-std::string utf8(const icu::UnicodeString& u) {
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
-
-std::string icuLocaleName(std::string_view language) {
-    std::string name(language);
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
 }
 
 }  // namespace
@@ -319,7 +305,7 @@ std::optional<double> parseLocalizedDouble(std::string_view text, std::string_vi
     if (trimmed.empty()) return std::nullopt;
     const std::string lang = language.empty() ? currentLanguage() : std::string(language);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu::Locale(icuLocaleName(lang).c_str()), status));
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu_text::locale(lang), status));
     if (U_FAILURE(status) || !format) return std::nullopt;
     format->setLenient(false);
     const icu::UnicodeString u = unicode(trimmed);
