@@ -4,7 +4,7 @@
 #include "settings/InterfaceLanguage.hpp"
 #include "settings_ui/FocusIndicatorPreview.hpp"
 #include "settings_ui/IndicatorColorPicker.hpp"
-#include "settings_ui/LocaleText.hpp"
+#include "platform/foundation/Locale.hpp"
 #include "settings_ui/SharedControls.hpp"
 #include "settings_ui/ValueTexts.hpp"
 
@@ -12,6 +12,10 @@ namespace sliverine {
 
 namespace forms = platform::forms;
 using platform::localized;
+
+std::string languageDisplayName(std::string_view code) {
+    return platform::languageNameInItself(code).value_or(std::string(code));
+}
 
 std::string AppearanceTab::minimapFooterText() const {
     std::string text = localized(

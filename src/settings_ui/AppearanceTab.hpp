@@ -4,12 +4,17 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/forms/Node.hpp"
 #include "settings/AppSettings.hpp"
 #include "settings_ui/SettingsServices.hpp"
 
 namespace sliverine {
+
+/// The name of a language as that language writes it, first character upper-cased; the code
+/// itself when no name is known.
+std::string languageDisplayName(std::string_view code);
 
 class AppearanceTab : public std::enable_shared_from_this<AppearanceTab> {
 public:

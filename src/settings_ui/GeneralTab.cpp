@@ -5,7 +5,7 @@
 #include "platform/appkit/Screen.hpp"
 #include "platform/forms/Streams.hpp"
 #include "platform/foundation/Localization.hpp"
-#include "settings_ui/LocaleText.hpp"
+#include "platform/foundation/Locale.hpp"
 #include "settings_ui/LoginItem.hpp"
 #include "settings_ui/SharedControls.hpp"
 #include "settings_ui/ValueTexts.hpp"
@@ -128,7 +128,7 @@ forms::Node GeneralTab::displaysSection() {
 
 forms::Node GeneralTab::workspacesSection() {
     std::vector<forms::Choice<std::int64_t>> counts;
-    for (std::int64_t n = 1; n <= 9; ++n) counts.emplace_back(integerText(static_cast<double>(n)), n);
+    for (std::int64_t n = 1; n <= 9; ++n) counts.emplace_back(platform::formatInteger(n), n);
     AppSettings* settings = &settings_;
     forms::Binding<std::int64_t> count{[settings] { return settings->workspaceCount.get(); },
                                        [settings](std::int64_t n) {

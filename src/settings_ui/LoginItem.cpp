@@ -1,8 +1,14 @@
 #include "settings_ui/LoginItem.hpp"
 
+#include "platform/services/LoginItem.hpp"
+
 namespace sliverine {
 
-bool loginItemEnabled() { return false; }
-std::optional<std::string> setLoginItemRegistered(bool) { return std::string("The login item service is not available."); }
+bool loginItemEnabled() { return platform::LoginItemService::mainApp().status() == platform::LoginItemStatus::enabled; }
+
+std::optional<std::string> setLoginItemRegistered(bool on) {
+    const auto service = platform::LoginItemService::mainApp();
+    return on ? service.registerItem() : service.unregisterItem();
+}
 
 }  // namespace sliverine

@@ -3,22 +3,34 @@
 #include <cmath>
 
 #include "platform/foundation/Localization.hpp"
-#include "settings_ui/LocaleText.hpp"
+#include <cstdio>
+
+#include "platform/foundation/Locale.hpp"
 
 namespace sliverine {
 
 namespace {
 
 // Fills the whole-number placeholder of a text with a value rounded half away from zero. A value
-// that is no finite number within the range of whole numbers never becomes one: the locale's
-// own writing of it stands in the placeholder.
+// beyond the range of whole numbers, or no finite number at all, is never converted to one: its
+// own digits (or "∞", "NaN") stand in the placeholder.
 std::string wholeNumberText(std::string_view key, double value) {
     const double rounded = std::round(value);
     if (std::isfinite(rounded) && std::fabs(rounded) < 9.0e15) {
         return platform::localizedFormat(key, static_cast<long long>(rounded));
     }
+    std::string digits;
+    if (std::isnan(value)) {
+        digits = "NaN";
+    } else if (std::isinf(value)) {
+        digits = value > 0 ? "∞" : "-∞";
+    } else {
+        char buffer[400];
+        std::snprintf(buffer, sizeof buffer, "%.0f", rounded);
+        digits = buffer;
+    }
     std::string text = platform::localized(key);
-    if (const auto at = text.find("%lld"); at != std::string::npos) text.replace(at, 4, integerText(value));
+    if (const auto at = text.find("%lld"); at != std::string::npos) text.replace(at, 4, digits);
     return text;
 }
 
@@ -26,9 +38,9 @@ std::string wholeNumberText(std::string_view key, double value) {
 
 std::string pointsValueText(double value) { return wholeNumberText("%lld pt", value); }
 
-std::string percentValueText(double value) { return percentText(value); }
+std::string percentValueText(double value) { return platform::formatPercent(value); }
 
-std::string multiplierValueText(double value) { return oneFractionDigitText(value) + "×"; }
+std::string multiplierValueText(double value) { return platform::formatOneFractionDigit(value) + "×"; }
 
 std::string millisecondsValueText(double seconds) { return wholeNumberText("%lld ms", seconds * 1000); }
 

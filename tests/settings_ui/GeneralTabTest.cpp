@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/sim/Services.hpp"
 #include "support/SettingsWindowFixture.hpp"
 
 using namespace sliverine;
@@ -183,4 +184,34 @@ TEST_F(GeneralTabView, TutorialPrivacyAndUpdatesReachTheShell) {
     world.runUntilIdle();
     EXPECT_TRUE(host().hasText("Updates could not start. The feed is unreachable."));
     EXPECT_FALSE(control("Automatically check for updates"));
+}
+
+TEST_F(GeneralTabView, LaunchAtLoginShowsWhatTheServiceReports) {
+    auto& services = world.services();
+    const std::string id = world.bundleIdentifier();
+    auto toggle = [&] { return control("Launch at login"); };
+    EXPECT_EQ(toggle()->isOn(), false);
+
+    // A refused registration: the error in red, the toggle back at the real status.
+    services.failNextLoginItemCall("The operation couldn’t be completed.");
+    ASSERT_TRUE(toggle()->setOn(true));
+    EXPECT_EQ(toggle()->isOn(), false);
+    EXPECT_TRUE(host().hasText("The operation couldn’t be completed."));
+
+    // Waiting for the person's approval is not "enabled".
+    services.setLoginItemsRequireApproval(true);
+    ASSERT_TRUE(toggle()->setOn(true));
+    EXPECT_EQ(services.loginItemStatus(id), platform::LoginItemStatus::requiresApproval);
+    EXPECT_EQ(toggle()->isOn(), false);
+
+    // A later success clears the error.
+    services.setLoginItemsRequireApproval(false);
+    ASSERT_TRUE(toggle()->setOn(true));
+    EXPECT_EQ(services.loginItemStatus(id), platform::LoginItemStatus::enabled);
+    EXPECT_EQ(toggle()->isOn(), true);
+    EXPECT_FALSE(host().hasText("The operation couldn’t be completed."));
+    ASSERT_TRUE(toggle()->setOn(false));
+    EXPECT_EQ(services.loginItemStatus(id), platform::LoginItemStatus::notRegistered);
+    EXPECT_EQ(toggle()->isOn(), false);
+    EXPECT_FALSE(stored("launchAtLogin")) << "no setting of its own";
 }

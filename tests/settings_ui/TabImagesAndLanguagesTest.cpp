@@ -12,7 +12,7 @@
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/RecordingContext.hpp"
 #include "settings/InterfaceLanguage.hpp"
-#include "settings_ui/LocaleText.hpp"
+#include "settings_ui/AppearanceTab.hpp"
 #include "support/SettingsWindowFixture.hpp"
 
 using namespace sliverine;

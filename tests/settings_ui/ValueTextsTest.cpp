@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/foundation/Localization.hpp"
-#include "settings_ui/LocaleText.hpp"
+#include "settings_ui/AppearanceTab.hpp"
 #include "settings_ui/ValueTexts.hpp"
 
 using namespace sliverine;
