@@ -42,13 +42,15 @@ void WideloomDockOptions::addFavorites() {
         auto self = weak.lock();
         if (!self || response != platform::ModalResponse::ok) return;
         Dock dock = self->settings_.wideloomDock;
+        const std::size_t before = dock.favorites.size();
         for (const auto& url : urls) {
             auto bundle = platform::Bundle::atPath(url);
             if (!bundle || !bundle->bundleIdentifier()) continue;
             const std::string& id = *bundle->bundleIdentifier();
             if (std::find(dock.favorites.begin(), dock.favorites.end(), id) == dock.favorites.end()) dock.favorites.push_back(id);
         }
-        self->settings_.wideloomDock = std::move(dock);
+        // Nothing new chosen: nothing to store.
+        if (dock.favorites.size() != before) self->settings_.wideloomDock = std::move(dock);
     };
     if (auto key = platform::Application::shared().keyWindow()) {
         panel->beginSheet(key, std::move(done));

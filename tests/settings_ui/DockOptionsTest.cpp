@@ -96,9 +96,9 @@ TEST_F(DockOptions, FavoritesAreAddedThroughTheOpenPanel) {
     world.runUntilIdle();
     EXPECT_EQ(defaultsFile(), before);
     panel = addPanel();
-    ASSERT_TRUE(panel->choose({plain}));
+    ASSERT_TRUE(panel->choose({plain, "/Applications/Mail.app"}));
     world.runUntilIdle();
-    EXPECT_EQ(storedFavorites().size(), 3u);
+    EXPECT_EQ(defaultsFile(), before) << "a bundle without identifier and a listed app store nothing";
 }
 
 TEST_F(DockOptions, FavoritesMoveAndRemoveAndAMissingAppShowsItsIdentifier) {
