@@ -1,28 +1,22 @@
 #include "settings_ui/FocusIndicatorPreview.hpp"
 
 #include "platform/foundation/Localization.hpp"
+#include "settings_ui/IndicatorColorPicker.hpp"
 #include "settings_ui/SampleWindowCard.hpp"
 
 namespace sliverine {
 
 namespace {
 constexpr double kCardRadius = 10;
-
-platform::Color colorOf(const IndicatorColor& c) {
-    const RGBAColor rgb = c.nsColor();
-    return platform::Color::rgb(rgb.red, rgb.green, rgb.blue, rgb.alpha);
-}
 }  // namespace
 
 void FocusIndicatorPreview::draw(platform::GraphicsContext& g, const platform::Rect& bounds) const {
     using platform::Path;
-    const bool dark = g.look().appearance == platform::Appearance::dark;
-    const platform::Color primary = dark ? platform::Color::white(1) : platform::Color::black();
-    g.fill(Path::roundedRect(bounds, 8), primary.withAlpha(0.05));
+    g.fill(Path::roundedRect(bounds, 8), platform::forms::Ink::primary().withOpacity(0.05).resolve(g.look()));
 
     const platform::Rect card(bounds.midX() - cardSize.width / 2, bounds.midY() - cardSize.height / 2, cardSize.width,
                               cardSize.height);
-    const platform::Color c = colorOf(color);
+    const platform::Color c = drawingColor(color);
 
     // The halo: the card's shape under two glows; the card then covers all but the glow.
     if (isOn && style == FocusIndicatorStyle::halo) {

@@ -220,7 +220,9 @@ std::vector<forms::Node> GeneralTab::updateRows() {
 
 forms::Node GeneralTab::aboutSection() {
     std::vector<forms::Node> rows;
-    rows.push_back(forms::labeledRow(localized("Version"), forms::text(services_.versionText())));
+    rows.push_back(forms::labeledRow(localized("Version"), forms::text(services_.versionText())
+                                                               .withInk(forms::Ink::secondary())
+                                                               .fillWidth(forms::Alignment::trailing)));
     for (auto& row : updateRows()) rows.push_back(std::move(row));
     SettingsServices* services = &services_;
     rows.push_back(forms::button(localized("Privacy Policy…"), [services] { services->openPrivacyPolicy(); }));

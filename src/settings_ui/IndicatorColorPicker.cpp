@@ -15,15 +15,11 @@ namespace {
 
 constexpr double kFrame = 26;
 
-Color primaryOf(const platform::GraphicsContext& g) {
-    return g.look().appearance == platform::Appearance::dark ? Color::white(1) : Color::black();
-}
-
 // A ring stroked inside a circle of the given diameter, centred in `r`.
 void ring(platform::GraphicsContext& g, const Rect& r, double diameter) {
     const double inset = 1;  // half the 2-point line, so the line lies inside the edge
     const Rect circle(r.midX() - diameter / 2 + inset, r.midY() - diameter / 2 + inset, diameter - 2 * inset, diameter - 2 * inset);
-    g.stroke(Path::oval(circle), primaryOf(g), platform::StrokeStyle::ofWidth(2));
+    g.stroke(Path::oval(circle), forms::Ink::primary().resolve(g.look()), platform::StrokeStyle::ofWidth(2));
 }
 
 forms::Node swatch(const IndicatorColor& value, const std::string& name, bool accent, const forms::Binding<IndicatorColor>& selection) {

@@ -19,7 +19,7 @@ void SampleWindowCard::draw(platform::GraphicsContext& g, const platform::Rect& 
     using platform::Path;
     using platform::Rect;
     const bool dark = g.look().appearance == platform::Appearance::dark;
-    const Color primary = dark ? Color::white(1) : Color::black();
+    const Color primary = platform::forms::Ink::primary().resolve(g.look());
     const Path shape = Path::roundedRect(frame, kCornerRadius);
 
     g.save();
