@@ -9,13 +9,24 @@
 #include "platform/sim/Scene.hpp"
 #include "platform/sim/ScreenImages.hpp"
 #include "platform/sim/World.hpp"
+#include "platform/sim/console/ConsoleSession.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "settings/AppSettings.hpp"
 #include "system/CurrentDisplays.hpp"
 #include "system/WindowServer.hpp"
 
-int main() {
+int main(int argc, char** argv) {
     using namespace platform;
+    std::string optionError;
+    const auto consoleOptions = sim::console::parseOptions(argc, argv, &optionError);
+    if (!consoleOptions) {
+        printLine("sliverine: " + optionError + " (--help lists the options)");
+        return 2;
+    }
+    if (consoleOptions->help) {
+        std::fputs(sim::console::helpText().c_str(), stdout);
+        return 0;
+    }
     sim::World::Options options;
     options.virtualTime = false;
     options.realHome = true;
@@ -50,7 +61,10 @@ int main() {
             engine.stop();
         }));
     }
+    // A person at the desktop: their keyboard, pointer and applications, from the console.
+    auto console = std::make_unique<sim::console::ConsoleSession>(world, *consoleOptions);
     engine.run();
+    console.reset();
     signals.clear();
     screenImages.reset();
     printLine("sliverine: stopped");
