@@ -52,6 +52,7 @@ struct State {
     std::string language = "en";
     std::shared_ptr<const Catalogue> current;  // null for English
     std::map<std::string, std::shared_ptr<const Catalogue>> loaded;  // by catalogue file
+    std::shared_ptr<const std::function<void(std::string_view)>> missing;
 };
 
 State& state() {
@@ -122,6 +123,16 @@ std::shared_ptr<const Catalogue> currentCatalogue() {
     return s.current;
 }
 
+void reportMissing(std::string_view english) {
+    std::shared_ptr<const std::function<void(std::string_view)>> observer;
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        observer = s.missing;
+    }
+    if (observer && *observer) (*observer)(english);
+}
+
 // The translation, or nullopt when there is none.
 std::optional<std::string> translation(std::string_view english) {
     if (english.empty()) return std::nullopt;  // the empty key names the catalogue header
@@ -129,7 +140,10 @@ std::optional<std::string> translation(std::string_view english) {
     if (!c) return std::nullopt;
     const std::string key(english);
     const char* t = c->facet->get(0, nullptr, key.c_str());
-    if (!t) return std::nullopt;
+    if (!t) {
+        reportMissing(english);
+        return std::nullopt;
+    }
     return std::string(t);
 }
 
@@ -163,6 +177,12 @@ void setLanguage(std::optional<std::string> code) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     selectLocked(s, language);
+}
+
+void setMissingTranslationObserver(std::function<void(std::string_view english)> observer) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.missing = observer ? std::make_shared<const std::function<void(std::string_view)>>(std::move(observer)) : nullptr;
 }
 
 std::string currentLanguage() {
