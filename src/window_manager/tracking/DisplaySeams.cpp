@@ -26,15 +26,20 @@ void WindowManager::rebuildDisplays(const std::vector<DisplayInfo>& screens, con
         state->isManaged = std::find(managed.begin(), managed.end(), info.id) != managed.end();
         if (auto it = spaces.find(info.id); it != spaces.end()) state->space = it->second;
     }
+    updateScrollInterception();
+    registerHotKeys();
 }
 
 void WindowManager::reconcileDisplays(const std::map<std::string, SpaceInfo>& spaces, bool) {
+    bool changed = false;
     for (auto& [id, state] : displays) {
         auto it = spaces.find(id);
         if (it == spaces.end() || it->second == state->space) continue;
         state->space = it->second;
         state->hasReconciledCurrentSpace = false;
+        changed = true;
     }
+    if (changed) registerHotKeys();
 }
 
 void WindowManager::applyWorkspaceSettings() {}
