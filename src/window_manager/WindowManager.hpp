@@ -391,9 +391,10 @@ public:
     void settingsChanged();
     void registerHotKeys();
     /// Application queue: the un-minimize check of a hidden tab.
+    /// `token` is the mover's token for the window when the check began (none when it had none).
     static void recheckTabMinimized(std::weak_ptr<WindowManager> manager, ManagedWindowRef window, WindowID id,
-                                    std::uint64_t token);
-    void tabUnminimized(WindowID id, std::uint64_t token);
+                                    std::optional<std::uint64_t> token);
+    void tabUnminimized(WindowID id, std::optional<std::uint64_t> token);
 
     // ==== application observation (tracking/Observation.cpp) ======================================
 

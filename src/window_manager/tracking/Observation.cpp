@@ -248,7 +248,7 @@ void WindowManager::revealHiddenWindow(const ManagedWindowRef& window) {
         auto it = mover->tokens.find(id);
         if (it != mover->tokens.end()) token = it->second;
     }
-    mover->runOnAppQueue(window->pid, [weak = weak_from_this(), window, id, token = token.value_or(0)] {
+    mover->runOnAppQueue(window->pid, [weak = weak_from_this(), window, id, token] {
         recheckTabMinimized(weak, window, id, token);
     });
 }

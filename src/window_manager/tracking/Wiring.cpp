@@ -186,7 +186,7 @@ void WindowManager::registerHotKeys() {
 // ---- a hidden tab the user brought back -------------------------------------------------------------------
 
 void WindowManager::recheckTabMinimized(std::weak_ptr<WindowManager> manager, ManagedWindowRef window, WindowID id,
-                                        std::uint64_t token) {
+                                        std::optional<std::uint64_t> token) {
     auto minimized = AXUIElement::copyBool(window->element, "AXMinimized");
     if (!minimized || *minimized) return;
     platform::mainQueue()->async([manager, id, token] {
@@ -194,7 +194,7 @@ void WindowManager::recheckTabMinimized(std::weak_ptr<WindowManager> manager, Ma
     });
 }
 
-void WindowManager::tabUnminimized(WindowID id, std::uint64_t token) {
+void WindowManager::tabUnminimized(WindowID id, std::optional<std::uint64_t> token) {
     if (!isManaging() || isPracticing || mover->token(id) != token) return;
     auto tab = tabTargets.find(id);
     if (tab == tabTargets.end() || !tab->second.hidden) return;
