@@ -116,10 +116,11 @@ WindowManager::WindowManager(Token, AppSettings& settings, std::shared_ptr<platf
 WindowManager::~WindowManager() = default;
 
 WindowManager& WindowManager::shared() {
+    // Never released: nothing may outlive the process's last use of it.
     static platform::Once once;
-    static std::shared_ptr<WindowManager> instance;
-    once.run([] { instance = create(AppSettings::shared(), platform::Defaults::standard()); });
-    return *instance;
+    static std::shared_ptr<WindowManager>* instance = nullptr;
+    once.run([] { instance = new std::shared_ptr<WindowManager>(create(AppSettings::shared(), platform::Defaults::standard())); });
+    return **instance;
 }
 
 // ---- helpers ----------------------------------------------------------------------------------
