@@ -150,3 +150,32 @@ TEST(WindowManagerQueries, AdmissionOrderIsLeftEdgeThenTopEdgeThenWindow) {
 
 }  // namespace
 }  // namespace sliverine::test
+
+namespace sliverine::test {
+namespace {
+
+struct CountingOverlays final : DisplayOverlays {
+    int* hides;
+    explicit CountingOverlays(int* hides) : hides(hides) {}
+    void hideAll() override { ++*hides; }
+    void refresh(WindowManager&, DisplayState&, const StripGeometry*) override {}
+};
+
+TEST(WindowManagerLayers, DisplaysGetTheirOverlaysFromTheInstalledFactory) {
+    int hides = 0;
+    WindowManager::installOverlaysFactory([&hides] { return std::make_shared<CountingOverlays>(&hides); });
+    {
+        WindowManagerScene scene;
+        testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+        testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
+        scene.start();
+        scene.advance(0.2);
+        EXPECT_EQ(scene.stopAndWait(), 1);
+        EXPECT_EQ(hides, 2) << "stop hides every display's overlays";
+        EXPECT_GT(scene.dock().refreshCalls, 0) << "the recording dock stands in";
+    }
+    WindowManager::installOverlaysFactory(nullptr);
+}
+
+}  // namespace
+}  // namespace sliverine::test

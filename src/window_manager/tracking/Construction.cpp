@@ -24,16 +24,18 @@ Factories& factories() {
     return f;
 }
 
-std::shared_ptr<DockPanels> makeDock() {
-    DockPanelsFactory factory;
+/// What the installed factory makes, else the recording stand-in.
+template <class T, class StandIn>
+std::shared_ptr<T> made(std::function<std::shared_ptr<T>()> Factories::*which) {
+    std::function<std::shared_ptr<T>()> factory;
     {
         std::lock_guard lock(factories().mutex);
-        factory = factories().dock;
+        factory = factories().*which;
     }
     if (factory) {
-        if (auto dock = factory()) return dock;
+        if (auto made = factory()) return made;
     }
-    return std::make_shared<RecordedDock>();
+    return std::make_shared<StandIn>();
 }
 
 }  // namespace
@@ -49,15 +51,7 @@ void WindowManager::installOverlaysFactory(DisplayOverlaysFactory factory) {
 }
 
 std::shared_ptr<DisplayOverlays> WindowManager::makeOverlays() {
-    DisplayOverlaysFactory factory;
-    {
-        std::lock_guard lock(factories().mutex);
-        factory = factories().overlays;
-    }
-    if (factory) {
-        if (auto overlays = factory()) return overlays;
-    }
-    return std::make_shared<RecordedOverlays>();
+    return made<DisplayOverlays, RecordedOverlays>(&Factories::overlays);
 }
 
 std::int64_t WindowManager::FocusGeneration::raise() {
@@ -77,7 +71,7 @@ std::shared_ptr<WindowManager> WindowManager::create(AppSettings& settings, std:
 }
 
 WindowManager::WindowManager(Token, AppSettings& settings, std::shared_ptr<platform::Defaults> defaults)
-    : wideloomDock(makeDock()),
+    : wideloomDock(made<DockPanels, RecordedDock>(&Factories::dock)),
       mover(WindowMover::create(defaults)),
       animator(Animator::create()),
       hotkeys(HotKeyManager::create()),

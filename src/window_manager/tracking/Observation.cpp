@@ -3,6 +3,8 @@
 // into bookkeeping, a refresh, a focus synchronisation, a title update, an external-move check or
 // the return of a hidden window; and the forgetting of a window that went away.
 
+#include <algorithm>
+
 #include "platform/appkit/Workspace.hpp"
 #include "system/AXUIElement.hpp"
 #include "window_manager/WindowManager.hpp"
