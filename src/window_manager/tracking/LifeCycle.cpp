@@ -119,26 +119,20 @@ void WindowManager::stop(std::function<void()> completion) {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     cancellables.clear();
 
+    // Whichever comes first, the windows being back or the deadline, completes the stop; the
+    // other finds the flag set. It completes even when the manager is gone by then.
     auto finished = std::make_shared<bool>(false);
-    auto once = std::make_shared<std::function<void()>>(std::move(completion));
-    auto finish = [finished, once](WindowManager& self) { self.finishShutdown(finished, *once); };
-    // The deadline must complete the stop even if the manager is gone by then.
-    platform::mainQueue()->asyncAfter(kStopDeadline, [weak = weak_from_this(), finished, once] {
+    auto complete = std::make_shared<std::function<void()>>(std::move(completion));
+    auto finish = [weak = weak_from_this(), finished, complete] {
         if (auto self = weak.lock()) {
-            self->finishShutdown(finished, *once);
+            self->finishShutdown(finished, *complete);
         } else if (!*finished) {
             *finished = true;
-            if (*once) (*once)();
+            if (*complete) (*complete)();
         }
-    });
-    restoreManagedWindows([weak = weak_from_this(), finish, finished, once] {
-        if (auto self = weak.lock()) {
-            finish(*self);
-        } else if (!*finished) {
-            *finished = true;
-            if (*once) (*once)();
-        }
-    });
+    };
+    platform::mainQueue()->asyncAfter(kStopDeadline, finish);
+    restoreManagedWindows(finish);
 }
 
 // ---- permission, managing, practice --------------------------------------------------------------------
