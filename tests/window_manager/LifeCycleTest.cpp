@@ -164,6 +164,56 @@ TEST_F(LifeCycleTest, SettingsChangesAreCoalescedAndEqualEnabledValuesDropped) {
     EXPECT_EQ(scene.stateChanges.size() - changes, 2u) << "one pause, one resume";
 }
 
+TEST_F(LifeCycleTest, ResumeRenewsEveryFrameAndPauseOrAWithdrawnPermissionBringsWindowsBack) {
+    scene.start();
+    scene.advance(1.0);
+    auto& state = *wm().activeDisplayStates().front();
+    auto strip = wm().stripFor(state.currentKey(), state);
+    strip->columns = {Column::make({window}, 0.5)};
+    strip->columns.front()->offset = Spring{30, 0, 5};
+    wm().tabTargets[window] = {state.currentKey(), true, 0, false};
+    wm().parkedTargets.insert(window);
+    wm().pendingFocus = WindowManager::PendingFocus{window, platform::mediaTime() + 1};
+
+    scene.settings->enabled = false;
+    scene.advance(0.01);
+    EXPECT_TRUE(wm().parkedTargets.empty()) << "the windows are brought back";
+    EXPECT_FALSE(wm().pendingFocus);
+    EXPECT_TRUE(wm().isRunning);
+
+    wm().parkedTargets.insert(window);
+    {
+        std::lock_guard guard(wm().mover->lock);
+        wm().mover->applied[window] = {1, 2, 3, 4};
+    }
+    scene.settings->enabled = true;
+    scene.advance(0.01);
+    EXPECT_TRUE(wm().tabTargets.at(window).recheck);
+    EXPECT_EQ(strip->columns.front()->offset, Spring{});
+    EXPECT_FALSE(wm().mover->appliedFrame(window)) << "every window gets its frame again";
+    EXPECT_TRUE(wm().refreshScheduled);
+
+    wm().setAccessibilityAllowsManagement(false);
+    EXPECT_TRUE(wm().parkedTargets.empty()) << "resuming without the permission brings windows back like a pause";
+}
+
+TEST_F(LifeCycleTest, TurningTheCarouselOnSettlesEveryStrip) {
+    scene.start();
+    scene.advance(1.0);
+    auto& state = *wm().activeDisplayStates().front();
+    auto strip = wm().stripFor(state.currentKey(), state);
+    strip->columns = {Column::make({window}, 0.5)};
+    strip->columns.front()->offset = Spring{30, 0, 5};
+    strip->scroll = Spring{10, 200, 40};
+    strip->restsWhereReleased = true;
+    scene.settings->carouselMode = true;
+    scene.advance(0.07);
+    EXPECT_TRUE(wm().lastCarouselMode);
+    EXPECT_EQ(strip->columns.front()->offset, Spring{});
+    EXPECT_EQ(strip->scroll, (Spring{200, 200, 0}));
+    EXPECT_FALSE(strip->restsWhereReleased);
+}
+
 TEST(StatusTextTest, StatusTextsInTwoLanguages) {
     struct Case {
         const char* language;
