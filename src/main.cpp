@@ -12,9 +12,12 @@
 #include "platform/sim/World.hpp"
 #include "platform/sim/console/ConsoleSession.hpp"
 #include "platform/appkit/Workspace.hpp"
+#include "platform/ax/AXElement.hpp"
 #include "settings/AppSettings.hpp"
 #include "system/CurrentDisplays.hpp"
 #include "system/WindowServer.hpp"
+#include "window_manager/QuitSignals.hpp"
+#include "window_manager/WindowManager.hpp"
 
 int main(int argc, char** argv) {
     using namespace platform;
@@ -59,16 +62,20 @@ int main(int argc, char** argv) {
     auto screenImages = sim::ScreenImages::writeOnSettleFromEnvironment(world);
     if (screenImages) printLine("sliverine: writing screen images to " + std::string(std::getenv("SLIVERINE_SCREEN_DIR")));
 
-    printLine("sliverine: running the main loop (interrupt or terminate to quit)");
-    std::vector<std::shared_ptr<SignalSource>> signals;
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
-        signals.push_back(SignalSource::create(signo, mainQueue(), [&engine, signo] {
+    // The window manager tiles once the process is trusted for Accessibility. An interrupt, a
+    // termination signal or a hang-up stops it, which brings back every window it moved, and the
+    // loop ends when that is done.
+    auto& manager = sliverine::WindowManager::shared();
+    if (axIsProcessTrusted()) manager.start();
+    auto signals = sliverine::routeQuitSignals(
+        manager.weak_from_this(),
+        [](int signo) {
             printLine(std::string("sliverine: received ") + (signo == SIGINT ? "an interrupt" : signo == SIGTERM ? "a termination signal" : "a hang-up") + ", quitting");
-            engine.stop();
-        }));
-    }
+        },
+        [&engine] { engine.stop(); });
     // A person at the desktop: their keyboard, pointer and applications, from the console.
     auto console = std::make_unique<sim::console::ConsoleSession>(world, *consoleOptions);
+    printLine("sliverine: running the main loop (interrupt or terminate to quit)");
     engine.run();
     console.reset();
     signals.clear();

@@ -14,6 +14,8 @@
 #include "strip/DisplayStripKey.hpp"
 #include "strip/ReservedEdges.hpp"
 #include "strip/SavedStrip.hpp"
+#include "window_manager/tracking/RuleDecisionRecords.hpp"
+#include "window_manager/workspaces/WorkspaceBook.hpp"
 
 namespace {
 template <class T>
@@ -28,6 +30,16 @@ void roundTrip(const platform::Json& j) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     (void)sliverine::DisplayStripKey::fromStorageKey(std::string(text));
+    // The window manager's records are read entry by entry; what they keep must read back whole.
+    auto decisions = sliverine::decodeRuleDecisions(text);
+    auto decisionsAgain = sliverine::decodeRuleDecisions(sliverine::encodeRuleDecisions(decisions.decisions));
+    if (decisionsAgain.wholeUnreadable || decisionsAgain.droppedEntries != 0 || decisionsAgain.decisions != decisions.decisions)
+        __builtin_trap();
+    auto book = sliverine::WorkspaceBook::decode(text);
+    if (!book.wholeUnreadable) {
+        auto bookAgain = sliverine::WorkspaceBook::decode(book.book.encoded());
+        if (bookAgain.wholeUnreadable || !bookAgain.droppedEntries.empty() || !(bookAgain.book == book.book)) __builtin_trap();
+    }
     auto json = platform::parseJson(text);
     if (!json) return 0;
     roundTrip<sliverine::SavedStrip>(*json);
