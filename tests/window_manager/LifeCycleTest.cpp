@@ -224,7 +224,7 @@ TEST(StatusTextTest, StatusTextsInTwoLanguages) {
                                 "Idle in full-screen Spaces", "Idle — no connected displays selected", "Wideloom Dock is active"}},
                           Case{"de",
                                {"Warten auf die Bedienungshilfen-Berechtigung", "Wird gestartet…", "Angehalten",
-                                "Aktiv – 1 Fenster auf 1 Bildschirme", "Inaktiv in Vollbild-Spaces",
+                                "Läuft — 1 Fenster auf 1 Bildschirme", "Inaktiv in Vollbild-Spaces",
                                 "Inaktiv – keine ausgewählten Bildschirme verbunden", "Wideloom Dock ist aktiv"}}}) {
         SCOPED_TRACE(c.language);
         platform::setLanguage(std::string(c.language));

@@ -2,30 +2,10 @@
 
 #include "platform/ax/AXElement.hpp"
 #include "platform/foundation/Localization.hpp"
+#include "platform/foundation/LocalizedFormat.hpp"
 #include "window_manager/WindowManager.hpp"
 
 namespace sliverine {
-
-namespace {
-
-/// The translated format with its two "%@" places filled in order; a translation that lost
-/// either place is not used.
-std::string localizedPair(std::string_view english, std::string_view first, std::string_view second) {
-    std::string text = platform::localized(english);
-    auto fill = [](std::string t, std::string_view a, std::string_view b) -> std::optional<std::string> {
-        auto at = t.find("%@");
-        if (at == std::string::npos) return std::nullopt;
-        t.replace(at, 2, a);
-        auto next = t.find("%@", at + a.size());
-        if (next == std::string::npos) return std::nullopt;
-        t.replace(next, 2, b);
-        return t;
-    };
-    if (auto filled = fill(text, first, second)) return *filled;
-    return fill(std::string(english), first, second).value_or(std::string(english));
-}
-
-}  // namespace
 
 std::optional<std::int64_t> WindowManager::currentWorkspaceNumber() {
     if (!workspacesEnabled) return std::nullopt;
@@ -56,8 +36,8 @@ std::string WindowManager::statusText() {
         }
         displayCount += static_cast<long long>(memberDisplays(*state).size());
     }
-    return localizedPair("Running — %@ on %@", platform::localizedFormat("%lld windows", windowCount),
-                         platform::localizedFormat("%lld displays", displayCount));
+    return platform::localizedFormat("Running — %@ on %@", platform::localizedFormat("%lld windows", windowCount),
+                                     platform::localizedFormat("%lld displays", displayCount));
 }
 
 }  // namespace sliverine
