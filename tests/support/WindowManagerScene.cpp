@@ -34,6 +34,8 @@ std::filesystem::path WindowManagerScene::scenePath(const std::string& name) {
 
 void WindowManagerScene::makeManager() {
     manager.reset();
+    // A new manager reads the file the last one wrote: its database writes in the background.
+    if (db) db->flush();
     db = std::make_shared<platform::Defaults>(world.home() / "defaults", "org.sliverine.Sliverine");
     const auto ids = displayIDs();
     settings = std::make_unique<AppSettings>(db, ids.empty() ? std::nullopt : std::optional<std::string>(ids.front()));
