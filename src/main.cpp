@@ -9,6 +9,7 @@
 #include "platform/sim/Scene.hpp"
 #include "platform/sim/ScreenImages.hpp"
 #include "platform/sim/World.hpp"
+#include "platform/sim/console/ConsoleSession.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/ax/AXElement.hpp"
 #include "settings/AppSettings.hpp"
@@ -17,8 +18,18 @@
 #include "window_manager/QuitSignals.hpp"
 #include "window_manager/WindowManager.hpp"
 
-int main() {
+int main(int argc, char** argv) {
     using namespace platform;
+    std::string optionError;
+    const auto consoleOptions = sim::console::parseOptions(argc, argv, &optionError);
+    if (!consoleOptions) {
+        printLine("sliverine: " + optionError + " (--help lists the options)");
+        return 2;
+    }
+    if (consoleOptions->help) {
+        std::fputs(sim::console::helpText().c_str(), stdout);
+        return 0;
+    }
     sim::World::Options options;
     options.virtualTime = false;
     options.realHome = true;
@@ -56,8 +67,11 @@ int main() {
             printLine(std::string("sliverine: received ") + (signo == SIGINT ? "an interrupt" : signo == SIGTERM ? "a termination signal" : "a hang-up") + ", quitting");
         },
         [&engine] { engine.stop(); });
+    // A person at the desktop: their keyboard, pointer and applications, from the console.
+    auto console = std::make_unique<sim::console::ConsoleSession>(world, *consoleOptions);
     printLine("sliverine: running the main loop (interrupt or terminate to quit)");
     engine.run();
+    console.reset();
     signals.clear();
     screenImages.reset();
     printLine("sliverine: stopped");

@@ -260,6 +260,7 @@ TEST_F(HideFixture, ARestoreThatKeepsFailingTriesThreeTimesAndLeavesItForTheNext
     spec.name = "Busy";
     spec.enhancedUserInterface = true;
     spec.behaviour.supportsEnhancedUserInterface = true;
+    spec.behaviour.animationSteps = 1;  // it keeps the interface on, but moves without gliding
     spec.behaviour.failingWrites["AXEnhancedUserInterface"] = platform::AXError::cannotComplete;
     const auto pid = *desktop.launch(spec);
     auto window = open(pid, {100, 100, 800, 600});

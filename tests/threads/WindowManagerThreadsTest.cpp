@@ -75,6 +75,7 @@ std::pair<int, std::string> runProgramAndSignal(int signo) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     std::vector<std::string> env{"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
                                  "LSAN_OPTIONS=suppressions=" SLIVERINE_LSAN_SUPPRESSIONS};
     for (char** e = environ; *e; ++e) {

@@ -108,6 +108,7 @@ TEST_F(DisplayLookupsTest, TheFocusedWindowOnAnUnmanagedDisplayWinsOverThePointe
     const auto app = testsupport::launchApp(scene.desktop, "Alpha");
     const auto window = testsupport::openWindow(scene.desktop, app, {1600, 100, 600, 400});
     scene.desktop.activate(app);
+    scene.advance(0.2);  // activation is a request the application answers
     wm().windows[window] = std::make_shared<ManagedWindow>(window, app, platform::AXElement{}, platform::AXElement{},
                                                            std::nullopt, std::nullopt);
     wm().windows[window]->lastKnownFrame = platform::Rect{1600, 100, 600, 400};

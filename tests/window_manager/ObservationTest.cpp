@@ -126,7 +126,7 @@ TEST_F(ObservationTest, UnminimizingAHiddenTabOutsideItsScopeForgetsTheTab) {
         wm().mover->saveMinimizedTabs();
     }
     scene.desktop.setMinimized(w[0], false);
-    scene.advance(0.2);
+    scene.advance(1.0);  // the Dock's animation ends before the window is reported back
     EXPECT_FALSE(wm().tabTargets.contains(w[0]));
     std::lock_guard guard(wm().mover->lock);
     EXPECT_FALSE(wm().mover->minimizedTabs.contains(std::to_string(w[0])));
