@@ -58,6 +58,7 @@
 #include "window_manager/DisplayOverlays.hpp"
 #include "window_manager/DisplayState.hpp"
 #include "window_manager/DockPanels.hpp"
+#include "window_manager/layout/StripGeometry.hpp"
 #include "window_manager/workspaces/WorkspaceBook.hpp"
 
 namespace sliverine {
@@ -481,12 +482,79 @@ public:
     bool ruleAllowsTiling(const ManagedWindow& window) const;
     void runExternalCheck(WindowID id);
 
-    // ==== layout, focus, input (layout/LayoutSeams.cpp) ============================================
+    // ==== strip geometry (layout/StripGeometry.cpp) =================================================
 
+    /// The geometry of the state's current strip (created when missing).
+    StripGeometry stripGeometry(DisplayState& state);
+    LayoutMetrics makeLayoutMetrics(const StripCanvas& canvas) const;
+    /// Where the window will be once the strip rests, clipped to its display's visible frame; none
+    /// when it will not show.
+    std::optional<platform::Rect> onScreenFrame(DisplayState& state, WindowID id);
+
+    // ==== animation tick and springs (layout/AnimationTick.cpp) =====================================
+
+    /// One display-link tick: steps every spring of every managed display, lays them out and
+    /// refreshes the dock. True while anything still moves.
     bool animationTick(double elapsed);
-    void learnMinimumWidth(WindowID id, platform::Size requested, platform::Size actual);
+    void startAnimatorIfManaged();
+    /// The completion of a pause's return of the windows: the dock, then the focus, while the
+    /// manager exists.
+    std::function<void()> refreshDockAndFocus();
+
+    // ==== revealing the focused column (layout/Reveal.cpp) ==========================================
+
+    void revealFocusedColumn(DisplayState& state, bool animated, bool force);
+    void scrollStripTo(DisplayState& state, double target, bool animated);
+
+    // ==== layout pass (layout/LayoutPass.cpp) =======================================================
+
+    void layoutDisplay(const std::shared_ptr<DisplayState>& state);
+    /// The completion of an inactive tab's minimize that did not hide it as the mover's own.
+    static void tabHideFinished(const std::weak_ptr<WindowManager>& manager, const std::weak_ptr<DisplayState>& state,
+                                const std::weak_ptr<Strip>& strip, WindowID id, const DisplayStripKey& key);
+
+    // ==== animated strip changes (layout/AnimatedChanges.cpp) =======================================
+
+    /// Runs `change` on the state's current strip; the columns that moved slide from where they were.
+    void changeStripAnimated(DisplayState& state, const std::function<void()>& change);
+    void moveColumnAnimated(DisplayState& state, Strip& strip, std::int64_t index);
+    /// The proportion clamped to 0.1 … 1.0.
+    void setColumnProportionAnimated(DisplayState& state, Column& column, double proportion);
+    void setColumnProportionUnclampedAnimated(DisplayState& state, Column& column, double proportion);
+    /// The proportion that gives the column `width` canvas points, within 0.05 … 1.0.
+    void adoptColumnWidthAnimated(DisplayState& state, Column& column, const LayoutMetrics& metrics, double width);
+    void moveWindowInStackAnimated(DisplayState& state, Strip& strip, Action action);
+    /// `place` must index `visualOrder`.
+    void consumeIntoColumnAnimated(DisplayState& state, Strip& strip, const std::vector<std::int64_t>& visualOrder,
+                                   std::int64_t place, const LayoutMetrics& metrics);
+    void splitOverfullStacksAnimated(DisplayState& state, Strip& strip, const LayoutMetrics& metrics);
+    void refitStripAnimated(DisplayState& state);
+    void reorderColumnAnimated(bool& moved, DisplayState& state, Strip& strip, WindowID id, MinimapDropTarget target);
+    /// `place` must index the geometry's scrolling indices.
+    void dropColumnAnimated(DisplayState& state, Strip& strip, std::int64_t columnIndex, const StripGeometry& geometry,
+                            std::int64_t place);
+    void removeWindowAnimated(DisplayState& state, Strip& strip, WindowID id);
+
+    // ==== verified sizes and learned minimum widths (layout/VerifiedSizes.cpp) ======================
+
     void recordVerifiedSize(WindowID id, platform::Size requested, platform::Size actual);
+    void learnMinimumWidth(WindowID id, platform::Size requested, platform::Size actual);
+    void scheduleMinimumWidthProbe(WindowID id, double width, double height);
+    static void minimumWidthProbeFired(const std::weak_ptr<WindowManager>& manager, WindowID id,
+                                       const ManagedWindowRef& window, double width, double height);
+    bool isMinimumWidthProbeCurrent(WindowID id, const ManagedWindowRef& window, double width, double height) const;
+    /// Application queue: reads the window's frame, then applies the probe on the main queue.
+    static void readProbedWindowSize(const std::weak_ptr<WindowManager>& manager, WindowID id,
+                                     const ManagedWindowRef& window, double width, double height);
+    /// `measured` is none when the frame was unreadable.
+    void applyMinimumWidthProbe(WindowID id, const ManagedWindowRef& window, double width, double height,
+                                std::optional<double> measured);
+    /// The verified sizes in canvas units.
+    std::map<WindowID, platform::Size> verifiedSizesForLayout(const StripCanvas& canvas) const;
     void publishShortcutFailures(const HotKeyFailures& failures);
+
+    // ==== focus, input, commands (layout/LayoutSeams.cpp) ===========================================
+
     void performAction(Action action, KeyCombo combo, bool fromMenuOrAutomation);
     void swipeBegan();
     void swipeMoved(double delta);
@@ -498,8 +566,6 @@ public:
     void handlePointerMoved(platform::Point point, WindowID window);
     void handleModifierScroll(const ScrollSample& sample);
     void updateScrollInterception();
-    void revealFocusedColumn(DisplayState& state, bool animated, bool force);
-    void refitStripAnimated(DisplayState& state);
     void activateWindowInColumn(WindowID id, const std::shared_ptr<DisplayState>& state);
     void reconcileFocusedWindow(std::optional<WindowID> id, Pid pid, bool reveal);
     static void readFrontmostFocusedWindow(std::shared_ptr<AppObserver> observer, std::weak_ptr<WindowManager> manager,

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/runtime/Runtime.hpp"
+#include "support/StripNotation.hpp"
 #include "system/CurrentDisplays.hpp"
 
 namespace sliverine::test {
@@ -77,6 +78,96 @@ std::vector<std::string> WindowManagerScene::displayIDs() const {
     std::vector<std::string> ids;
     for (const auto& d : currentDisplays()) ids.push_back(d.id);
     return ids;
+}
+
+platform::sim::Pid WindowManagerScene::openLetters(const std::string& app, std::string_view letters, platform::Rect frame,
+                                                  platform::sim::WindowBehaviour behaviour) {
+    std::optional<platform::sim::Pid> owner;
+    for (const auto& a : desktop.applications()) {
+        if (a.name == app && !a.terminated) owner = a.pid;
+    }
+    if (!owner) {
+        platform::sim::ApplicationSpec spec;
+        spec.name = app;
+        spec.bundleIdentifier = "org.example." + app;
+        owner = desktop.launch(spec).value();
+    }
+    for (const char letter : letters) {
+        platform::sim::WindowSpec w;
+        w.number = windowId(std::string_view(&letter, 1));
+        w.title = std::string(1, letter);
+        w.frame = frame;
+        w.behaviour = behaviour;
+        if (!desktop.openWindow(*owner, w)) throw std::runtime_error(std::string("cannot open window ") + letter);
+    }
+    return *owner;
+}
+
+void WindowManagerScene::startPastStartup() {
+    desktop.setTrusted(true);
+    start();
+    for (int i = 0; i < 100 && !manager->startupDone; ++i) advance(0.1);
+    if (!manager->startupDone) throw std::runtime_error("start-up did not end");
+    advance(0.5);
+}
+
+std::shared_ptr<DisplayState> WindowManagerScene::state(std::optional<std::string> displayID) const {
+    const auto id = displayID ? *displayID : displayIDs().front();
+    const auto it = manager->displays.find(id);
+    if (it == manager->displays.end()) throw std::runtime_error("no display state " + id);
+    return it->second;
+}
+
+StripRef WindowManagerScene::setStrip(std::string_view notation, std::optional<std::string> displayID) {
+    auto display = state(std::move(displayID));
+    auto strip = manager->stripFor(display->currentKey(), *display);
+    const auto parsed = makeStrip(notation);
+    strip->columns = parsed->columns;
+    strip->focusedIndex = parsed->focusedIndex;
+    strip->scroll = Spring{};
+    manager->revealFocusedColumn(*display, false, true);
+    manager->startAnimatorIfManaged();
+    return strip;
+}
+
+bool WindowManagerScene::settle(double limit) {
+    const double step = 1.0 / 60;
+    int quiet = 0;
+    for (double t = 0; t < limit; t += step) {
+        advance(step);
+        auto idle = std::make_shared<bool>(false);
+        manager->mover->whenQueuesIdle([idle] { *idle = true; });
+        world.runUntilIdle();
+        // Quiet for longer than the mover's verification delay: nothing is still on its way back.
+        quiet = *idle && !manager->animator->link ? quiet + 1 : 0;
+        if (quiet * step > 0.3) return true;
+    }
+    return false;
+}
+
+platform::Rect WindowManagerScene::frame(WindowID id) const {
+    const auto w = desktop.window(id);
+    if (!w) throw std::runtime_error("no window " + std::to_string(id));
+    return w->frame;
+}
+
+bool WindowManagerScene::holdsTarget(WindowID id) const {
+    const auto target = manager->layoutFrames.find(id);
+    if (target == manager->layoutFrames.end()) return false;
+    const auto held = frame(id);
+    if (!manager->parkedTargets.contains(id)) return held == target->second;
+    const auto display = manager->displays.find(manager->windowDisplays.at(id));
+    return held.size == target->second.size && display != manager->displays.end() &&
+           !(held.intersection(display->second->info.frame).width() > 1 &&
+             held.intersection(display->second->info.frame).height() > 1);
+}
+
+std::vector<platform::sim::Desktop::AXWrite> WindowManagerScene::writes() const { return desktop.axWrites(); }
+
+std::size_t WindowManagerScene::writesOf(WindowID id, std::string_view attribute) const {
+    std::size_t n = 0;
+    for (const auto& w : desktop.axWrites(id)) n += w.attribute == attribute ? 1 : 0;
+    return n;
 }
 
 std::optional<std::string> WindowManagerScene::storedText(const std::string& key) const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Defaults.hpp"
@@ -56,6 +57,33 @@ public:
     RecordedDock& dock() const;
     /// The display ids of the connected displays, in screen order.
     std::vector<std::string> displayIDs() const;
+
+    // ---- strips in the test notation -------------------------------------------------------------
+    // Window numbers 1 … 26 are the letters a … z of the strip notation.
+
+    /// Opens the letter windows of an application (launched when new) at `frame`, with `behaviour`.
+    platform::sim::Pid openLetters(const std::string& app, std::string_view letters,
+                                   platform::Rect frame = {100, 100, 600, 400},
+                                   platform::sim::WindowBehaviour behaviour = {});
+    /// Starts the manager and runs past its start-up.
+    void startPastStartup();
+    /// The display state of a display (the first connected display by default).
+    std::shared_ptr<DisplayState> state(std::optional<std::string> displayID = std::nullopt) const;
+    /// Fills the current strip of a display (the same strip object) from the notation, at rest on
+    /// its centring scroll, and starts the display link.
+    StripRef setStrip(std::string_view notation, std::optional<std::string> displayID = std::nullopt);
+    /// Advances until the display link has stopped and the application queues are idle, also
+    /// after the mover's verifications; false when that did not happen within `limit` seconds.
+    bool settle(double limit = 20);
+    /// The frame the application reports for a window.
+    platform::Rect frame(WindowID id) const;
+    /// The application holds the window's layout target: exactly, or parked beside the display
+    /// with the target's size when the target is a parking one.
+    bool holdsTarget(WindowID id) const;
+    /// Every Accessibility write so far.
+    std::vector<platform::sim::Desktop::AXWrite> writes() const;
+    /// The writes of one attribute to one window.
+    std::size_t writesOf(WindowID id, std::string_view attribute) const;
 
     /// The stored data of a key as text; none when absent or not data.
     std::optional<std::string> storedText(const std::string& key) const;

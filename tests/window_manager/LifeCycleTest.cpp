@@ -210,7 +210,9 @@ TEST_F(LifeCycleTest, TurningTheCarouselOnSettlesEveryStrip) {
     scene.advance(0.07);
     EXPECT_TRUE(wm().lastCarouselMode);
     EXPECT_EQ(strip->columns.front()->offset, Spring{});
-    EXPECT_EQ(strip->scroll, (Spring{200, 200, 0}));
+    // At rest wherever the reveal that follows puts the focused column: the carousel never animates.
+    EXPECT_EQ(strip->scroll.value, strip->scroll.target);
+    EXPECT_EQ(strip->scroll.velocity, 0);
     EXPECT_FALSE(strip->restsWhereReleased);
 }
 

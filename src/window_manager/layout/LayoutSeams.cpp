@@ -1,23 +1,12 @@
-// Stand-ins for the layout, focus and input members until their own files land: the handlers do
-// nothing and the tick answers that nothing moves. The scroll interception, the shortcut
-// failures and the read of the frontmost application's focused window are complete already.
+// Stand-ins for the focus, input and command members until their own files land: the handlers do
+// nothing. The scroll interception and the read of the frontmost application's focused window are
+// complete already.
 
 #include "system/AXUIElement.hpp"
 #include "system/AXWindowID.hpp"
-#include "system/ShortcutStatus.hpp"
 #include "window_manager/WindowManager.hpp"
 
 namespace sliverine {
-
-bool WindowManager::animationTick(double) { return false; }
-void WindowManager::learnMinimumWidth(WindowID, platform::Size, platform::Size) {}
-void WindowManager::recordVerifiedSize(WindowID, platform::Size, platform::Size) {}
-
-void WindowManager::publishShortcutFailures(const HotKeyFailures& failures) {
-    std::unordered_set<KeyCombo> combos;
-    for (const auto& [combo, status] : failures) combos.insert(combo);
-    ShortcutStatus::makeShared()->failed.set(std::move(combos));
-}
 
 void WindowManager::performAction(Action, KeyCombo, bool) {}
 void WindowManager::swipeBegan() {}
@@ -41,8 +30,6 @@ void WindowManager::updateScrollInterception() {
     eventTaps->setScrollFrames(std::move(frames));
 }
 
-void WindowManager::revealFocusedColumn(DisplayState&, bool, bool) {}
-void WindowManager::refitStripAnimated(DisplayState&) {}
 void WindowManager::activateWindowInColumn(WindowID, const std::shared_ptr<DisplayState>&) {}
 void WindowManager::reconcileFocusedWindow(std::optional<WindowID>, Pid, bool) {}
 
