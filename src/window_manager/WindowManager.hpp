@@ -144,9 +144,6 @@ public:
         std::int64_t current();
     };
 
-    /// Application queue → main queue results of one application scan.
-    using ScanResult = std::vector<WindowSnapshot>;
-
     // ---- identity ------------------------------------------------------------------------------
 
     /// A manager over `settings` and `defaults`: reads the workspace book and the rule decisions,
