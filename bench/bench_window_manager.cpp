@@ -148,4 +148,26 @@ void BM_SettledRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_SettledRefresh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+void BM_FullSave(benchmark::State& state) {
+    Desk desk;
+    desk.manager->start();
+    desk.world.advance(3.0);
+    if (!desk.reconciled()) state.SkipWithError("the desktop did not settle");
+    // Every tracked window in a strip, two to a column, so the save stores the whole desktop.
+    auto displays = desk.manager->activeDisplayStates();
+    std::size_t next = 0;
+    std::vector<sliverine::WindowID> ids;
+    for (const auto& [id, window] : desk.manager->windows) ids.push_back(id);
+    for (std::size_t i = 0; i + 1 < ids.size(); i += 2) {
+        auto& display = *displays[next++ % displays.size()];
+        auto strip = desk.manager->stripFor(display.currentKey(), display);
+        strip->pendingRestore.reset();
+        strip->columns.push_back(sliverine::Column::make({ids[i], ids[i + 1]}, 0.5));
+    }
+    for (auto _ : state) desk.manager->saveRuleDecisions();
+    state.counters["windows"] = static_cast<double>(ids.size());
+    state.counters["stored_kb"] = static_cast<double>(desk.db->dataForKey("layout.v2").value_or(platform::Bytes{}).size()) / 1024;
+}
+BENCHMARK(BM_FullSave)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 }  // namespace

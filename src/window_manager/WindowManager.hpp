@@ -59,6 +59,7 @@
 #include "window_manager/DisplayState.hpp"
 #include "window_manager/DockPanels.hpp"
 #include "window_manager/layout/StripGeometry.hpp"
+#include "window_manager/workspaces/AutomationResult.hpp"
 #include "window_manager/workspaces/WorkspaceBook.hpp"
 
 namespace sliverine {
@@ -322,6 +323,11 @@ public:
 
     static constexpr std::string_view kRuleDecisionsKey = "windowRuleDecisions.v1";
     static constexpr std::string_view kWorkspacesKey = "workspaces.v1";
+    static constexpr std::string_view kLayoutKey = "layout.v2";
+    /// The older per-Space saved strips, converted when read and removed by a save.
+    static constexpr std::string_view kLegacyLayoutKey = "layout.v1";
+    static constexpr std::string_view kPinsKey = "layout.pins";
+    static constexpr std::string_view kUnrecoveredKey = "unrecovered.v1";
 
     // ==== construction, queries, orderings (tracking/Construction.cpp) ============================
 
@@ -454,26 +460,106 @@ public:
     void abortWorkspaceTransition(bool refocus);
     void switchWorkspaceToRevealWindow(std::int64_t workspace, const std::shared_ptr<DisplayState>& state,
                                        const ManagedWindowRef& window);
+    /// The workspace switch run for automation; `completion` gets its result on the main queue.
+    void switchWorkspaceForAutomation(std::int64_t number, WorkspaceCommandKind kind, std::shared_ptr<DisplayState> state,
+                                      std::optional<WindowID> window, std::function<void(AutomationResult)> completion);
+    /// The confirmed execution of an ordinary command for automation.
+    void runAutomationAction(Action action, const std::string& token, std::function<void(AutomationResult)> completion);
 
-    // ==== displays, saved layouts, recovery (tracking/DisplaySeams.cpp) ============================
+    // ==== automation entries (tracking/AutomationEntries.cpp) =====================================
+
+    /// A URL command: every result goes to `finish` with the command and its deadline (media-clock
+    /// seconds), on the main queue. `finish` holds the application delegate weakly.
+    void runLinkCommand(Action action, std::function<void(AutomationResult, Action, double)> finish, double deadline);
+    /// A command-port request: `completion` gets exactly one result, on the main queue.
+    void runPortCommand(Action action, std::function<void(AutomationResult)> completion);
+    /// Delivers `result` and ends the request when `token` is still the one in flight; drops it
+    /// otherwise.
+    void finishAutomationRequest(AutomationResult result, const std::string& token,
+                                 const std::function<void(AutomationResult)>& deliver);
+    /// The checks and hand-over both entries share.
+    void runAutomationCommand(Action action, const std::function<void(AutomationResult)>& deliver);
+
+    // ==== display rebuild and Space changes (tracking/DisplayRebuild.cpp, SpaceChanges.cpp) ======
 
     std::shared_ptr<DisplayState> makeDisplayState(const DisplayInfo& info);
     void rebuildDisplays(const std::vector<DisplayInfo>& displays, const std::map<std::string, SpaceInfo>& spaces);
     void reconcileDisplays(const std::map<std::string, SpaceInfo>& spaces, bool force);
-    void applyWorkspaceSettings();
     void activeSpaceChanged(platform::RunningApplicationRef application);
     void screensChanged();
+    /// Replace a state's display (and span members) and rescale remembered heights to the new
+    /// usable height; saved strips of the display are rescaled into `pendingLayout`, loaded on
+    /// first need.
+    void updateDisplayInfo(DisplayState& state, std::optional<std::map<std::string, SavedStrip>>& pendingLayout,
+                           const DisplayInfo& info);
+    void updateSpanInfo(DisplayState& state, std::optional<std::map<std::string, SavedStrip>>& pendingLayout,
+                        const DisplayInfo& info, const std::vector<DisplayInfo>& members);
+    void releaseWindowState(WindowID id);
+    void endWheelScroll(bool settle);
+
+    // ==== saved layouts and pins (tracking/SavedLayouts.cpp, SpanSplit.cpp, SpanRestore.cpp) ====
+
+    /// The saved strips by scope storage text, read fresh, with the older per-Space entries
+    /// converted while the primary display is connected.
     std::map<std::string, SavedStrip> savedLayout();
     void saveLayout(const std::map<std::string, SavedStrip>& layout);
+    /// Brings the stored pins up to date with the reconciled strips; writes only a change.
     void savePins();
+    /// Writes a whole pins table under "layout.pins" (the cache is the caller's).
+    void storePins(const std::map<std::string, std::vector<SavedColumn>>& pins);
     /// The pinned columns by scope, read on first use.
     const std::map<std::string, std::vector<SavedColumn>>& loadedScopedPins();
+    /// Splits the saved strip of a span over its member displays, once per span and Space.
+    void assignWindowsFromSavedLayout(const std::vector<DisplayInfo>& managed, const std::map<std::string, SpaceInfo>& spaces);
+    /// Builds the span's saved strip from its members' saved strips (in place).
+    void restoreSpanStrip(std::map<std::string, SavedStrip>& layout);
+    /// Metrics of one display area with the gaps from the settings, for carrying remembered
+    /// heights between displays.
+    LayoutMetrics heightMetrics(const platform::Rect& area) const;
+    /// The window's laid-out frame, else its entry of `fallback`.
+    std::optional<platform::Rect> expectedFrame(WindowID id, const std::map<WindowID, platform::Rect>& fallback) const;
+
+    // ==== workspace settings (tracking/WorkspaceSettings.cpp) =====================================
+
+    void applyWorkspaceSettings();
+
+    // ==== recovery (tracking/Recovery.cpp, TabRecovery.cpp) =======================================
+
+    /// The windows stored under "unrecovered.v1" and those recorded as minimized tabs.
     std::set<WindowID> loadPendingWindowIDs();
+    /// Brings back the given windows that were parked or minimized; `completion` (may be empty)
+    /// runs on the main queue when every return started has answered, at once when none started.
+    void recoverParkedWindows(const std::set<WindowID>& ids, std::function<void()> completion);
+    void recoveryAttemptFinished(WindowMover::PlaceResult result, WindowID id, std::uint64_t token,
+                                 const std::shared_ptr<std::int64_t>& started,
+                                 const std::shared_ptr<std::function<void()>>& completion);
+    void startRecoveryTimer();
+    void recoveryTimerTick();
+    /// Takes windows out of `unrecoveredAtLaunch` and the stored list.
+    void markWindowsRecovered(const std::set<WindowID>& ids);
+    /// Cancels the mover's work and brings every touched, retried and earlier-run window back;
+    /// `completion` runs on the main queue once they answered and the queues drained.
     void restoreManagedWindows(std::function<void()> completion);
     /// Runs once per stop (the flag): records what is still not back, then completes.
     void finishShutdown(const std::shared_ptr<bool>& finished, std::function<void()> completion);
+    /// Tracked, or listed by the window server (the query for that window alone).
+    bool windowStillExists(WindowID id) const;
+    /// After each reconcile: drops gone tabs of an earlier run, probes for the others, and
+    /// returns the earlier run's tracked windows that no strip places.
     void saveMinimizedTabs();
-    void releaseWindowState(WindowID id);
+    void tabRecoveryFinished(const std::set<WindowID>& back);
+    void recoverMinimizedTabs(const std::set<WindowID>& ids, std::function<bool()> proceed,
+                              std::function<void(std::set<WindowID>)> completion);
+    /// The pid each pending window may be brought back through: a recorded tab's pid while it
+    /// runs and the window server lists the window under it or not at all, else the listed
+    /// owner; never this process.
+    static std::map<WindowID, Pid> ownersOfPendingWindows(const std::set<WindowID>& ids, const std::map<WindowID, Pid>& live,
+                                                          const std::map<WindowID, Pid>& saved, const std::set<Pid>& running,
+                                                          Pid ownPid);
+    std::set<WindowID> staleMinimizedTabs(const std::set<WindowID>& ids, const std::map<WindowID, Pid>& recorded) const;
+    std::set<WindowID> trackedWindowIDs(const std::set<WindowID>& ids) const;
+    /// The windows of the current strips of the managed connected displays.
+    std::set<WindowID> windowsInManagedStrips() const;
 
     // ==== reconciliation (tracking/ReconcileSeams.cpp) =============================================
 

@@ -168,6 +168,8 @@ TEST(WindowManagerLayers, DisplaysGetTheirOverlaysFromTheInstalledFactory) {
         WindowManagerScene scene;
         testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
         testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
+        scene.makeManager();
+        scene.settings->displayStripLayout = DisplayStripLayout::perDisplay;
         scene.start();
         scene.advance(0.2);
         EXPECT_EQ(scene.stopAndWait(), 1);

@@ -19,6 +19,7 @@ protected:
         testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
         testsupport::addDisplay(scene.desktop, {1440, 0, 1920, 1080});
         scene.makeManager();
+        scene.settings->displayStripLayout = DisplayStripLayout::perDisplay;
         scene.start();
         scene.advance(0.2);
         ids = scene.displayIDs();

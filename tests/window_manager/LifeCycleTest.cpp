@@ -153,7 +153,8 @@ TEST_F(LifeCycleTest, SettingsChangesAreCoalescedAndEqualEnabledValuesDropped) {
     const auto refreshes = scene.dock().refreshCalls;
     scene.advance(0.002);
     EXPECT_EQ(wm().springStiffness, 420 * 0.25);
-    EXPECT_EQ(scene.dock().refreshCalls - refreshes, 2) << "one settings reaction: the dock, then all overlays";
+    EXPECT_EQ(scene.dock().refreshCalls - refreshes, 3)
+        << "one settings reaction: the display rebuild's dock refresh, then the dock and all overlays";
 
     const auto changes = scene.stateChanges.size();
     scene.settings->enabled = true;  // equal to the current value

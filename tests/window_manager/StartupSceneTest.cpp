@@ -43,7 +43,7 @@ TEST_F(StartupSceneTest, ObservesEveryRegularApplicationAndRecordsWhatItReports)
         }
     }
     EXPECT_TRUE(wm().windowsByPID[scene.pid("Frozen")].empty()) << "a hung application lists nothing";
-    for (const auto& [id, state] : wm().displays) EXPECT_TRUE(state->hasReconciledCurrentSpace) << id;
+    for (const auto& state : wm().activeDisplayStates()) EXPECT_TRUE(state->hasReconciledCurrentSpace) << state->info.id;
 }
 
 TEST_F(StartupSceneTest, StartupEndsAtTheLastAnswer) {
