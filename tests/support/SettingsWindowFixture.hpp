@@ -79,7 +79,9 @@ protected:
         return platform::parseJson(platform::textOf(*v->data()));
     }
     /// The defaults file's bytes, to show that nothing was written.
+    /// The file as written once every pending change has reached it (writes happen in the background).
     std::string defaultsFile() const {
+        db->flush();
         std::ifstream in(db->filePath(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }

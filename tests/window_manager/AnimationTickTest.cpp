@@ -24,6 +24,9 @@ protected:
         scene.openLetters("Alpha", "ab", {100, 100, 600, 400});
         scene.openLetters("Beta", "c", {100, 100, 600, 400});
         scene.openLetters("Gamma", "de", {1540, 100, 600, 400});
+        // A strip per display: the single-strip layout would join the two displays in one span.
+        scene.makeManager();
+        scene.settings->displayStripLayout = DisplayStripLayout::perDisplay;
         scene.startPastStartup();
         ids = scene.displayIDs();
         scene.setStrip("[a*] [b] [c]", ids[0]);
