@@ -661,6 +661,17 @@ public:
     void edgeArrowClicked(EdgeSide side, const std::shared_ptr<DisplayState>& state);
     void focusWindowInStrip(WindowID id, const std::shared_ptr<DisplayState>& state);
     void reorderFromMinimap(WindowID id, MinimapDropTarget target, const std::shared_ptr<DisplayState>& state);
+    /// Asks the window's application to focus it; `followPointer` asks for mouse-follows-focus
+    /// even when no keyboard navigation is running.
+    void focusWindow(WindowID id, bool followPointer);
+    /// Focuses the column at `index` (clamped) of the display's current strip.
+    void focusColumn(std::int64_t index, const std::shared_ptr<DisplayState>& state);
+    /// The physical display the window lies on, for a display state that may span several.
+    DisplayInfo locateWindow(WindowID id, const DisplayState& state) const;
+    /// Carries out one strip command on the display.
+    void performStripAction(Action action, const std::shared_ptr<DisplayState>& state, bool crossDisplayEdges);
+    /// Settles the windows a pointer drag moved or resized, once the button is up.
+    void settleDraggedWindows(std::set<WindowID> dragged);
 
     // ==== dock and overlays (tracking/DockForwarding.cpp) ==========================================
 

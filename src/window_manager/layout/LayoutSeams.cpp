@@ -1,7 +1,8 @@
 // Stand-ins for the focus, input and command members until their own files land: the handlers do
-// nothing. The scroll interception and the read of the frontmost application's focused window are
-// complete already.
+// nothing. The scroll interception, the read of the frontmost application's focused window and the
+// display of a window are complete already.
 
+#include "strip/OffscreenParking.hpp"
 #include "system/AXUIElement.hpp"
 #include "system/AXWindowID.hpp"
 #include "window_manager/WindowManager.hpp"
@@ -47,5 +48,26 @@ void WindowManager::ownMenuEnded() {}
 void WindowManager::edgeArrowClicked(EdgeSide, const std::shared_ptr<DisplayState>&) {}
 void WindowManager::focusWindowInStrip(WindowID, const std::shared_ptr<DisplayState>&) {}
 void WindowManager::reorderFromMinimap(WindowID, MinimapDropTarget, const std::shared_ptr<DisplayState>&) {}
+void WindowManager::focusWindow(WindowID, bool) {}
+void WindowManager::focusColumn(std::int64_t, const std::shared_ptr<DisplayState>&) {}
+void WindowManager::performStripAction(Action, const std::shared_ptr<DisplayState>&, bool) {}
+
+DisplayInfo WindowManager::locateWindow(WindowID id, const DisplayState& state) const {
+    std::optional<platform::Rect> frame;
+    if (auto target = layoutFrames.find(id); target != layoutFrames.end()) {
+        frame = target->second;
+    } else if (auto record = windows.find(id); record != windows.end()) {
+        frame = record->second->lastKnownFrame;
+    }
+    std::vector<DisplayInfo> candidates = layoutMetricsFor(state).displays;
+    if (auto strip = state.currentStrip()) {
+        if (auto index = strip->columnIndex(id); index && strip->columns[static_cast<std::size_t>(*index)]->pin)
+            candidates = memberDisplays(state);
+    }
+    if (frame) {
+        if (auto display = bestDisplay(candidates, *frame)) return *display;
+    }
+    return candidates.empty() ? state.info : candidates.front();
+}
 
 }  // namespace sliverine

@@ -15,4 +15,8 @@ bool WindowManager::ruleAllowsTiling(const ManagedWindow&) const { return true; 
 
 void WindowManager::runExternalCheck(WindowID id) { externalChecks.erase(id); }
 
+void WindowManager::settleDraggedWindows(std::set<WindowID> dragged) {
+    for (auto id : dragged) heldForDrag.erase(id);
+}
+
 }  // namespace sliverine
