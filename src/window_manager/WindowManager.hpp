@@ -561,7 +561,7 @@ public:
     /// The windows of the current strips of the managed connected displays.
     std::set<WindowID> windowsInManagedStrips() const;
 
-    // ==== reconciliation (tracking/ReconcileSeams.cpp) =============================================
+    // ==== reconciliation (tracking/ReconcileSeams.cpp, tracking/ExternalChangeSeams.cpp) =========
 
     void reconcileStrip(DisplayState& state, const std::set<WindowID>& onScreen);
     void assignSnapshotWindows(const std::set<WindowID>& onScreen);
@@ -639,7 +639,7 @@ public:
     std::map<WindowID, platform::Size> verifiedSizesForLayout(const StripCanvas& canvas) const;
     void publishShortcutFailures(const HotKeyFailures& failures);
 
-    // ==== focus, input, commands (layout/LayoutSeams.cpp) ===========================================
+    // ==== focus, input (layout/LayoutSeams.cpp), commands (layout/CommandSeams.cpp) ======
 
     void performAction(Action action, KeyCombo combo, bool fromMenuOrAutomation);
     void swipeBegan();

@@ -1,4 +1,4 @@
-// Stand-ins for the focus, input and command members until their own files land: the handlers do
+// Stand-ins for the focus and input members until their own files land: the handlers do
 // nothing. The scroll interception, the read of the frontmost application's focused window and the
 // display of a window are complete already.
 
@@ -9,7 +9,6 @@
 
 namespace sliverine {
 
-void WindowManager::performAction(Action, KeyCombo, bool) {}
 void WindowManager::swipeBegan() {}
 void WindowManager::swipeMoved(double) {}
 void WindowManager::endInteractiveScroll() {}
@@ -31,7 +30,6 @@ void WindowManager::updateScrollInterception() {
     eventTaps->setScrollFrames(std::move(frames));
 }
 
-void WindowManager::activateWindowInColumn(WindowID, const std::shared_ptr<DisplayState>&) {}
 void WindowManager::reconcileFocusedWindow(std::optional<WindowID>, Pid, bool) {}
 
 void WindowManager::readFrontmostFocusedWindow(std::shared_ptr<AppObserver> observer, std::weak_ptr<WindowManager> manager,
@@ -45,12 +43,8 @@ void WindowManager::readFrontmostFocusedWindow(std::shared_ptr<AppObserver> obse
 
 void WindowManager::ownMenuBegan() {}
 void WindowManager::ownMenuEnded() {}
-void WindowManager::edgeArrowClicked(EdgeSide, const std::shared_ptr<DisplayState>&) {}
-void WindowManager::focusWindowInStrip(WindowID, const std::shared_ptr<DisplayState>&) {}
-void WindowManager::reorderFromMinimap(WindowID, MinimapDropTarget, const std::shared_ptr<DisplayState>&) {}
 void WindowManager::focusWindow(WindowID, bool) {}
 void WindowManager::focusColumn(std::int64_t, const std::shared_ptr<DisplayState>&) {}
-void WindowManager::performStripAction(Action, const std::shared_ptr<DisplayState>&, bool) {}
 
 DisplayInfo WindowManager::locateWindow(WindowID id, const DisplayState& state) const {
     std::optional<platform::Rect> frame;

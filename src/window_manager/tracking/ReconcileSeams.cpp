@@ -13,10 +13,4 @@ void WindowManager::assignSnapshotWindows(const std::set<WindowID>&) {}
 
 bool WindowManager::ruleAllowsTiling(const ManagedWindow&) const { return true; }
 
-void WindowManager::runExternalCheck(WindowID id) { externalChecks.erase(id); }
-
-void WindowManager::settleDraggedWindows(std::set<WindowID> dragged) {
-    for (auto id : dragged) heldForDrag.erase(id);
-}
-
 }  // namespace sliverine
