@@ -3,62 +3,66 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/runtime/ThreadEngine.hpp"
 #include "platform/sim/Scene.hpp"
 #include "platform/sim/World.hpp"
+#include "platform/sim/console/ConsoleSession.hpp"
 #include "platform/appkit/Workspace.hpp"
+#include "platform/ax/AXElement.hpp"
 #include "settings/AppSettings.hpp"
 #include "system/CurrentDisplays.hpp"
 #include "system/WindowServer.hpp"
+#include "window_manager/QuitSignals.hpp"
+#include "window_manager/WindowManager.hpp"
 
 namespace {
 
-const char* signalName(int signo) {
-    switch (signo) {
-        case SIGINT: return "an interrupt";
-        case SIGTERM: return "a termination signal";
-        default: return "a hang-up";
-    }
-}
-
-/// Takes interrupt, terminate and hang-up away from their default action: each runs `stop` on the
-/// main queue, once the main loop runs. Held until the returned sources are released.
-std::vector<std::shared_ptr<platform::SignalSource>> installStopSignals(std::function<void()> stop) {
-    std::vector<std::shared_ptr<platform::SignalSource>> sources;
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
-        sources.push_back(platform::SignalSource::create(signo, platform::mainQueue(), [stop, signo] {
-            platform::printLine(std::string("sliverine: received ") + signalName(signo) + ", quitting");
-            stop();
-        }));
-    }
-    return sources;
+void announceQuit(int signo) {
+    const char* name = signo == SIGINT ? "an interrupt" : signo == SIGTERM ? "a termination signal" : "a hang-up";
+    platform::printLine(std::string("sliverine: received ") + name + ", quitting");
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace platform;
     // A reader that goes away (a closed pipe or socket) makes the write fail with an error the
     // caller reports, instead of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
-
+    std::string optionError;
+    const auto consoleOptions = sim::console::parseOptions(argc, argv, &optionError);
+    if (!consoleOptions) {
+        printLine("sliverine: " + optionError + " (--help lists the options)");
+        return 2;
+    }
+    if (consoleOptions->help) {
+        std::fputs(sim::console::helpText().c_str(), stdout);
+        return 0;
+    }
     sim::World::Options options;
     options.virtualTime = false;
     options.realHome = true;
     sim::World world(options);
     auto& engine = *world.threadEngine();
 
-    // What a stop signal does. The signals are taken over before the program says anything, so a
-    // signal sent as soon as it speaks is never lost to the default action.
-    std::function<void()> stop = [&engine] { engine.stop(); };
-    auto signals = installStopSignals(stop);
+    // Interrupt, terminate and hang-up are taken from their default action before the program says
+    // anything, so a signal sent as soon as it speaks is never lost. The engine delivers a signal
+    // once the main loop runs, to the handlers that hold it then: the window manager's quit below
+    // takes over before the loop starts, and these hold the signals until it does.
+    std::vector<std::shared_ptr<SignalSource>> heldSignals;
+    for (int signo : {SIGINT, SIGTERM, SIGHUP})
+        heldSignals.push_back(SignalSource::create(signo, mainQueue(), [signo, &engine] {
+            announceQuit(signo);
+            engine.stop();
+        }));
 
     std::string sceneError;
     if (!world.loadScene(sim::defaultScenePath(), &sceneError)) {
@@ -74,16 +78,32 @@ int main() {
     printLine("sliverine: " + std::to_string(Workspace::runningApplications().size()) + " running applications, " +
               std::to_string(sliverine::WindowServer::entries().size()) + " windows on screen");
     auto& settings = sliverine::AppSettings::shared();
+    // What the start stored is written before the program says where its settings live.
+    std::optional<std::string> saveError;
+    if (Defaults::standard()->flush() != Defaults::WriteResult::ok)
+        saveError = Defaults::standard()->lastWriteError().value_or("the unreadable file cannot be moved aside");
     printLine("sliverine: settings read from " + (world.configDirectory() / world.bundleIdentifier()).string() + " (" +
-              (settings.enabled.get() ? "tiling enabled" : "tiling disabled") + ")");
+              (settings.enabled.get() ? "tiling enabled" : "tiling disabled") + ")" +
+              (saveError ? "; they cannot be saved: " + *saveError : std::string()));
     // The application object writes the pictures of the screens each time they settle.
     if (const char* dir = std::getenv("SLIVERINE_SCREEN_DIR"); dir && *dir)
         printLine("sliverine: writing screen images to " + std::string(dir));
 
+    // The window manager tiles once the process is trusted for Accessibility. An interrupt, a
+    // termination signal or a hang-up stops it, which brings back every window it moved, and the
+    // loop ends when that is done.
+    auto& manager = sliverine::WindowManager::shared();
+    if (axIsProcessTrusted()) manager.start();
+    auto signals = sliverine::routeQuitSignals(manager.weak_from_this(), announceQuit, [&engine] { engine.stop(); });
+    heldSignals.clear();
+    // A person at the desktop: their keyboard, pointer and applications, from the console.
+    auto console = std::make_unique<sim::console::ConsoleSession>(world, *consoleOptions);
     printLine("sliverine: running the main loop (interrupt or terminate to quit)");
     engine.run();
-
+    console.reset();
     signals.clear();
+    // Stored changes reach the file in the background; a stop waits for the last of them.
+    Defaults::standard()->flush();
     printLine("sliverine: stopped");
     return 0;
 }

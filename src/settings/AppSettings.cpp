@@ -37,33 +37,15 @@ double clamped(double v, double lo, double hi) {
     return v;
 }
 
-/// A text the typed readers take as a number or a yes/no word.
-bool readableScalarText(const std::string& text) {
-    std::string t = text;
-    const auto first = t.find_first_not_of(" \t\n\v\f\r");
-    if (first == std::string::npos) return false;
-    t = t.substr(first, t.find_last_not_of(" \t\n\v\f\r") - first + 1);
-    std::string lower;
-    for (char c : t) lower += static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
-    if (lower == "yes" || lower == "no" || lower == "true" || lower == "false") return true;
-    for (char c : lower) {
-        if (c == 'x' || c == 'n' || c == 'i') return false;  // hex, infinity, NaN
-    }
-    char* end = nullptr;
-    std::strtod(t.c_str(), &end);
-    return end && *end == '\0' && end != t.c_str();
-}
+/// A width a column can take: a positive number of ordinary size (no subnormal fraction that
+/// the layout could divide by).
+bool usableWidth(double w) { return w > 0 && std::isnormal(w); }
 
-/// Whether a Boolean, integer or number setting can be read from the value.
-bool readableScalar(const Value& v) {
-    switch (v.kind()) {
-        case Value::Kind::boolean:
-        case Value::Kind::integer:
-        case Value::Kind::real: return true;
-        case Value::Kind::text: return readableScalarText(*v.text());
-        default: return false;
-    }
-}
+/// A width-list member: zero or out of range is dropped later by the load rule; a member that
+/// is not a normal number breaks the list.
+bool usableListWidth(double w) { return w == 0 || std::isnormal(w); }
+
+bool notNegative(double v) { return v >= 0; }
 
 /// Whether the JSON holds a number that cannot be written (it would not read back).
 bool holdsNonFiniteNumber(const platform::Json& j) {
@@ -255,14 +237,14 @@ void AppSettings::load(const std::optional<std::string>& defaultDisplayID) {
     displayStripLayout.loaded(readRaw("displayStripLayout", DisplayStripLayout::single));
     workspacesEnabled.loaded(readBool("workspacesEnabled.v1"));
     {
-        const std::int64_t n = readInteger("workspaceCount.v1", kWorkspaceCount);
+        const std::int64_t n = readInteger("workspaceCount.v1");
         workspaceCount.loaded(n < 2 ? 1 : (n > 9 ? 9 : n));
     }
     windowTransferDisplayID.loaded(readText("windowTransferDisplayID.v1").value_or(std::string()));
     animations.loaded(readBool("animations"));
-    animationSpeed.loaded(clamped(readNumber("animationSpeed", kAnimationSpeed), 0.5, 3.0));
-    innerGap.loaded(readNumber("innerGap", kGap));
-    outerGap.loaded(readNumber("outerGap", kGap));
+    animationSpeed.loaded(clamped(readNumber("animationSpeed"), 0.5, 3.0));
+    innerGap.loaded(readNumber("innerGap"));
+    outerGap.loaded(readNumber("outerGap"));
     reservedEdges.loaded(sanitizedReservedEdges(readRecord<ReservedEdges>("reservedEdges.v1").value_or(ReservedEdges{})));
     {
         auto table = readRecord<std::map<std::string, ReservedEdges>>("displayReservedEdges.v1")
@@ -273,16 +255,16 @@ void AppSettings::load(const std::optional<std::string>& defaultDisplayID) {
     const auto presets = loadWidthPresets();
     widthPresets.loaded(presets);
     customWidths.loaded(loadCustomWidths(presets));
-    newWindowWidth.loaded(readNumber("newWindowWidth", kNewWindowWidth));
+    newWindowWidth.loaded(readNumber("newWindowWidth", usableWidth));
     centerMode.loaded(readRaw("centerMode", CenterMode::never));
     focusAcrossDisplayEdges.loaded(readBool("focusAcrossDisplayEdges.v1"));
     focusFollowsMouse.loaded(readBool("focusFollowsMouse"));
-    focusFollowsMouseDelay.loaded(clamped(readNumber("focusFollowsMouseDelay", kFocusFollowsMouseDelay), 0.05, 1.0));
+    focusFollowsMouseDelay.loaded(clamped(readNumber("focusFollowsMouseDelay"), 0.05, 1.0));
     mouseFollowsFocus.loaded(readBool("mouseFollowsFocus"));
     acceptsURLCommands.loaded(readBool("acceptsURLCommands.v1"));
     swipeEnabled.loaded(readBool("swipeEnabled"));
-    swipeFingers.loaded(readInteger("swipeFingers", kSwipeFingers) == 3 ? 3 : 4);
-    swipeSensitivity.loaded(readNumber("swipeSensitivity", kSwipeSensitivity));
+    swipeFingers.loaded(readInteger("swipeFingers") == 3 ? 3 : 4);
+    swipeSensitivity.loaded(readNumber("swipeSensitivity", notNegative));
     invertSwipe.loaded(readBool("invertSwipe"));
     modifierScroll.loaded(readBool("modifierScroll"));
     swipeRelease.loaded(readRaw("swipeRelease", SwipeRelease::snap));
@@ -290,7 +272,7 @@ void AppSettings::load(const std::optional<std::string>& defaultDisplayID) {
     bindings.loaded(loadBindings());
     showMinimap.loaded(readBool("showMinimap"));
     showFocusBorder.loaded(readBool("showFocusBorder"));
-    focusBorderWidth.loaded(clamped(readNumber("focusBorderWidth", kFocusBorderWidth), 1, 8));
+    focusBorderWidth.loaded(clamped(readNumber("focusBorderWidth"), 1, 8));
     focusIndicatorStyle.loaded(readRaw("focusIndicatorStyle", FocusIndicatorStyle::outline));
     {
         std::optional<IndicatorColor> color;
@@ -310,10 +292,10 @@ void AppSettings::load(const std::optional<std::string>& defaultDisplayID) {
     tutorialState.loaded(loadTutorialState(existingUser));
     showEdgeArrows.loaded(readBool("showEdgeArrows"));
     dimInactive.loaded(readBool("dimInactive"));
-    dimAmount.loaded(clamped(readNumber("dimAmount", kDimAmount), 0.1, 0.8));
+    dimAmount.loaded(clamped(readNumber("dimAmount"), 0.1, 0.8));
     carouselMode.loaded(readBool("carouselMode"));
-    carouselCenterWidth.loaded(clamped(readNumber("carouselCenterWidth", kCarouselCenterWidth), 0.5, 0.95));
-    carouselSideHeight.loaded(clamped(readNumber("carouselSideHeight", kCarouselSideHeight), 0.4, 0.9));
+    carouselCenterWidth.loaded(clamped(readNumber("carouselCenterWidth"), 0.5, 0.95));
+    carouselSideHeight.loaded(clamped(readNumber("carouselSideHeight"), 0.4, 0.9));
 }
 
 // ---- load rules with migrations --------------------------------------------------------------
@@ -322,9 +304,8 @@ std::vector<std::string> AppSettings::loadManagedDisplays(const std::optional<st
     const std::string key = "managedDisplayIDs.v1";
     if (auto stored = storedValue(key)) {
         if (auto ids = stringsOf(*stored)) return *ids;
-        // The key holds a value, so nothing is written over it.
+        // Kept aside, the key is absent: the first display is seeded as for a new database.
         keepUnreadable(key, "not a list of display ids");
-        return defaultDisplayID ? std::vector<std::string>{*defaultDisplayID} : std::vector<std::string>{};
     }
     if (!defaultDisplayID) return {};
     std::vector<std::string> ids{*defaultDisplayID};
@@ -334,7 +315,7 @@ std::vector<std::string> AppSettings::loadManagedDisplays(const std::optional<st
 
 std::vector<double> AppSettings::loadWidthPresets() {
     std::vector<double> kept;
-    for (double w : readNumberList("widthPresets").value_or(std::vector<double>{})) {
+    for (double w : readNumberList("widthPresets", usableListWidth).value_or(std::vector<double>{})) {
         if (w > 0 && w <= 1) kept.push_back(w);
     }
     if (kept.empty()) return {0.5};
@@ -343,7 +324,7 @@ std::vector<double> AppSettings::loadWidthPresets() {
 
 std::vector<double> AppSettings::loadCustomWidths(const std::vector<double>& presets) {
     std::vector<double> kept;
-    for (double w : readNumberList("customWidths.v1").value_or(std::vector<double>{})) {
+    for (double w : readNumberList("customWidths.v1", usableListWidth).value_or(std::vector<double>{})) {
         if (w > 0 && w <= 1) kept.push_back(w);
     }
     std::vector<double> taken;
@@ -398,40 +379,40 @@ TutorialState AppSettings::loadTutorialState(bool existingUser) {
 std::optional<platform::Value> AppSettings::storedValue(std::string_view key) const { return defaults_->objectForKey(key); }
 
 void AppSettings::keepUnreadable(std::string_view key, std::string_view why) {
-    if (!defaults_->hasValue(key)) return;
-    auto value = defaults_->objectForKey(key);
-    if (!value) return;
-    const std::string aside = std::string(key) + ".unreadable";
-    defaults_->set(aside, *value);
-    log_.error("The stored setting {} could not be read ({}); it is kept as {} and the default is used", key, why, aside);
+    platform::keepUnreadableValue(*defaults_, key, why, "the default", log_);
 }
 
+// Each reader takes the user's value when it reads as its kind; otherwise the value is kept aside
+// (which clears the key) and the registered value is read, as the log says.
+
 bool AppSettings::readBool(std::string_view key) {
-    if (defaults_->hasValue(key) && !readableScalar(*defaults_->objectForKey(key)))
+    if (auto v = defaults_->userValue(key)) {
+        if (auto b = platform::readableBool(*v)) return *b;
         keepUnreadable(key, "not a Boolean");
+    }
     return defaults_->boolForKey(key);
 }
 
-std::int64_t AppSettings::readInteger(std::string_view key, std::int64_t registered) {
-    if (auto v = storedValue(key)) {
-        if (!readableScalar(*v)) keepUnreadable(key, "not an integer");
-        // A number that is not finite counts as no value.
-        if (auto d = v->doubleValue(); d && !std::isfinite(*d)) return registered;
+std::int64_t AppSettings::readInteger(std::string_view key) {
+    if (auto v = defaults_->userValue(key)) {
+        if (auto i = platform::readableInteger(*v)) return *i;
+        keepUnreadable(key, "not an integer within 64 bits");
     }
     return defaults_->integerForKey(key);
 }
 
-double AppSettings::readNumber(std::string_view key, double registered) {
-    if (auto v = storedValue(key); v && !readableScalar(*v)) keepUnreadable(key, "not a number");
-    const double d = defaults_->doubleForKey(key);
-    // A number that is not finite counts as no value.
-    return std::isfinite(d) ? d : registered;
+double AppSettings::readNumber(std::string_view key, bool (*usable)(double)) {
+    if (auto v = defaults_->userValue(key)) {
+        auto d = platform::readableDouble(*v);
+        if (d && (!usable || usable(*d))) return *d;
+        keepUnreadable(key, d ? "a number out of its range" : "not a finite number");
+    }
+    return defaults_->doubleForKey(key);
 }
 
 std::optional<std::string> AppSettings::readText(std::string_view key) {
-    auto text = defaults_->stringForKey(key);
-    if (!text) keepUnreadable(key, "not a text");
-    return text;
+    if (auto v = defaults_->userValue(key); v && !platform::defaultsString(*v)) keepUnreadable(key, "not a text");
+    return defaults_->stringForKey(key);
 }
 
 template <class E>
@@ -466,24 +447,24 @@ std::optional<T> AppSettings::readRecord(std::string_view key) {
     return record;
 }
 
-std::optional<std::vector<double>> AppSettings::readNumberList(std::string_view key) {
+std::optional<std::vector<double>> AppSettings::readNumberList(std::string_view key, bool (*usable)(double)) {
     auto v = storedValue(key);
     if (!v) return std::nullopt;
     const platform::ValueArray* a = v->array();
-    if (!a) {
-        keepUnreadable(key, "not a list");
-        return std::nullopt;
-    }
     std::vector<double> out;
-    for (const auto& e : *a) {
-        auto d = e.numberValue();
-        if (!d) {
-            keepUnreadable(key, "a member is not a number");
-            return std::nullopt;
+    for (std::size_t i = 0; a && i < a->size(); ++i) {
+        auto d = (*a)[i].numberValue();
+        if (!d || !std::isfinite(*d) || !usable(*d)) {
+            a = nullptr;
+            break;
         }
         out.push_back(*d);
     }
-    return out;
+    if (a) return out;
+    if (!defaults_->hasValue(key)) return std::nullopt;  // a registered value is always readable
+    keepUnreadable(key, v->array() ? "a member is not a usable number" : "not a list");
+    // The registered list, when the key has one.
+    return readNumberList(key, usable);
 }
 
 // ---- writers --------------------------------------------------------------------------------

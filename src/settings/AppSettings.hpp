@@ -169,14 +169,17 @@ private:
     std::optional<platform::Value> storedValue(std::string_view key) const;
     void keepUnreadable(std::string_view key, std::string_view why);
     bool readBool(std::string_view key);
-    std::int64_t readInteger(std::string_view key, std::int64_t registered);
-    double readNumber(std::string_view key, double registered);
+    std::int64_t readInteger(std::string_view key);
+    /// `usable` (when given) further limits the numbers that read; others are kept aside.
+    double readNumber(std::string_view key, bool (*usable)(double) = nullptr);
     std::optional<std::string> readText(std::string_view key);
     template <class E>
     E readRaw(std::string_view key, E fallback);
     template <class T>
     std::optional<T> readRecord(std::string_view key);
-    std::optional<std::vector<double>> readNumberList(std::string_view key);
+    /// A list of numbers each of which is finite and `usable`; otherwise the list is kept aside
+    /// and the registered one (if any) is read.
+    std::optional<std::vector<double>> readNumberList(std::string_view key, bool (*usable)(double));
 
     std::vector<std::string> loadManagedDisplays(const std::optional<std::string>& defaultDisplayID);
     std::vector<AppRule> loadAppRules();

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 
+#include "platform/appkit/Application.hpp"
 #include "platform/foundation/Localization.hpp"
+#include "platform/graphics/Color.hpp"
 
 namespace sliverine {
 
@@ -20,14 +21,10 @@ int componentByte(double c) {
     return static_cast<int>(std::round(limited * 255));
 }
 
-std::mutex& accentMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<RGBAColor()>& accentSource() {
-    static std::function<RGBAColor()> f;
-    return f;
+/// A colour the system names, as it looks now: the person's accent colour and appearance.
+RGBAColor lookColor(platform::SystemColor which) {
+    const platform::Color c = platform::Application::shared().look().color(which);
+    return RGBAColor{c.red, c.green, c.blue, c.alpha};
 }
 
 }  // namespace
@@ -81,27 +78,21 @@ std::optional<IndicatorColor> IndicatorColor::parse(std::string_view text) {
 RGBAColor IndicatorColor::nsColor() const {
     if (auto p = paletteValue()) return systemColor(*p);
     if (auto c = customValue()) return RGBAColor{c->red, c->green, c->blue, 1};
-    std::function<RGBAColor()> source;
-    {
-        std::lock_guard lock(accentMutex());
-        source = accentSource();
-    }
-    return source ? source() : systemColor(Palette::blue);
+    return lookColor(platform::SystemColor::accent);
 }
 
 RGBAColor systemColor(IndicatorColor::Palette p) {
-    auto rgb = [](int r, int g, int b) { return RGBAColor{r / 255.0, g / 255.0, b / 255.0, 1}; };
     switch (p) {
-        case IndicatorColor::Palette::blue: return rgb(0, 122, 255);
-        case IndicatorColor::Palette::purple: return rgb(175, 82, 222);
-        case IndicatorColor::Palette::pink: return rgb(255, 45, 85);
-        case IndicatorColor::Palette::red: return rgb(255, 59, 48);
-        case IndicatorColor::Palette::orange: return rgb(255, 149, 0);
-        case IndicatorColor::Palette::yellow: return rgb(255, 204, 0);
-        case IndicatorColor::Palette::green: return rgb(40, 205, 65);
-        case IndicatorColor::Palette::graphite: return rgb(142, 142, 147);
+        case IndicatorColor::Palette::blue: return lookColor(platform::SystemColor::blue);
+        case IndicatorColor::Palette::purple: return lookColor(platform::SystemColor::purple);
+        case IndicatorColor::Palette::pink: return lookColor(platform::SystemColor::pink);
+        case IndicatorColor::Palette::red: return lookColor(platform::SystemColor::red);
+        case IndicatorColor::Palette::orange: return lookColor(platform::SystemColor::orange);
+        case IndicatorColor::Palette::yellow: return lookColor(platform::SystemColor::yellow);
+        case IndicatorColor::Palette::green: return lookColor(platform::SystemColor::green);
+        case IndicatorColor::Palette::graphite: return lookColor(platform::SystemColor::graphite);
     }
-    return rgb(0, 122, 255);
+    return lookColor(platform::SystemColor::blue);
 }
 
 std::string displayName(IndicatorColor::Palette p) {
@@ -116,11 +107,6 @@ std::string displayName(IndicatorColor::Palette p) {
         case IndicatorColor::Palette::graphite: return platform::localized("Graphite");
     }
     return std::string(rawValue(p));
-}
-
-void installAccentColorSource(std::function<RGBAColor()> source) {
-    std::lock_guard lock(accentMutex());
-    accentSource() = std::move(source);
 }
 
 }  // namespace sliverine

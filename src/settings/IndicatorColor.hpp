@@ -55,7 +55,8 @@ public:
     static std::optional<IndicatorColor> parse(std::string_view text);
 
     /// The colour to draw with: the palette's system colour, the custom components with alpha 1,
-    /// or the user's accent colour.
+    /// or the user's accent colour; system colours as the system shows them now (accent choice
+    /// and light or dark appearance).
     RGBAColor nsColor() const;
 
     /// Two colours are equal when their text forms are.
@@ -72,14 +73,11 @@ struct RawTexts<IndicatorColor::Palette> {
                                                             "orange", "yellow", "green", "graphite"};
 };
 
-/// The system colour a palette value stands for (graphite is the system grey).
+/// The system colour a palette value stands for (graphite is the system grey), in the current
+/// appearance.
 RGBAColor systemColor(IndicatorColor::Palette p);
 /// The localized name of a palette colour.
 std::string displayName(IndicatorColor::Palette p);
-
-/// Where the user's accent colour comes from; the system bridge installs the real source.
-/// Without one the accent colour is the system blue.
-void installAccentColorSource(std::function<RGBAColor()> source);
 
 }  // namespace sliverine
 

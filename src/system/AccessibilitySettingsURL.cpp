@@ -1,10 +1,9 @@
 #include "system/AccessibilitySettingsURL.hpp"
 
+#include "platform/services/SettingsPanes.hpp"
+
 namespace sliverine {
 
-const platform::Url& accessibilitySettingsURL() {
-    static const platform::Url url{"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"};
-    return url;
-}
+const platform::Url& accessibilitySettingsURL() { return platform::settingsPaneURL(platform::SettingsPane::accessibility); }
 
 }  // namespace sliverine

@@ -131,6 +131,7 @@ void WindowMover::forgetWindow(std::uint32_t window) {
         pending.erase(window);
         gaveUp.erase(window);
         tokens.erase(window);
+        refusedFrames_.erase(window);
     }
     Guard g(lock);
     if (removeMinimizedTabLocked(window)) saveMinimizedTabs();

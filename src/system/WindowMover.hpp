@@ -240,6 +240,8 @@ private:
 
     /// The source of every token; only grows.
     std::uint64_t tokenCounter_ = 0;
+    /// Windows whose non-finite target frame was refused and logged. Lock held.
+    std::set<std::uint32_t> refusedFrames_;
 };
 
 }  // namespace sliverine

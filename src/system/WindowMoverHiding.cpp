@@ -44,18 +44,17 @@ void WindowMover::loadMinimizedTabs() {
                 readable = false;
                 break;
             }
-            record.emplace(key, *pid);
+            // Window numbers are compared as numbers: a hand-written "00102" is window 102, held
+            // under the key this mover writes, so that it is found and removed like any other.
+            const auto window = windowNumberOfKey(key);
+            const std::string canonical = window ? keyOf(*window) : key;
+            if (canonical == key || !record.contains(canonical)) record.insert_or_assign(canonical, *pid);
         }
         if (readable) minimizedTabs = std::move(record);
     }
-    if (!readable) {
-        // The record is replaced at the first change; keep what the user's defaults held aside.
-        const std::string aside = std::string(kMinimizedTabsKey) + ".unreadable";
-        defaults->set(aside, *stored);
-        platform::Log(platform::bundleIdentifier(), "windowMover")
-            .error("The stored record {} could not be read; it is kept as {} and an empty record is used",
-                   kMinimizedTabsKey, aside);
-    }
+    if (!readable)
+        platform::keepUnreadableValue(*defaults, kMinimizedTabsKey, "not a table of window numbers to process ids",
+                                      "an empty record", platform::Log(platform::bundleIdentifier(), "windowMover"));
 }
 
 // ---- the record --------------------------------------------------------------------------------
@@ -93,7 +92,7 @@ void WindowMover::saveMinimizedTabs() {
         return;
     }
     platform::ValueDictionary record;
-    for (const auto& [key, pid] : minimizedTabs) record.emplace(key, platform::Value(pid));
+    for (const auto& [key, pid] : minimizedTabs) record.emplace_hint(record.end(), key, platform::Value(pid));
     defaults->set(kMinimizedTabsKey, platform::Value(std::move(record)));
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/foundation/Log.hpp"
+#include "platform/foundation/Process.hpp"
 #include "platform/runtime/Lock.hpp"
 #include "strip/OffscreenParking.hpp"
 #include "system/AXUIElement.hpp"
@@ -72,6 +74,15 @@ bool WindowMover::scheduleMove(Request request) {
     request.attempt = 0;
     request.sizeReasserted = false;
     const std::uint32_t id = request.window->id;
+    if (!request.frame.isFinite()) {
+        // Such a frame never equals the applied or given-up one, so it would start an attempt on
+        // every tick; it is refused here, and said once per window.
+        if (refusedFrames_.insert(id).second)
+            platform::Log(platform::bundleIdentifier(), "windowMover")
+                .error("Not moving window {}: its target frame ({}, {}, {}, {}) is not finite", id, request.frame.origin.x,
+                       request.frame.origin.y, request.frame.size.width, request.frame.size.height);
+        return false;
+    }
     if (auto it = pending.find(id); it != pending.end()) {
         // The attempt already queued picks up the newest frame.
         it->second = std::move(request);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@
 #include "strip/DisplayStripKey.hpp"
 #include "strip/ReservedEdges.hpp"
 #include "strip/SavedStrip.hpp"
+#include "window_manager/tracking/RuleDecisionRecords.hpp"
+#include "window_manager/tracking/SavedLayoutRecords.hpp"
+#include "window_manager/workspaces/SavedStripFolding.hpp"
+#include "window_manager/workspaces/WorkspaceBook.hpp"
 
 namespace {
 template <class T>
@@ -28,6 +33,43 @@ void roundTrip(const platform::Json& j) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     (void)sliverine::DisplayStripKey::fromStorageKey(std::string(text));
+    // The window manager's records are read entry by entry; what they keep must read back whole.
+    auto decisions = sliverine::decodeRuleDecisions(text);
+    auto decisionsAgain = sliverine::decodeRuleDecisions(sliverine::encodeRuleDecisions(decisions.decisions));
+    if (decisionsAgain.wholeUnreadable || decisionsAgain.droppedEntries != 0 || decisionsAgain.decisions != decisions.decisions)
+        __builtin_trap();
+    auto book = sliverine::WorkspaceBook::decode(text);
+    if (!book.wholeUnreadable) {
+        auto bookAgain = sliverine::WorkspaceBook::decode(book.book.encoded());
+        if (bookAgain.wholeUnreadable || !bookAgain.droppedEntries.empty() || !(bookAgain.book == book.book)) __builtin_trap();
+    }
+    // Saved strips, pins and the older per-Space strips: the kept entries read back whole, and
+    // folding them to any count leaves every window in some strip.
+    auto layout = sliverine::decodeSavedLayout(text);
+    auto layoutAgain = sliverine::decodeSavedLayout(platform::dumpJson(platform::toJson(layout.entries)));
+    if (!layoutAgain.unreadable.empty() || layoutAgain.entries != layout.entries) __builtin_trap();
+    auto pins = sliverine::decodeSavedPins(text);
+    auto pinsAgain = sliverine::decodeSavedPins(platform::dumpJson(platform::toJson(pins.entries)));
+    if (!pinsAgain.unreadable.empty() || pinsAgain.entries != pins.entries) __builtin_trap();
+    auto legacy = sliverine::decodeLegacyLayout(text);
+    for (const auto& [space, strip] : legacy.entries) {
+        if (sliverine::canonicalSpaceID(space) != space) __builtin_trap();
+    }
+    std::set<sliverine::WindowID> before;
+    for (const auto& [key, strip] : layout.entries) {
+        for (const auto& column : strip.columns) before.insert(column.windows.begin(), column.windows.end());
+    }
+    for (std::int64_t count : {1, 2}) {
+        auto folded = layout.entries;
+        sliverine::WorkspaceBook scratch;
+        sliverine::foldWorkspacesBeyondCount(count, folded, scratch);
+        std::set<sliverine::WindowID> after;
+        for (const auto& [key, strip] : folded) {
+            for (const auto& column : strip.columns) after.insert(column.windows.begin(), column.windows.end());
+        }
+        if (after != before) __builtin_trap();
+    }
+
     auto json = platform::parseJson(text);
     if (!json) return 0;
     roundTrip<sliverine::SavedStrip>(*json);

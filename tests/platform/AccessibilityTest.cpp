@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/ax/AXElement.hpp"
+#include "platform/appkit/RunningApplication.hpp"
+#include "platform/appkit/Workspace.hpp"
 #include "platform/ax/AXObserver.hpp"
 #include "platform/runtime/VirtualEngine.hpp"
 #include "platform/sim/Desktop.hpp"
@@ -33,6 +35,7 @@ protected:
         sim::ApplicationSpec a;
         a.name = name;
         a.bundleIdentifier = "org.example." + name;
+        a.launchDuration = 0;
         a.behaviour = std::move(behaviour);
         return desktop.launch(a).value();
     }
@@ -78,8 +81,9 @@ TEST_F(AccessibilityTest, TheWindowListAndTheAccessibilityViewAgree) {
         EXPECT_EQ(frameOf(*e), rectFromDictionary(*row.member(kWindowBoundsKey)));
     }
     EXPECT_EQ(listed, (std::vector<WindowNumber>{b1, a2, a1}));
-    // Minimized windows and windows of other Spaces are in neither view, but they still exist.
-    EXPECT_FALSE(element(b, minimized));
+    // A minimized window is off the window list but still one of its application's windows;
+    // a window of another Space is in neither view, but it still exists.
+    EXPECT_TRUE(element(b, minimized));
     EXPECT_FALSE(element(a, away));
     auto one = copyWindowInfo(kWindowListOptionIncludingWindow, minimized);
     ASSERT_TRUE(one && one->array());
@@ -90,6 +94,99 @@ TEST_F(AccessibilityTest, TheWindowListAndTheAccessibilityViewAgree) {
     ASSERT_EQ(e.setAttributeValue("AXPosition", Point{100, 200}), AXError::success);
     auto after = copyWindowInfo(kWindowListOptionIncludingWindow, a1);
     EXPECT_EQ(rectFromDictionary(*(*after->array())[0].member(kWindowBoundsKey)), (Rect{100, 200, 700, 500}));
+}
+
+TEST_F(AccessibilityTest, MinimizedWindowsAndWindowsOfAHiddenApplicationStayInTheApplicationsWindows) {
+    const sim::Pid a = launch("Alpha");
+    const WindowNumber shown = open(a, {20, 40, 700, 500});
+    const WindowNumber docked = open(a, {300, 60, 500, 400});
+    sim::WindowSpec elsewhere;
+    elsewhere.space = 2;
+    elsewhere.minimized = true;
+    const WindowNumber dockedElsewhere = desktop.openWindow(a, elsewhere).value();
+    const WindowNumber fullScreen = open(a, {100, 100, 600, 400});
+    ASSERT_TRUE(desktop.setMinimized(docked, true));
+    ASSERT_TRUE(desktop.setFullScreen(fullScreen, true));
+    world.advance(2);
+    ASSERT_TRUE(desktop.switchSpace(display, 1));  // the full-screen Space is no longer shown
+    ASSERT_TRUE(desktop.hide(a));
+    world.runUntilIdle();
+
+    auto e = element(a, docked);
+    ASSERT_TRUE(e);
+    std::optional<Value> v;
+    ASSERT_EQ(e->copyAttributeValue("AXMinimized", v), AXError::success);
+    EXPECT_EQ(v->boolValue(), true);
+    EXPECT_TRUE(element(a, shown));           // its application is hidden
+    EXPECT_TRUE(element(a, dockedElsewhere));  // in the Dock, on no Space
+    EXPECT_FALSE(element(a, fullScreen));      // on a full-screen Space that is not shown
+
+    // The window server lists none of them on screen.
+    auto list = copyWindowInfo(kWindowListOptionOnScreenOnly | kWindowListExcludeDesktopElements, kNullWindowID);
+    for (const auto& row : *list->array())
+        EXPECT_NE(static_cast<sim::Pid>(*row.member(kWindowOwnerPIDKey)->integerValue()), a);
+}
+
+TEST_F(AccessibilityTest, FocusNotificationsCarryTheWindowAndComeBeforeItIsAnnouncedOrShown) {
+    const sim::Pid a = launch("Alpha");
+    const WindowNumber first = open(a, {20, 40, 700, 500});
+    struct Heard {
+        std::string name;
+        std::optional<WindowNumber> window;  // the window the element stands for
+        bool onScreen = false;                // the window server's view at delivery
+    };
+    std::vector<Heard> heard;
+    std::shared_ptr<AXObserver> observer;
+    auto lookup = axResolveWindowNumberFunction();
+    ASSERT_EQ(AXObserver::create(a,
+                                 [&](const AXElement& e, const std::string& name, const std::shared_ptr<void>&) {
+                                     std::uint32_t n = 0;
+                                     Heard h{name, std::nullopt, false};
+                                     if (lookup(e, &n) == AXError::success) {
+                                         h.window = n;
+                                         auto row = copyWindowInfo(kWindowListOptionOnScreenOnly, kNullWindowID);
+                                         for (const auto& r : *row->array())
+                                             h.onScreen = h.onScreen || r.member(kWindowNumberKey)->integerValue() == n;
+                                     }
+                                     heard.push_back(h);
+                                 },
+                                 observer),
+              AXError::success);
+    auto context = std::make_shared<int>(0);
+    for (const char* name : {"AXWindowCreated", "AXFocusedWindowChanged", "AXMainWindowChanged"})
+        ASSERT_EQ(observer->addNotification(AXElement::application(a), name, context), AXError::success);
+    ASSERT_EQ(observer->addNotification(element(a, first).value(), "AXWindowDeminiaturized", context), AXError::success);
+    observer->addToMainRunLoop();
+
+    // A new window: the focus moves to it before its creation is announced.
+    const WindowNumber second = open(a, {300, 60, 500, 400});
+    world.runUntilIdle();
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0].name, "AXFocusedWindowChanged");
+    EXPECT_EQ(heard[0].window, second);
+    EXPECT_EQ(heard[1].name, "AXMainWindowChanged");
+    EXPECT_EQ(heard[1].window, second);
+    EXPECT_EQ(heard[2].name, "AXWindowCreated");
+    EXPECT_EQ(heard[2].window, second);
+
+    // Back from the Dock: the focus arrives while the window is not yet shown.
+    desktop.setMinimized(first, true);
+    world.runUntilIdle();
+    heard.clear();
+    auto e = element(a, first).value();
+    ASSERT_EQ(e.setAttributeValue("AXMinimized", false), AXError::success);
+    std::optional<Value> v;
+    e.copyAttributeValue("AXMinimized", v);
+    EXPECT_EQ(v->boolValue(), false);
+    world.runUntilIdle();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].name, "AXFocusedWindowChanged");
+    EXPECT_EQ(heard[0].window, first);
+    EXPECT_FALSE(heard[0].onScreen);
+    world.advance(sim::kDockRestoreSeconds + 0.01);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[2].name, "AXWindowDeminiaturized");
+    EXPECT_TRUE(heard[2].onScreen);
 }
 
 TEST_F(AccessibilityTest, SizesFollowTheWindowsOwnRules) {
@@ -116,7 +213,7 @@ TEST_F(AccessibilityTest, SizesFollowTheWindowsOwnRules) {
         {"maximum", maximum, {1000, 650}, {900, 650}, {900, 650}},
         {"refuses to shrink", stubborn, {400, 700}, {800, 700}, {800, 700}},
         {"late", late, {400, 250}, {800, 600}, {400, 250}},
-        {"clamped to its display", clamped, {2000, 2000}, {1440, 875}, {1440, 875}},
+        {"clamped to its display", clamped, {2000, 2000}, {1440, 876}, {1440, 876}},
     };
     const sim::Pid a = launch("Alpha");
     for (const auto& c : cases) {
@@ -325,6 +422,41 @@ TEST_F(AccessibilityTest, ObserversDeliverOnTheMainQueueInOrderWithTheirContext)
     world.runUntilIdle();
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(desktop.observerCount(a), 0u);
+}
+
+TEST_F(AccessibilityTest, RegistrationsAreRefusedUntilTheApplicationHasFinishedLaunching) {
+    sim::ApplicationSpec spec;
+    spec.name = "Fresh";
+    spec.behaviour.windowCreatedFailures = 2;
+    const sim::Pid a = desktop.launch(spec).value();
+    auto running = RunningApplication::withProcessIdentifier(a);
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(running->isFinishedLaunching());
+    std::vector<std::string> posted;
+    auto token = Workspace::notificationCenter().addObserver(std::string(kRunningApplicationDidFinishLaunchingNotification),
+                                                             nullptr, [&](const Notification& n) {
+                                                                 posted.push_back(n.name);
+                                                                 EXPECT_EQ(Workspace::applicationOf(n)->processIdentifier(), a);
+                                                             });
+
+    // The observer itself is made at once; what it registers is refused for a while.
+    std::shared_ptr<AXObserver> o;
+    ASSERT_EQ(AXObserver::create(a, [](const AXElement&, const std::string&, const std::shared_ptr<void>&) {}, o),
+              AXError::success);
+    const AXElement app = AXElement::application(a);
+    EXPECT_EQ(o->addNotification(app, "AXFocusedWindowChanged", {}), AXError::cannotComplete);
+    world.advance(sim::ApplicationSpec::kDefaultLaunchDuration - 0.01);
+    EXPECT_EQ(o->addNotification(app, "AXFocusedWindowChanged", {}), AXError::cannotComplete);
+    EXPECT_TRUE(posted.empty());
+    world.advance(0.02);
+    EXPECT_TRUE(running->isFinishedLaunching());
+    EXPECT_EQ(posted.size(), 1u);
+    EXPECT_EQ(o->addNotification(app, "AXFocusedWindowChanged", {}), AXError::success);
+
+    // New windows: refused now and then, by a busy application.
+    EXPECT_EQ(o->addNotification(app, "AXWindowCreated", {}), AXError::cannotComplete);
+    EXPECT_EQ(o->addNotification(app, "AXWindowCreated", {}), AXError::cannotComplete);
+    EXPECT_EQ(o->addNotification(app, "AXWindowCreated", {}), AXError::success);
 }
 
 TEST_F(AccessibilityTest, ObserverCreationCanFailUntilTheApplicationIsReady) {

@@ -129,6 +129,7 @@ TEST_F(DefaultsTest, RegisteredValuesAreFallbacksAndNeverWritten) {
     db.registerDefaults({{"animationSpeed", 2.0}});  // a later registration replaces the earlier one
     EXPECT_EQ(db.doubleForKey("animationSpeed"), 2.0);
 
+    ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
     const std::string text = readFile(db.filePath());
     EXPECT_EQ(text.find("animationSpeed"), std::string::npos) << text;
     EXPECT_EQ(open().userValues(), (ValueDictionary{{"enabled", false}}));
@@ -154,6 +155,7 @@ TEST(DefaultsReading, TypedReadsConvertStoredValues) {
         {0.0, false, 0, 0, "0.0"},
         {nan, false, 0, nan, std::nullopt},
         {1e300, true, 0, 1e300, "1e+300"},  // beyond 64 bits: no integer
+        {std::numeric_limits<double>::infinity(), true, 0, std::numeric_limits<double>::infinity(), std::nullopt},
         {"YES", true, 1, 1, "YES"},
         {"yes", true, 1, 1, "yes"},
         {" true\n", true, 1, 1, " true\n"},
@@ -188,6 +190,41 @@ TEST(DefaultsReading, TypedReadsConvertStoredValues) {
         else
             EXPECT_EQ(defaultsDouble(c.stored), c.asDouble) << what;
         EXPECT_EQ(defaultsString(c.stored), c.asString) << what;
+    }
+}
+
+TEST(DefaultsReading, StrictReadsGiveNoValueWhereTheTypedReadsFallBack) {
+    struct Case {
+        Value stored;
+        std::optional<bool> asBool;
+        std::optional<std::int64_t> asInteger;
+        std::optional<double> asDouble;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {true, true, 1, 1},
+        {-3, true, -3, -3},
+        {2.9, true, 2, 2.9},
+        {1e300, true, std::nullopt, 1e300},
+        {nan, std::nullopt, std::nullopt, std::nullopt},
+        {-std::numeric_limits<double>::infinity(), true, std::nullopt, std::nullopt},
+        {" 42 ", true, 42, 42},
+        {"no", false, 0, 0},
+        {"1e999", std::nullopt, std::nullopt, std::nullopt},
+        {"99999999999999999999", true, std::nullopt, 1e20},
+        {"banana", std::nullopt, std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt, std::nullopt},
+        {Bytes{1}, std::nullopt, std::nullopt, std::nullopt},
+        {ValueArray{}, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.stored.description();
+        EXPECT_EQ(readableBool(c.stored), c.asBool) << what;
+        EXPECT_EQ(readableInteger(c.stored), c.asInteger) << what;
+        EXPECT_EQ(readableDouble(c.stored), c.asDouble) << what;
+        // The typed reads are these with false and 0 in place of none.
+        EXPECT_EQ(defaultsBool(c.stored), c.asBool.value_or(false)) << what;
+        EXPECT_EQ(defaultsInteger(c.stored), c.asInteger.value_or(0)) << what;
     }
 }
 
@@ -231,6 +268,7 @@ TEST_F(DefaultsTest, LeftoverTemporaryFilesNeverReplaceTheGoodFile) {
     EXPECT_TRUE(db.boolForKey("enabled"));
     EXPECT_TRUE(log.entries().empty());
     EXPECT_EQ(db.set("innerGap", 4.0), Defaults::WriteResult::ok);
+    ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
     EXPECT_EQ(open().doubleForKey("innerGap"), 4.0);
     EXPECT_TRUE(unreadableFilesIn(dir()).empty());
 }
@@ -260,6 +298,7 @@ TEST_F(DefaultsTest, ACrashAtAnyPointKeepsAWholeState) {
                 db.set("counter", i);
                 db.set("payload", payload);
                 if (ready[1] >= 0) {
+                    db.flush();
                     const char byte = 1;
                     (void)!::write(ready[1], &byte, 1);
                     ::close(ready[1]);
@@ -298,8 +337,7 @@ TEST_F(DefaultsTest, AnUnreadableFileIsMovedAsideAndDefaultsUsed) {
         {"not JSON", "{\"enabled\": tru", "not valid JSON"},
         {"empty", "", "not valid JSON"},
         {"not an object", "[1, 2]", "does not hold an object"},
-        {"bad data", R"({"enabled": false, "appRules.v1": {"$data": "%%%"}})", "appRules.v1.$data: not valid base64"},
-        {"bad integer", R"({"workspaceCount.v1": 18446744073709551615})", "workspaceCount.v1: integer out of range"},
+        {"nested too deep", "{\"a\": " + std::string(300, '[') + std::string(300, ']') + "}", "deeper than 256 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,6 +364,7 @@ TEST_F(DefaultsTest, AnUnreadableFileIsMovedAsideAndDefaultsUsed) {
 
         // The next change starts a new file and leaves the old one aside.
         EXPECT_EQ(db.set("enabled", false), Defaults::WriteResult::ok);
+        ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
         EXPECT_FALSE(Defaults(dir, "org.sliverine.Tests").boolForKey("enabled"));
         EXPECT_EQ(unreadableFilesIn(dir).size(), 1u);
     }
@@ -362,12 +401,20 @@ TEST_F(DefaultsTest, AFailedWriteIsReportedAndCarriedByTheNextOne) {
     Defaults db = open();
     {
         LogCapture log;
-        EXPECT_EQ(db.set("innerGap", 3.0), Defaults::WriteResult::writeFailed);
+        // The change costs the caller no file work, so it cannot fail there.
+        EXPECT_EQ(db.set("innerGap", 3.0), Defaults::WriteResult::ok);
+        EXPECT_EQ(db.flush(), Defaults::WriteResult::writeFailed);
         EXPECT_TRUE(log.contains("Cannot create"));
+        EXPECT_TRUE(log.contains(std::strerror(EEXIST)) || log.contains(std::strerror(ENOTDIR)));
+        // Nothing new: no new attempt, and nothing new logged.
+        const auto logged = log.entries().size();
+        EXPECT_EQ(db.flush(), Defaults::WriteResult::writeFailed);
+        EXPECT_EQ(db.doubleForKey("innerGap"), 3.0);
+        EXPECT_LE(log.entries().size(), logged + 1);
     }
-    EXPECT_EQ(db.doubleForKey("innerGap"), 3.0);
     fs::remove(dir());
     EXPECT_EQ(db.set("outerGap", 5.0), Defaults::WriteResult::ok);
+    EXPECT_EQ(db.flush(), Defaults::WriteResult::ok);
     Defaults reopened = open();
     EXPECT_EQ(reopened.doubleForKey("innerGap"), 3.0);
     EXPECT_EQ(reopened.doubleForKey("outerGap"), 5.0);
@@ -389,6 +436,7 @@ TEST_F(DefaultsTest, ConcurrentWritersLoseNothing) {
         });
     }
     for (auto& t : threads) t.join();
+    ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
     Defaults reopened = open();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(reopened.integerForKey("writer." + std::to_string(t)), kWrites);
     EXPECT_EQ(reopened.objectForKey("shared"), db.objectForKey("shared"));  // the last write is on disk
@@ -406,6 +454,7 @@ TEST(DefaultsStandard, FollowsTheInstalledProcessContext) {
         EXPECT_EQ(db->bundleIdentifier(), "org.sliverine.Tests");
         EXPECT_EQ(db->filePath(), first.path / ".config" / "org.sliverine.Tests" / "defaults.json");
         db->set("enabled", true);
+        db->flush();
         EXPECT_TRUE(fs::exists(db->filePath()));
     }
     ScopedProcessContext context(ProcessContext{std::string(builtInBundleIdentifier()), std::nullopt, second.path, std::nullopt});
@@ -413,4 +462,150 @@ TEST(DefaultsStandard, FollowsTheInstalledProcessContext) {
     EXPECT_EQ(db->bundleIdentifier(), "org.sliverine.Sliverine");
     EXPECT_EQ(db->filePath(), second.path / "org.sliverine.Sliverine" / "defaults.json");
     EXPECT_FALSE(db->hasValue("enabled"));
+}
+
+TEST_F(DefaultsTest, AFileIsReadKeyByKeyAndUnreadableValuesAreKeptAsTheyWere) {
+    writeFile(dir() / "defaults.json", R"({
+  "enabled": false,
+  "innerGap": 4.0,
+  "unknown": null,
+  "list": [1, null],
+  "list.unreadable": "kept earlier",
+  "big": 9223372036854775808,
+  "blob": {"$data": "!!!"}
+})");
+    {
+        LogCapture log;
+        Defaults db = open();
+        EXPECT_FALSE(db.boolForKey("enabled"));
+        EXPECT_EQ(db.doubleForKey("innerGap"), 4.0);
+        for (const char* gone : {"unknown", "list", "big", "blob"}) EXPECT_FALSE(db.objectForKey(gone)) << gone;
+        EXPECT_EQ(db.stringForKey("list.unreadable"), "kept earlier");  // never replaced
+        EXPECT_TRUE(unreadableFilesIn(dir()).empty());
+        for (const char* said : {"list cannot be read", "kept as list.unreadable.2", "big cannot be read",
+                                 "kept as big.unreadable", "blob cannot be read", "not valid base64"})
+            EXPECT_TRUE(log.contains(said)) << said;
+        ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
+    }
+    // The file is brought in line at once: the values kept aside stand as they were written.
+    auto json = parseJson(readFile(dir() / "defaults.json"));
+    ASSERT_TRUE(json);
+    EXPECT_EQ(*json, *parseJson(R"({"enabled": false, "innerGap": 4.0, "unknown": null, "list.unreadable": "kept earlier",
+                                   "list.unreadable.2": [1, null], "big.unreadable": 9223372036854775808,
+                                   "blob.unreadable": {"$data": "!!!"}})"));
+    {
+        LogCapture log;
+        Defaults db = open();
+        EXPECT_TRUE(log.entries().empty());  // nothing is kept aside twice
+        // A change of a kept member replaces it like any value.
+        db.set("unknown", 1);
+        db.remove("blob.unreadable");
+    }
+    json = parseJson(readFile(dir() / "defaults.json"));
+    EXPECT_EQ((*json)["unknown"], 1);
+    EXPECT_FALSE(json->contains("blob.unreadable"));
+    EXPECT_TRUE(json->contains("big.unreadable"));
+}
+
+TEST_F(DefaultsTest, KeepingAsideNeverReplacesAValueKeptEarlier) {
+    Defaults db = open();
+    db.registerDefaults({{"rules", "registered"}});
+    db.set("rules", "first");
+    EXPECT_EQ(db.keepAside("rules"), "rules.unreadable");
+    EXPECT_FALSE(db.hasValue("rules"));
+    EXPECT_EQ(db.stringForKey("rules"), "registered");  // the fallback shows again
+    db.set("rules", "second");
+    LogCapture log;
+    const Log owner("org.sliverine.Tests", "settings");
+    EXPECT_EQ(keepUnreadableValue(db, "rules", "not a list", "the default", owner), "rules.unreadable.2");
+    EXPECT_TRUE(log.contains("The stored value rules cannot be read (not a list); it is kept as rules.unreadable.2 and the "
+                             "default is used"));
+    EXPECT_EQ(keepUnreadableValue(db, "rules", "not a list", "the default", owner), std::nullopt);  // nothing left
+    EXPECT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(db.stringForKey("rules.unreadable"), "first");
+    EXPECT_EQ(db.stringForKey("rules.unreadable.2"), "second");
+    ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
+    EXPECT_EQ(open().userValues(), db.userValues());
+}
+
+TEST_F(DefaultsTest, DeeplyNestedFilesAreUnreadableNotACrash) {
+    for (const char* open : {"[", "{\"a\":"}) {
+        SCOPED_TRACE(open);
+        std::string text = "{\"junk\": ";
+        for (int i = 0; i < 5000; ++i) text += open;
+        writeFile(dir() / "defaults.json", text);  // not even closed: the depth is seen first
+        LogCapture log;
+        Defaults db = this->open();
+        EXPECT_TRUE(db.userValues().empty());
+        EXPECT_TRUE(log.contains("deeper than"));
+        EXPECT_EQ(unreadableFilesIn(dir()).size(), 1u);
+        for (const auto& f : unreadableFilesIn(dir())) fs::remove(f);
+    }
+    // As deep as allowed still reads.
+    std::string text = "{\"deep\": ";
+    for (std::size_t i = 1; i < kMaxNestingDepth; ++i) text += "[";
+    for (std::size_t i = 1; i < kMaxNestingDepth; ++i) text += "]";
+    writeFile(dir() / "defaults.json", text + "}");
+    EXPECT_TRUE(open().hasValue("deep"));
+}
+
+TEST_F(DefaultsTest, ASymbolicLinkAtTheFileStaysAndItsTargetIsWritten) {
+    const fs::path target = home.path / "dotfiles" / "sliverine.json";
+    writeFile(target, R"({"innerGap": 2.0})");
+    fs::create_directories(dir());
+    fs::create_symlink(target, dir() / "defaults.json");
+    {
+        Defaults db = open();
+        EXPECT_EQ(db.doubleForKey("innerGap"), 2.0);
+        db.set("innerGap", 6.0);
+        ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir() / "defaults.json"));
+    EXPECT_NE(readFile(target).find("\"innerGap\": 6.0"), std::string::npos);
+    EXPECT_EQ(filesIn(target.parent_path()), std::vector<fs::path>{"sliverine.json"});  // no temporary file left
+    EXPECT_EQ(open().doubleForKey("innerGap"), 6.0);
+}
+
+TEST_F(DefaultsTest, TemporaryFilesOfWritersThatNoLongerRunAreRemovedAtOpen) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);  // a pid that runs no more
+    const fs::path stale = dir() / ("defaults.json." + std::to_string(child) + ".tmp");
+    const fs::path mine = dir() / ("defaults.json." + std::to_string(processIdentifier()) + ".tmp");
+    const fs::path other = dir() / "defaults.json.notes.tmp";
+    writeFile(stale, "{");
+    writeFile(mine, "{");
+    writeFile(other, "{");
+    Defaults db = open();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(mine));  // a writer of this process may be at work
+    EXPECT_TRUE(fs::exists(other));
+}
+
+TEST_F(DefaultsTest, MessagesSayWhy) {
+    writeFile(dir() / "defaults.json", "{\n  \"enabled\": tru\n}");
+    {
+        LogCapture log;
+        Defaults db = open();
+        EXPECT_TRUE(log.contains("parse error at line 3, column")) << (log.entries().empty() ? "" : log.entries()[0].message);
+    }
+    // A folder that cannot be made is said once, with the system's reason, until it changes.
+    for (const auto& f : filesIn(dir())) fs::remove(dir() / f);
+    fs::remove(dir());
+    writeFile(dir(), "in the way");
+    LogCapture log;
+    Defaults db = open();
+    for (int i = 0; i < 3; ++i) {
+        db.set("innerGap", double(i));
+        EXPECT_EQ(db.flush(), Defaults::WriteResult::writeFailed);
+    }
+    std::size_t said = 0;
+    for (const auto& e : log.entries()) said += e.message.find("Cannot create") != std::string::npos;
+    EXPECT_EQ(said, 1u);
+    ASSERT_TRUE(db.lastWriteError());
+    EXPECT_NE(db.lastWriteError()->find(dir().string()), std::string::npos);
+    fs::remove(dir());
+    EXPECT_EQ(db.flush(), Defaults::WriteResult::ok);
+    EXPECT_FALSE(db.lastWriteError());
 }

@@ -138,12 +138,14 @@ TEST_F(DesktopTest, FullScreenMakesAndRemovesASpace) {
     const Pid a = launch("Alpha");
     const WindowNumber w = open(a, {100, 100, 800, 600});
     ASSERT_TRUE(desktop.setFullScreen(w, true));
+    world.advance(1);
     const auto shown = desktop.display(d).value();
     ASSERT_EQ(shown.spaces.size(), 2u);
     EXPECT_TRUE(shown.spaces[1].fullScreen);
     EXPECT_EQ(shown.currentSpace, shown.spaces[1].id);
     EXPECT_EQ(desktop.window(w)->frame, (Rect{0, 0, 1440, 900}));
     ASSERT_TRUE(desktop.setFullScreen(w, false));
+    world.advance(1);
     EXPECT_EQ(desktop.display(d)->spaces.size(), 1u);
     EXPECT_EQ(desktop.display(d)->currentSpace, ordinary);
     EXPECT_EQ(desktop.window(w)->frame, (Rect{100, 100, 800, 600}));

@@ -183,3 +183,22 @@ TEST(PropertyList, Base64) {
     for (const char* bad : {"Zg", "Zg=", "Z===", "Zg==Zg==", "Zm9v\n", "Zm 9", "Zh==", "Zm9=", "Zm=v", "****"})
         EXPECT_FALSE(base64Decode(bad)) << bad;
 }
+
+TEST(PropertyList, NestingDeeperThanTheBoundFailsInsteadOfExhaustingTheStack) {
+    // Built from text: the parser and the value's destruction do not recurse; the decoder does.
+    const auto nested = [](std::size_t levels, const char* open, const char* close) {
+        std::string text;
+        for (std::size_t i = 0; i < levels; ++i) text += open;
+        text += "1";
+        for (std::size_t i = 0; i < levels; ++i) text += close;
+        return *parseJson(text);
+    };
+    std::string error;
+    EXPECT_TRUE(valueFromJson(nested(kMaxNestingDepth, "[", "]"), &error)) << error;
+    EXPECT_TRUE(valueFromJson(nested(kMaxNestingDepth, "{\"$dict\": {\"a\": ", "}}"), &error)) << error;
+    for (const auto& [open, close] : {std::pair{"[", "]"}, std::pair{"{\"a\": ", "}"}}) {
+        EXPECT_FALSE(valueFromJson(nested(kMaxNestingDepth + 1, open, close), &error));
+        EXPECT_NE(error.find("nested deeper than 256 levels"), std::string::npos) << error;
+        EXPECT_FALSE(valueFromJson(nested(5000, open, close), &error));
+    }
+}

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "platform/appkit/RunningApplication.hpp"
+#include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/Scene.hpp"
@@ -38,6 +40,58 @@ TEST_F(SceneTest, TheDefaultSceneLoads) {
     std::size_t onScreen = 0;
     for (const auto& w : d.windows()) onScreen += w.onScreen;
     EXPECT_GE(onScreen, 6u);
+
+    // What a person meets every day: a notched built-in display with the Dock, a terminal in
+    // character cells, a tab group and an agent with a window.
+    EXPECT_TRUE(d.dock());
+    const auto screens = Screen::screens();
+    EXPECT_EQ(screens[0].safeAreaInsets.top, kNotchDepth);
+    EXPECT_EQ(d.displays()[0].visibleFrame, (Rect{0, kNotchedMenuBarHeight, 1512, 982 - kNotchedMenuBarHeight - 70}));
+    std::map<std::uint64_t, int> tabs;
+    bool cells = false;
+    bool agentWindow = false;
+    for (const auto& w : d.windows()) {
+        if (w.tabGroup) ++tabs[*w.tabGroup];
+        cells = cells || w.behaviour.cellSize;
+        agentWindow = agentWindow || d.application(w.pid)->policy == AppPolicy::accessory;
+    }
+    EXPECT_EQ(tabs.size(), 1u);
+    EXPECT_EQ(tabs.begin()->second, 3);
+    EXPECT_TRUE(cells);
+    EXPECT_TRUE(agentWindow);
+}
+
+TEST_F(SceneTest, ScenesDeclareDocksNotchesTabsAndApplicationHabits) {
+    auto path = write("habits.json", R"({
+      "displays": [ { "frame": { "x": 0, "y": 0, "width": 1512, "height": 982 }, "notch": true },
+                    { "frame": { "x": 1512, "y": 0, "width": 1920, "height": 1080 }, "menuBarHeight": 30 } ],
+      "dock": { "display": 1, "edge": "left", "size": 60, "autohide": true },
+      "refusesActivationRequests": true,
+      "applications": [ { "name": "Term", "launchDuration": 2, "windowCreatedFailures": 1,
+                          "enhancedUserInterface": true, "animationSteps": 3, "animationStepSeconds": 0.05,
+                          "animationEndsOff": -2,
+                          "windows": [ { "title": "a", "cellSize": { "width": 8, "height": 17 } },
+                                       { "title": "b", "tabOf": 0 } ] } ]
+    })");
+    std::string error;
+    ASSERT_TRUE(world.loadScene(path, &error)) << error;
+    Desktop& d = world.desktop();
+    const auto displays = d.displays();
+    EXPECT_EQ(displays[0].menuBarHeight, kNotchedMenuBarHeight);
+    EXPECT_EQ(displays[1].menuBarHeight, 30);
+    EXPECT_EQ(displays[1].visibleFrame, (Rect{1512 + 4, 30, 1920 - 4, 1050}));
+    EXPECT_EQ(d.dock(), (DockSpec{displays[1].id, DockEdge::left, 60, true}));
+    const auto windows = d.windows();
+    ASSERT_EQ(windows.size(), 2u);
+    const auto app = d.application(windows[0].pid).value();
+    EXPECT_EQ(app.behaviour.windowCreatedFailures, 1);
+    EXPECT_EQ(app.behaviour.animationSteps, 3);
+    EXPECT_EQ(app.behaviour.animationStepSeconds, 0.05);
+    EXPECT_EQ(app.behaviour.animationEndsOff, -2);
+    EXPECT_FALSE(RunningApplication::withProcessIdentifier(app.pid)->isFinishedLaunching());
+    EXPECT_FALSE(RunningApplication::withProcessIdentifier(app.pid)->activate());
+    EXPECT_EQ(windows[1].behaviour.cellSize, (Size{8, 17}));
+    EXPECT_TRUE(windows[0].tabGroup && windows[0].tabGroup == windows[1].tabGroup);
 }
 
 TEST_F(SceneTest, AScenesContentsBuildTheDesktop) {
@@ -102,6 +156,25 @@ TEST_F(SceneTest, AnErrorNamesTheFileThePlaceAndWhatIsWrong) {
          "applications.0.windows.1: cannot be opened (a window number in use, or a Space no display has)"},
         {R"({ "displays": [)" + display + R"(], "applications": [ { "name": "A", "windows": [ { "space": 42 } ] } ] })",
          "applications.0.windows.0: cannot be opened (a window number in use, or a Space no display has)"},
+        {R"({ "displays": [)" + display + R"(], "dock": { "edge": "top" } })", "dock.edge: expected \"bottom\", \"left\" or \"right\""},
+        {R"({ "displays": [)" + display + R"(], "dock": { "display": 1 } })", "dock.display: expected the index of one of the scene's displays"},
+        {R"({ "displays": [)" + display + R"(], "dock": { "size": 0 } })", "dock.size: expected a depth in points from 4 to 300"},
+        {R"({ "displays": [)" + display + R"(], "dock": { "hidden": true } })", "dock.hidden: unknown key"},
+        {R"({ "displays": [ { "frame": { "x": 0, "y": 0, "width": 100, "height": 100 }, "menuBarHeight": -1 } ] })",
+         "displays.0.menuBarHeight: expected a height in points, 0 or more and less than the display's"},
+        {R"({ "displays": [ { "frame": { "x": 0, "y": 0, "width": 100, "height": 100 }, "notch": "yes" } ] })",
+         "displays.0.notch: expected a Boolean"},
+        {R"({ "displays": [)" + display + R"(], "applications": [ { "name": "A", "windows": [ { "tabOf": 0 } ] } ] })",
+         "applications.0.windows.0.tabOf: expected the index of an earlier window of the application"},
+        {R"({ "displays": [)" + display +
+             R"(], "applications": [ { "name": "A", "windows": [ { "cellSize": { "width": 0, "height": 16 } } ] } ] })",
+         "applications.0.windows.0.cellSize: a character cell is at least 1 point wide and high"},
+        {R"({ "displays": [)" + display + R"(], "applications": [ { "name": "A", "animationSteps": 0 } ] })",
+         "applications.0.animationSteps: expected a count of steps from 1 to 120"},
+        {R"({ "displays": [)" + display + R"(], "applications": [ { "name": "A", "launchDuration": -1 } ] })",
+         "applications.0.launchDuration: expected a number of seconds, 0 or more"},
+        {R"({ "displays": [)" + display + R"(], "applications": [ { "name": "A", "windowCreatedFailures": -2 } ] })",
+         "applications.0.windowCreatedFailures: expected a count, 0 or more"},
     };
     int i = 0;
     for (const auto& c : cases) {

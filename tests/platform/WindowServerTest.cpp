@@ -132,7 +132,7 @@ TEST_F(WindowServerTest, ScreensAreInBottomLeftCoordinatesWithTheirDisplayNumber
     auto screens = Screen::screens();
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1440, 900}));
-    EXPECT_EQ(screens[0].visibleFrame, (Rect{0, 0, 1440, 875}));
+    EXPECT_EQ(screens[0].visibleFrame, (Rect{0, 0, 1440, 876}));
     EXPECT_EQ(screens[1].frame, (Rect{1440, 0, 1920, 1080}));  // 900 - (-180 + 1080)
     EXPECT_EQ(screens[0].deviceDescription.at(std::string(kScreenNumberKey)), Value(static_cast<std::int64_t>(main)));
     EXPECT_EQ(screens[1].localizedName, "Display 2");
@@ -159,6 +159,7 @@ TEST_F(WindowServerTest, ManagedSpacesDescribeEveryDisplaysCurrentSpace) {
     const sim::Pid a = launch("Alpha");
     const WindowNumber w = open(a, {10, 40, 600, 400});
     desktop.setFullScreen(w, true);
+    world.advance(1);
     auto answer = spaces();
     ASSERT_TRUE(answer && answer->array() && answer->array()->size() == 2);
     const Value& first = (*answer->array())[0];

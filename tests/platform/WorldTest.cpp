@@ -17,6 +17,7 @@ TEST(World, InstallsItsEngineAndAPrivateHomeWhileItLives) {
         EXPECT_EQ(bundleIdentifier(), "org.sliverine.Sliverine");
         EXPECT_EQ(world.configDirectory(), home / ".config");
         ASSERT_EQ(Defaults::standard()->set("innerGap", Value(12.0)), Defaults::WriteResult::ok);
+        ASSERT_EQ(Defaults::standard()->flush(), Defaults::WriteResult::ok);
         EXPECT_TRUE(std::filesystem::exists(home / ".config" / "org.sliverine.Sliverine"));
     }
     EXPECT_EQ(sim::World::current(), nullptr);

@@ -167,9 +167,18 @@ TEST_F(SettingsLoad, LimitsAndRepairsOfScalarSettings) {
         db->set(c.key, c.storedValue);
         auto s = start();
         EXPECT_EQ(c.read(*s), c.expected) << c.key << " = " << c.storedValue.description();
-        // Limits never write: the stored value stays until the property is next assigned.
-        EXPECT_EQ(stored(c.key)->description(), c.storedValue.description()) << c.key;
+        // Limits never write: the stored value stays until the property is next assigned. A
+        // number that is not finite is no value of the key: it is kept aside.
+        const std::string aside = std::string(c.key) + ".unreadable";
+        const bool finite = !c.storedValue.doubleValue() || std::isfinite(*c.storedValue.doubleValue());
+        const auto kept = stored(finite ? c.key : aside);
+        ASSERT_TRUE(kept) << c.key;
+        EXPECT_EQ(kept->description(), c.storedValue.description()) << c.key;
+        if (!finite) {
+            EXPECT_FALSE(stored(c.key));
+        }
         db->remove(c.key);
+        db->remove(aside);
     }
 }
 
@@ -229,12 +238,12 @@ TEST_F(SettingsLoad, ManagedDisplaysMigration) {
     db->set("managedDisplayIDs.v1", ValueArray{});
     EXPECT_TRUE(start()->managedDisplayIDs.get().empty());
 
-    // A value of another kind reads as absent but is not written over.
+    // A value of another kind is kept aside; the key is then absent and seeded as for a new user.
     db->set("managedDisplayIDs.v1", ValueArray{Value("A"), Value(3)});
     auto s = start();
     EXPECT_EQ(s->managedDisplayIDs.get(), std::vector<std::string>{kDisplay});
-    EXPECT_EQ(stored("managedDisplayIDs.v1"), Value(ValueArray{Value("A"), Value(3)}));
-    EXPECT_EQ(stored("managedDisplayIDs.v1.unreadable"), stored("managedDisplayIDs.v1"));
+    EXPECT_EQ(stored("managedDisplayIDs.v1"), Value(ValueArray{Value(kDisplay)}));
+    EXPECT_EQ(stored("managedDisplayIDs.v1.unreadable"), Value(ValueArray{Value("A"), Value(3)}));
 }
 
 TEST_F(SettingsLoad, WidthListsAtLoad) {
@@ -249,8 +258,10 @@ TEST_F(SettingsLoad, WidthListsAtLoad) {
     const Case cases[] = {
         {"empty list", numbers({}), std::nullopt, {0.5}, {}, std::nullopt},
         {"all out of range", numbers({1.5, 0}), std::nullopt, {0.5}, {}, std::nullopt},
-        {"a text inside", ValueArray{Value(0.25), Value("x")}, std::nullopt, {0.5}, {}, std::nullopt},
-        {"not a list", Value(0.25), std::nullopt, {0.5}, {}, std::nullopt},
+        // Unreadable lists are kept aside and the registered presets are used, as the log says.
+        {"a text inside", ValueArray{Value(0.25), Value("x")}, std::nullopt, {0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 0.75}, {},
+         std::nullopt},
+        {"not a list", Value(0.25), std::nullopt, {0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 0.75}, {}, std::nullopt},
         {"order kept", numbers({0.75, 0.25}), std::nullopt, {0.75, 0.25}, {}, std::nullopt},
         {"near-duplicates kept", numbers({0.5, 0.501}), std::nullopt, {0.5, 0.501}, {}, std::nullopt},
         {"custom widths repaired", numbers({0.25, 0.45}), numbers({0.4501, 0.5}), {0.25, 0.45}, {0.4501},
@@ -262,8 +273,7 @@ TEST_F(SettingsLoad, WidthListsAtLoad) {
          {0.15, 0.9}, std::nullopt},
     };
     for (const auto& c : cases) {
-        db->remove("widthPresets");
-        db->remove("customWidths.v1");
+        for (const auto& [key, value] : db->userValues()) db->remove(key);
         if (c.presets) db->set("widthPresets", *c.presets);
         if (c.customs) db->set("customWidths.v1", *c.customs);
         const auto before = stored("customWidths.v1");
@@ -271,7 +281,8 @@ TEST_F(SettingsLoad, WidthListsAtLoad) {
         EXPECT_EQ(s->widthPresets.get(), c.expectedPresets) << c.name;
         EXPECT_EQ(s->customWidths.get(), c.expectedCustoms) << c.name;
         EXPECT_EQ(stored("customWidths.v1"), c.writtenCustoms ? c.writtenCustoms : before) << c.name;
-        EXPECT_EQ(stored("widthPresets"), c.presets) << c.name;
+        const bool keptAside = stored("widthPresets.unreadable").has_value();
+        EXPECT_EQ(stored(keptAside ? "widthPresets.unreadable" : "widthPresets"), c.presets) << c.name;
     }
 }
 
@@ -392,56 +403,124 @@ TEST_F(SettingsLoad, StoredBindingsAreMergedAndNotWrittenBack) {
     storeJson("bindings.v1", R"({"focusLeft":[{"keyCode":123}]})");
     s = start();
     EXPECT_EQ(s->bindings.get(), defaultBindings());
-    EXPECT_EQ(storedJson("bindings.v1"), *platform::parseJson(R"({"focusLeft":[{"keyCode":123}]})"));
-    EXPECT_EQ(storedJson("bindings.v1.unreadable"), storedJson("bindings.v1"));
+    EXPECT_FALSE(stored("bindings.v1"));
+    EXPECT_EQ(storedJson("bindings.v1.unreadable"), *platform::parseJson(R"({"focusLeft":[{"keyCode":123}]})"));
 }
 
-TEST_F(SettingsLoad, AWrongTypeForEveryKindOfSetting) {
+TEST_F(SettingsLoad, AnUnreadableValueOfEveryKeyGivesTheRegisteredFallbackAndIsKeptAside) {
+    using Check = std::function<bool(const AppSettings&)>;
     struct Case {
-        const char* kind;
         const char* key;
         Value wrong;
-        std::function<bool(const AppSettings&)> fellBack;
-        bool keptAside;
+        Check fellBack;
     };
     const Value data(platform::bytesOf("{}"));
+    const Value word("banana");
+    const std::vector<double> presets{0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 0.75};
     const Case cases[] = {
-        {"Boolean", "enabled", data, [](const AppSettings& s) { return !s.enabled.get(); }, true},
-        {"Boolean from a number", "showMinimap", Value(0), [](const AppSettings& s) { return !s.showMinimap.get(); }, false},
-        {"Boolean from a word", "enabled", Value("maybe"), [](const AppSettings& s) { return !s.enabled.get(); }, true},
-        {"integer", "workspaceCount.v1", Value(ValueArray{}), [](const AppSettings& s) { return s.workspaceCount.get() == 1; }, true},
-        {"number", "innerGap", Value(platform::ValueDictionary{}), [](const AppSettings& s) { return s.innerGap.get() == 0; }, true},
-        {"raw text", "centerMode", Value(3), [](const AppSettings& s) { return s.centerMode.get() == CenterMode::never; }, true},
-        {"text", "windowTransferDisplayID.v1", data, [](const AppSettings& s) { return s.windowTransferDisplayID.get().empty(); }, true},
-        {"colour text", "indicatorColor", Value(true), [](const AppSettings& s) { return s.indicatorColor.get().isAccent(); }, true},
-        {"language", "language", Value(ValueArray{Value("de")}), [](const AppSettings& s) { return !s.language.get(); }, true},
-        {"list of texts", "managedDisplayIDs.v1", Value("A"),
-         [](const AppSettings& s) { return s.managedDisplayIDs.get() == std::vector<std::string>{kDisplay}; }, true},
-        {"list of numbers", "widthPresets", Value("0.5"),
-         [](const AppSettings& s) { return s.widthPresets.get() == std::vector<double>{0.5}; }, true},
-        {"list of numbers", "customWidths.v1", Value(ValueArray{Value(true)}),
-         [](const AppSettings& s) { return s.customWidths.get().empty(); }, true},
-        {"record", "wideloomDock.v1", Value("enabled"), [](const AppSettings& s) { return !s.wideloomDock.get().enabled; }, true},
-        {"record", "reservedEdges.v1", Value(platform::bytesOf("[1,2]")),
-         [](const AppSettings& s) { return s.reservedEdges.get() == ReservedEdges{}; }, true},
-        {"record table", "displayReservedEdges.v1", Value(platform::bytesOf("not json")),
-         [](const AppSettings& s) { return s.displayReservedEdges.get().empty(); }, true},
-        {"rules", "appRules.v1", Value(12), [](const AppSettings& s) { return s.appRules.get().size() == 3; }, true},
-        {"bindings", "bindings.v1", Value(ValueArray{}), [](const AppSettings& s) { return s.bindings.get() == defaultBindings(); }, true},
-        {"tutorial", "tutorial.v1", data, [](const AppSettings& s) { return s.tutorialState.get() == TutorialState::notOffered; }, true},
+        {"enabled", word, [](const AppSettings& s) { return s.enabled.get(); }},
+        {"wideloomDock.v1", Value("enabled"), [](const AppSettings& s) { return s.wideloomDock.get() == WideloomDockSettings{}; }},
+        {"managedDisplayIDs.v1", Value("A"), [](const AppSettings& s) { return s.managedDisplayIDs.get() == std::vector<std::string>{kDisplay}; }},
+        {"displayStripLayout", Value(ValueArray{}), [](const AppSettings& s) { return s.displayStripLayout.get() == DisplayStripLayout::single; }},
+        {"workspacesEnabled.v1", word, [](const AppSettings& s) { return !s.workspacesEnabled.get(); }},
+        {"workspaceCount.v1", Value("many"), [](const AppSettings& s) { return s.workspaceCount.get() == 4; }},
+        {"windowTransferDisplayID.v1", data, [](const AppSettings& s) { return s.windowTransferDisplayID.get().empty(); }},
+        {"animations", Value("maybe"), [](const AppSettings& s) { return s.animations.get(); }},
+        {"animationSpeed", Value("fast"), [](const AppSettings& s) { return s.animationSpeed.get() == 1.8; }},
+        {"innerGap", Value("wide"), [](const AppSettings& s) { return s.innerGap.get() == 8; }},
+        {"outerGap", Value(platform::ValueDictionary{}), [](const AppSettings& s) { return s.outerGap.get() == 8; }},
+        {"reservedEdges.v1", Value(platform::bytesOf("[1,2]")), [](const AppSettings& s) { return s.reservedEdges.get() == ReservedEdges{}; }},
+        {"displayReservedEdges.v1", Value(platform::bytesOf("not json")), [](const AppSettings& s) { return s.displayReservedEdges.get().empty(); }},
+        {"widthPresets", Value("0.5"), [presets](const AppSettings& s) { return s.widthPresets.get() == presets; }},
+        {"customWidths.v1", Value(ValueArray{Value(true)}), [](const AppSettings& s) { return s.customWidths.get().empty(); }},
+        {"newWindowWidth", Value("half"), [](const AppSettings& s) { return s.newWindowWidth.get() == 0.5; }},
+        {"centerMode", Value(3), [](const AppSettings& s) { return s.centerMode.get() == CenterMode::never; }},
+        {"focusAcrossDisplayEdges.v1", data, [](const AppSettings& s) { return !s.focusAcrossDisplayEdges.get(); }},
+        {"focusFollowsMouse", word, [](const AppSettings& s) { return !s.focusFollowsMouse.get(); }},
+        {"focusFollowsMouseDelay", word, [](const AppSettings& s) { return s.focusFollowsMouseDelay.get() == 0.15; }},
+        {"mouseFollowsFocus", word, [](const AppSettings& s) { return !s.mouseFollowsFocus.get(); }},
+        {"acceptsURLCommands.v1", word, [](const AppSettings& s) { return !s.acceptsURLCommands.get(); }},
+        {"swipeEnabled", word, [](const AppSettings& s) { return s.swipeEnabled.get(); }},
+        {"swipeFingers", Value("three"), [](const AppSettings& s) { return s.swipeFingers.get() == 4; }},
+        {"swipeSensitivity", word, [](const AppSettings& s) { return s.swipeSensitivity.get() == 1.6; }},
+        {"invertSwipe", word, [](const AppSettings& s) { return !s.invertSwipe.get(); }},
+        {"modifierScroll", word, [](const AppSettings& s) { return s.modifierScroll.get(); }},
+        {"swipeRelease", Value(1), [](const AppSettings& s) { return s.swipeRelease.get() == SwipeRelease::snap; }},
+        {"appRules.v1", Value(12), [](const AppSettings& s) { return s.appRules.get().size() == 3; }},
+        {"bindings.v1", Value(ValueArray{}), [](const AppSettings& s) { return s.bindings.get() == defaultBindings(); }},
+        {"showMinimap", word, [](const AppSettings& s) { return s.showMinimap.get(); }},
+        {"showFocusBorder", word, [](const AppSettings& s) { return !s.showFocusBorder.get(); }},
+        {"focusBorderWidth", word, [](const AppSettings& s) { return s.focusBorderWidth.get() == 3; }},
+        {"focusIndicatorStyle", data, [](const AppSettings& s) { return s.focusIndicatorStyle.get() == FocusIndicatorStyle::outline; }},
+        {"indicatorColor", Value(true), [](const AppSettings& s) { return s.indicatorColor.get().isAccent(); }},
+        {"appearance", data, [](const AppSettings& s) { return s.appearance.get() == AppAppearance::system; }},
+        {"language", Value(ValueArray{Value("de")}), [](const AppSettings& s) { return !s.language.get(); }},
+        {"tutorial.v1", data, [](const AppSettings& s) { return s.tutorialState.get() == TutorialState::notOffered; }},
+        {"showEdgeArrows", word, [](const AppSettings& s) { return s.showEdgeArrows.get(); }},
+        {"dimInactive", word, [](const AppSettings& s) { return !s.dimInactive.get(); }},
+        {"dimAmount", word, [](const AppSettings& s) { return s.dimAmount.get() == 0.35; }},
+        {"carouselMode", word, [](const AppSettings& s) { return !s.carouselMode.get(); }},
+        {"carouselCenterWidth", word, [](const AppSettings& s) { return s.carouselCenterWidth.get() == 0.75; }},
+        {"carouselSideHeight", word, [](const AppSettings& s) { return s.carouselSideHeight.get() == 0.7; }},
+        // Scalars that do not convert, and values that would break the geometry.
+        {"workspaceCount.v1", Value("1e999"), [](const AppSettings& s) { return s.workspaceCount.get() == 4; }},
+        {"workspaceCount.v1", Value(1e300), [](const AppSettings& s) { return s.workspaceCount.get() == 4; }},
+        {"animationSpeed", Value("1e999"), [](const AppSettings& s) { return s.animationSpeed.get() == 1.8; }},
+        {"innerGap", Value(std::numeric_limits<double>::infinity()), [](const AppSettings& s) { return s.innerGap.get() == 8; }},
+        {"newWindowWidth", Value(-0.5), [](const AppSettings& s) { return s.newWindowWidth.get() == 0.5; }},
+        {"swipeSensitivity", Value(-2.0), [](const AppSettings& s) { return s.swipeSensitivity.get() == 1.6; }},
+        {"widthPresets", Value(ValueArray{Value(0.5), Value(1e-320)}), [presets](const AppSettings& s) { return s.widthPresets.get() == presets; }},
     };
+    // Keys the load writes again after falling back.
+    const std::set<std::string> rewritten{"managedDisplayIDs.v1", "appRules.v1", "tutorial.v1"};
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.wrong.description());
         for (const auto& [key, value] : db->userValues()) db->remove(key);
         db->set("layout.v2", data);
         db->set(c.key, c.wrong);
         std::unique_ptr<AppSettings> s;
-        ASSERT_NO_FATAL_FAILURE(s = start()) << c.kind;
-        EXPECT_TRUE(c.fellBack(*s)) << c.kind << " " << c.key;
-        const std::string aside = std::string(c.key) + ".unreadable";
-        if (c.keptAside) {
-            EXPECT_EQ(stored(aside), c.wrong) << c.kind << " " << c.key;
-        } else {
-            EXPECT_FALSE(stored(aside)) << c.kind << " " << c.key;
+        {
+            platform::LogCapture log;
+            ASSERT_NO_FATAL_FAILURE(s = start());
+            EXPECT_TRUE(c.fellBack(*s));
+            const std::string aside = std::string(c.key) + ".unreadable";
+            EXPECT_EQ(stored(aside), c.wrong);
+            EXPECT_TRUE(log.contains("it is kept as " + aside + " and the default is used"));
+            if (!rewritten.contains(c.key)) {
+                EXPECT_FALSE(stored(c.key));
+            }
         }
+        // The next start finds nothing to keep aside.
+        platform::LogCapture log;
+        s = start();
+        EXPECT_TRUE(c.fellBack(*s));
+        EXPECT_FALSE(log.contains("cannot be read"));
     }
+}
+
+TEST_F(SettingsLoad, ValuesInsideTheLimitsOfTheLoadRulesAreClampedNotKeptAside) {
+    db->set("animationSpeed", 10.0);
+    db->set("swipeSensitivity", 0.0);
+    db->set("newWindowWidth", 1.5);
+    auto s = start();
+    EXPECT_EQ(s->animationSpeed.get(), 3.0);
+    EXPECT_EQ(s->swipeSensitivity.get(), 0.0);
+    EXPECT_EQ(s->newWindowWidth.get(), 1.5);
+    EXPECT_FALSE(logs.contains("cannot be read"));
+    EXPECT_EQ(stored("animationSpeed"), Value(10.0));
+}
+
+TEST_F(SettingsLoad, AKeyThatBreaksAgainIsKeptUnderANewName) {
+    db->set("appRules.v1", Value("hand-edited rules"));
+    start();
+    db->set("enabled", Value("banana"));
+    start();
+    db->set("enabled", Value("apple"));
+    platform::LogCapture log;
+    auto s = start();
+    EXPECT_TRUE(s->enabled.get());
+    EXPECT_EQ(stored("enabled.unreadable"), Value("banana"));
+    EXPECT_EQ(stored("enabled.unreadable.2"), Value("apple"));
+    EXPECT_TRUE(log.contains("kept as enabled.unreadable.2"));
+    EXPECT_EQ(stored("appRules.v1.unreadable"), Value("hand-edited rules"));
 }

@@ -31,8 +31,11 @@ protected:
 
     /// Settings loaded as at a start of the program, over the database's file.
     std::unique_ptr<AppSettings> start(std::optional<std::string> display = std::string(kDisplay)) {
+        if (db) db->flush();  // what the test stored reaches the file the start reads
         db = reopenDatabase();
-        return std::make_unique<AppSettings>(db, std::move(display));
+        auto settings = std::make_unique<AppSettings>(db, std::move(display));
+        db->flush();  // and what the start wrote, before the test looks at the file
+        return settings;
     }
 
     /// The user's stored value of a key (registered fallbacks do not count).

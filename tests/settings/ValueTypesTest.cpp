@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/appkit/Application.hpp"
+#include "platform/graphics/Color.hpp"
+#include "platform/sim/World.hpp"
 #include "settings/AppAppearance.hpp"
 #include "settings/DisplayStripLayout.hpp"
 #include "settings/FocusIndicatorStyle.hpp"
@@ -68,13 +71,25 @@ TEST(IndicatorColor, ParsingAndEquality) {
               std::hash<IndicatorColor>()(IndicatorColor::custom(0.501, 0.5, 0.5)));
 }
 
-TEST(IndicatorColor, DrawColors) {
+TEST(IndicatorColor, DrawColorsFollowThePersonsAccentAndAppearance) {
+    platform::sim::World world;
+    auto& app = platform::Application::shared();
+    const auto shown = [&](platform::SystemColor which) {
+        const platform::Color c = app.look().color(which);
+        return RGBAColor{c.red, c.green, c.blue, c.alpha};
+    };
     EXPECT_EQ(IndicatorColor::custom(0.1, 0.2, 0.3).nsColor(), (RGBAColor{0.1, 0.2, 0.3, 1}));
-    EXPECT_EQ(IndicatorColor::palette(IndicatorColor::Palette::blue).nsColor(), systemColor(IndicatorColor::Palette::blue));
-    installAccentColorSource([] { return RGBAColor{1, 0, 0, 1}; });
-    EXPECT_EQ(IndicatorColor::accent().nsColor(), (RGBAColor{1, 0, 0, 1}));
-    installAccentColorSource({});
-    EXPECT_EQ(IndicatorColor::accent().nsColor(), systemColor(IndicatorColor::Palette::blue));
+    EXPECT_EQ(IndicatorColor::accent().nsColor(), shown(platform::SystemColor::accent));
+
+    app.setSystemAccentColor(platform::Color::rgb(0.9, 0.1, 0.4));
+    EXPECT_EQ(IndicatorColor::accent().nsColor(), (RGBAColor{0.9, 0.1, 0.4, 1}));
+
+    const RGBAColor lightGreen = IndicatorColor::palette(IndicatorColor::Palette::green).nsColor();
+    EXPECT_EQ(lightGreen, shown(platform::SystemColor::green));
+    app.setSystemAppearance(platform::Appearance::dark);
+    EXPECT_NE(IndicatorColor::palette(IndicatorColor::Palette::green).nsColor(), lightGreen);
+    EXPECT_EQ(IndicatorColor::palette(IndicatorColor::Palette::green).nsColor(), shown(platform::SystemColor::green));
+    EXPECT_EQ(systemColor(IndicatorColor::Palette::graphite), shown(platform::SystemColor::graphite));
     EXPECT_EQ(displayName(IndicatorColor::Palette::graphite), "Graphite");
     EXPECT_EQ(IndicatorColor::customFrom({0.2, 0.4, 0.6, 0.5}).customValue()->green, 0.4);
     EXPECT_EQ(IndicatorColor::customFrom({std::nan(""), 1, 1, 1}).customValue()->green, 0);

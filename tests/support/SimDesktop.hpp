@@ -18,11 +18,13 @@ inline platform::sim::DisplayID addDisplay(platform::sim::Desktop& desktop, plat
     return desktop.addDisplay(d).value();
 }
 
+/// An application that has been running for a while (it has finished launching).
 inline platform::sim::Pid launchApp(platform::sim::Desktop& desktop, const std::string& name,
                                     platform::sim::ApplicationBehaviour behaviour = {}) {
     platform::sim::ApplicationSpec a;
     a.name = name;
     a.bundleIdentifier = "org.example." + name;
+    a.launchDuration = 0;
     a.behaviour = std::move(behaviour);
     return desktop.launch(a).value();
 }

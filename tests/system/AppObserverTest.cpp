@@ -68,10 +68,14 @@ TEST_F(AppObserverTest, DeliversApplicationAndWindowNotificationsInOrder) {
     EXPECT_EQ(observer->element, AXElement::application(app));
     EXPECT_TRUE(observer->sourceAdded);
 
+    // A new window takes the focus before its creation is announced; the focus notifications
+    // carry the window.
     const WindowNumber w = open();
     world.runUntilIdle();
-    ASSERT_FALSE(heard->empty());
-    EXPECT_EQ(heard->front(), (Heard{app, "AXWindowCreated", element(w)}));
+    ASSERT_EQ(heard->size(), 3u);
+    EXPECT_EQ((*heard)[0], (Heard{app, "AXFocusedWindowChanged", element(w)}));
+    EXPECT_EQ((*heard)[1], (Heard{app, "AXMainWindowChanged", element(w)}));
+    EXPECT_EQ((*heard)[2], (Heard{app, "AXWindowCreated", element(w)}));
 
     observe(observer, w);
     const AXElement window = element(w);
@@ -131,6 +135,15 @@ TEST_F(AppObserverTest, RegistrationAnswersDecideCreation) {
     const auto pid = testsupport::launchApp(desktop, "Slow", slow);
     EXPECT_FALSE(create(pid));
     EXPECT_TRUE(create(pid));
+
+    // One that has just been launched refuses registrations until it has finished launching.
+    platform::sim::ApplicationSpec fresh;
+    fresh.name = "Fresh";
+    const auto launched = desktop.launch(fresh).value();
+    EXPECT_FALSE(create(launched));
+    EXPECT_EQ(desktop.observerCount(launched), 0u);
+    world.advance(fresh.launchDuration);
+    EXPECT_TRUE(create(launched));
 
     // Without the permission there is no observer.
     desktop.setTrusted(false);

@@ -181,14 +181,26 @@ TEST_F(HideFixture, StoredRecordsAreReadStrictlyAndAnUnreadableOneIsKeptAside) {
                                            {"abc", platform::Value(1)},    {"-5", platform::Value(1)},
                                            {"4294967296", platform::Value(2)}};
     defaults()->set(WindowMover::kMinimizedTabsKey, platform::Value(broken));
+    EXPECT_EQ(WindowMover::storedMinimizedTabIDs(*defaults()), (std::set<std::uint32_t>{77, window->id}));
     {
         platform::LogCapture log;
         makeMover();
-        EXPECT_TRUE(log.contains("minimizedTabs.v1"));
+        EXPECT_TRUE(log.contains("minimizedTabs.v1 cannot be read"));
+        EXPECT_TRUE(log.contains("kept as minimizedTabs.v1.unreadable"));
     }
     EXPECT_THAT(mover->minimizedTabIDs(), IsEmpty());
-    EXPECT_EQ(WindowMover::storedMinimizedTabIDs(*defaults()), (std::set<std::uint32_t>{77, window->id}));
+    // Kept aside, the key no longer holds it; a second broken record never replaces the first.
     EXPECT_EQ(defaults()->dictionaryForKey("minimizedTabs.v1.unreadable"), broken);
+    EXPECT_FALSE(defaults()->hasValue(WindowMover::kMinimizedTabsKey));
+    const platform::ValueDictionary broken2{{"12", platform::Value(1.5)}};
+    defaults()->set(WindowMover::kMinimizedTabsKey, platform::Value(broken2));
+    {
+        platform::LogCapture log;
+        makeMover();
+        EXPECT_TRUE(log.contains("kept as minimizedTabs.v1.unreadable.2"));
+    }
+    EXPECT_EQ(defaults()->dictionaryForKey("minimizedTabs.v1.unreadable"), broken);
+    EXPECT_EQ(defaults()->dictionaryForKey("minimizedTabs.v1.unreadable.2"), broken2);
 
     // A readable record: entries out of range are skipped, the window is known as a hidden tab
     // and comes back with its next frame.
@@ -208,6 +220,22 @@ TEST_F(HideFixture, StoredRecordsAreReadStrictlyAndAnUnreadableOneIsKeptAside) {
     }
     mover->forgetWindow(window->id);
     EXPECT_EQ(storedRecord(), (platform::ValueDictionary{{"99", platform::Value(std::int64_t{1} << 40)}}));
+}
+
+TEST_F(HideFixture, StoredWindowNumbersAreComparedAsNumbers) {
+    const auto pid = launch("Browser");
+    auto window = open(pid, {100, 100, 800, 600});
+    desktop.setMinimized(window->id, true);
+    // Written by hand with leading zeros: still this window's entry.
+    defaults()->set(WindowMover::kMinimizedTabsKey,
+                    platform::Value(platform::ValueDictionary{{"000" + std::to_string(window->id), platform::Value(pid)}}));
+    makeMover();
+    EXPECT_EQ(mover->minimizedTabIDs(), (std::map<std::uint32_t, std::int32_t>{{window->id, pid}}));
+    ASSERT_TRUE(move(window, {10, 30, 800, 600}));
+    world.advance(0.2);
+    EXPECT_FALSE(minimized(window));
+    EXPECT_THAT(mover->minimizedTabIDs(), IsEmpty());
+    EXPECT_FALSE(defaults()->hasValue(WindowMover::kMinimizedTabsKey));
 }
 
 TEST(WindowMoverForwarding, OnlyHidesThatDidNotMinimizeAsATabAreForwarded) {
@@ -260,6 +288,7 @@ TEST_F(HideFixture, ARestoreThatKeepsFailingTriesThreeTimesAndLeavesItForTheNext
     spec.name = "Busy";
     spec.enhancedUserInterface = true;
     spec.behaviour.supportsEnhancedUserInterface = true;
+    spec.behaviour.animationSteps = 1;  // it keeps the interface on, but moves without gliding
     spec.behaviour.failingWrites["AXEnhancedUserInterface"] = platform::AXError::cannotComplete;
     const auto pid = *desktop.launch(spec);
     auto window = open(pid, {100, 100, 800, 600});

@@ -285,3 +285,63 @@ TEST_F(MoverFixture, AWindowTrackedAgainNeverReusesATokenOfItsEarlierLife) {
     EXPECT_TRUE(minimized(window));
     EXPECT_EQ(frameOf(window).origin, (Point{100, 100}));
 }
+
+TEST_F(MoverFixture, AnApplicationThatAnimatesIsMovedWithItsEnhancedInterfaceOffAndVerifiedAtOnce) {
+    // With the enhanced interface on, this application glides over six steps and stops three
+    // points off: a move made while it is on would fail verification.
+    auto animating = [&](const std::string& name, bool switchable) {
+        sim::ApplicationSpec spec;
+        spec.name = name;
+        spec.launchDuration = 0;
+        spec.enhancedUserInterface = true;
+        spec.behaviour.supportsEnhancedUserInterface = true;
+        spec.behaviour.animationEndsOff = 3;
+        if (!switchable) spec.behaviour.failingWrites["AXEnhancedUserInterface"] = platform::AXError::cannotComplete;
+        return *desktop.launch(spec);
+    };
+    const Rect target{10, 30, 700, 500};
+
+    auto window = open(animating("Browser", true), {100, 100, 800, 600});
+    ASSERT_TRUE(move(window, target));
+    world.runUntilIdle();
+    EXPECT_EQ(frameOf(window), target);
+    world.advance(0.1);
+    ASSERT_EQ(verified.size(), 1u);
+    EXPECT_EQ(writes(window, "AXPosition").size(), 1u);
+
+    // An application that keeps the interface on is caught gliding by the verification and
+    // moved again; it still ends off.
+    auto stubborn = open(animating("Stubborn", false), {100, 100, 800, 600});
+    ASSERT_TRUE(move(stubborn, target));
+    world.runUntilIdle();
+    EXPECT_EQ(frameOf(stubborn), (Rect{100, 100, 800, 600}));
+    world.advance(0.5);
+    EXPECT_EQ(frameOf(stubborn).origin, (Point{13, 33}));
+    EXPECT_GE(writes(stubborn, "AXPosition").size(), 2u);
+}
+
+TEST_F(MoverFixture, ANonFiniteFrameIsRefusedAtTheEntryAndSaidOncePerWindow) {
+    const auto pid = launch("Editor");
+    auto window = open(pid, {100, 100, 800, 600});
+    auto other = open(pid, {200, 100, 800, 600});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    platform::LogCapture log;
+    // Every tick hands the same frame; NaN never equals itself, so nothing but the entry can stop it.
+    for (int tick = 0; tick < 5; ++tick) {
+        EXPECT_FALSE(move(window, {nan, 30, 800, 600}));
+        EXPECT_FALSE(move(other, {10, 30, inf, 600}));
+        world.advance(1.0 / 60);
+    }
+    world.advance(3);
+    EXPECT_TRUE(writes(window).empty());
+    EXPECT_TRUE(writes(other).empty());
+    EXPECT_FALSE(mover->hasPendingMove(window->id));
+    std::size_t refused = 0;
+    for (const auto& e : log.entries()) refused += e.message.find("is not finite") != std::string::npos;
+    EXPECT_EQ(refused, 2u);
+    // A finite frame afterwards moves as usual.
+    EXPECT_TRUE(move(window, {10, 30, 800, 600}));
+    world.advance(0.2);
+    EXPECT_EQ(frameOf(window), (Rect{10, 30, 800, 600}));
+}

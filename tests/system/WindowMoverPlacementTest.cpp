@@ -10,7 +10,7 @@ using PlaceResult = WindowMover::PlaceResult;
 
 namespace {
 
-const Rect kVisible{0, 25, 1440, 875};
+const Rect kVisible{0, 24, 1440, 876};
 
 struct PlaceFixture : MoverFixture {
     /// Takes a fresh token and runs the placement on the window's queue, as recovery does.

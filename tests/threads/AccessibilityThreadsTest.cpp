@@ -29,6 +29,7 @@ TEST(AccessibilityThreads, QueuesWriteConcurrentlyAndAHungApplicationBlocksOnlyI
     for (int i = 0; i < kApps; ++i) {
         sim::ApplicationSpec a;
         a.name = "App" + std::to_string(i);
+        a.launchDuration = 0;  // running already: it takes registrations
         a.behaviour.hangs = i == 0;
         pids.push_back(desktop.launch(a).value());
         sim::WindowSpec w;

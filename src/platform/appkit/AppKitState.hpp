@@ -63,6 +63,9 @@ struct State {
     int beeps = 0;
     std::shared_ptr<Window> aboutPanel;
     bool launched = false;
+    /// The delegate heard that launching finished; URLs opened before wait in `pendingURLs`.
+    bool finishedLaunching = false;
+    std::vector<std::string> pendingURLs;
     bool terminated = false;
     bool awaitingTerminateReply = false;
 

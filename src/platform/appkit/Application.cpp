@@ -484,6 +484,9 @@ void Application::run() {
         mainQueue()->async([token] {
             auto* st = state();
             if (!st || st->token != token) return;
+            // URLs that opened the program reach it before it hears that launching finished.
+            st->finishedLaunching = true;
+            Application::shared().openURLs(std::exchange(st->pendingURLs, {}));
             if (auto d = st->delegate.lock()) d->applicationDidFinishLaunching();
         });
     }
@@ -525,6 +528,10 @@ bool Application::isTerminated() const {
 void Application::openURLs(const std::vector<std::string>& urls) {
     auto* s = state();
     if (!s || urls.empty()) return;
+    if (!s->finishedLaunching) {
+        s->pendingURLs.insert(s->pendingURLs.end(), urls.begin(), urls.end());
+        return;
+    }
     if (auto d = s->delegate.lock()) d->applicationOpenURLs(urls);
 }
 

@@ -76,8 +76,14 @@ RunningApplicationRef RunningApplication::withProcessIdentifier(std::int32_t pid
 
 RunningApplicationRef RunningApplication::fromValue(const Value& value) { return value.objectAs<RunningApplication>(); }
 
+// Hidden, active and finished launching are what this process has been told: a change reaches
+// it when its main queue turns.
 bool RunningApplication::isHidden() const {
-    return withRecord(identity_, [](const sim::AppRecord* app, sim::Desktop*) { return app && app->state.hidden; });
+    return withRecord(identity_, [](const sim::AppRecord* app, sim::Desktop*) { return app && app->published.hidden; });
+}
+
+bool RunningApplication::isFinishedLaunching() const {
+    return withRecord(identity_, [](const sim::AppRecord* app, sim::Desktop*) { return app && app->published.finishedLaunching; });
 }
 
 bool RunningApplication::isTerminated() const {
@@ -86,13 +92,13 @@ bool RunningApplication::isTerminated() const {
 
 bool RunningApplication::isActive() const {
     return withRecord(identity_, [&](const sim::AppRecord* app, sim::Desktop* d) {
-        return app && !app->state.terminated && d->model().frontmost == identity_.pid;
+        return app && !app->state.terminated && d->model().publishedFrontmost == identity_.pid;
     });
 }
 
 bool RunningApplication::activate() const {
     if (isTerminated()) return false;
-    return sim::World::current()->desktop().activate(identity_.pid);
+    return sim::World::current()->desktop().requestActivation(identity_.pid);
 }
 
 bool RunningApplication::hide() const {

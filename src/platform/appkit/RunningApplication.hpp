@@ -1,8 +1,9 @@
 #pragma once
 // A running application as the workspace reports it. Its identity (process id, bundle
-// identifier, launch date, name, activation policy) is fixed; whether it is hidden, active or
-// terminated is read afresh on every call. Two objects are equal when they stand for the same
-// launch of the same process.
+// identifier, launch date, name, activation policy) is fixed; whether it is hidden, active,
+// finished launching or terminated is read afresh on every call, but a change of hidden, active
+// or finished launching is seen only once the main queue has turned after it. Two objects are
+// equal when they stand for the same launch of the same process.
 
 #include <cstdint>
 #include <memory>
@@ -48,11 +49,16 @@ public:
     ActivationPolicy activationPolicy() const { return identity_.activationPolicy; }
 
     bool isHidden() const;
+    /// Whether it has finished launching (its change is announced with
+    /// `kRunningApplicationDidFinishLaunchingNotification`). Until then it cannot take
+    /// Accessibility notification registrations.
+    bool isFinishedLaunching() const;
     bool isTerminated() const;
     /// Whether it is the frontmost application.
     bool isActive() const;
 
-    /// Brings it to the front (unhiding it); false when it has terminated.
+    /// Asks the system to bring it to the front (unhiding it, its main window forward); false
+    /// when it has terminated or the system refused the request.
     bool activate() const;
     bool hide() const;
     bool unhide() const;

@@ -16,6 +16,7 @@ std::vector<Screen> Screen::screens() {
         Screen s;
         s.frame = d.frame.flipped(primaryHeight);
         s.visibleFrame = d.visibleFrame.flipped(primaryHeight);
+        s.safeAreaInsets = d.safeAreaInsets;
         s.localizedName = d.name;
         switch (d.screenNumber) {
             case sim::ScreenNumberForm::number:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/geometry/EdgeInsets.hpp"
 #include "platform/geometry/Geometry.hpp"
 
 namespace platform {
@@ -24,6 +25,8 @@ struct Screen {
     Rect frame;
     /// Without the menu bar and the dock.
     Rect visibleFrame;
+    /// The part nothing covers, as distances from the frame's edges: below a camera notch.
+    EdgeInsets safeAreaInsets;
     std::string localizedName;
     /// "NSScreenNumber" (the display id) and "NSDeviceSize".
     ValueDictionary deviceDescription;

@@ -30,7 +30,11 @@ std::vector<RunningApplicationRef> Workspace::runningApplications() {
 RunningApplicationRef Workspace::frontmostApplication() {
     sim::World* world = sim::World::current();
     if (!world) return nullptr;
-    auto pid = world->desktop().frontmost();
+    std::optional<sim::Pid> pid;
+    {
+        std::lock_guard g(world->desktop().lock());
+        pid = world->desktop().model().publishedFrontmost;
+    }
     return pid ? RunningApplication::withProcessIdentifier(*pid) : nullptr;
 }
 

@@ -5,7 +5,9 @@
 //
 // Workspace notifications are posted in `NotificationCenter::workspaceCenter()` and delivered
 // on the main queue; those about an application carry it in their user info under
-// `kWorkspaceApplicationKey` (a `RunningApplication` object value).
+// `kWorkspaceApplicationKey` (a `RunningApplication` object value). Launches and quits of
+// agents and background applications (no Dock icon) are not announced: they are found only in
+// `runningApplications()`.
 //
 // File URLs are absolute paths here, as the open panel answers them (an application's URL is the
 // path of its bundle, such as "/Applications/Notes.app").
@@ -31,6 +33,9 @@ inline constexpr std::string_view kWorkspaceDidUnhideApplicationNotification = "
 inline constexpr std::string_view kWorkspaceActiveSpaceDidChangeNotification = "NSWorkspaceActiveSpaceDidChangeNotification";
 inline constexpr std::string_view kWorkspaceAccessibilityDisplayOptionsDidChangeNotification =
     "NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification";
+/// A running application finished launching (its `isFinishedLaunching` turned true); posted for
+/// every kind of application, in the workspace's centre.
+inline constexpr std::string_view kRunningApplicationDidFinishLaunchingNotification = "NSRunningApplicationDidFinishLaunching";
 inline constexpr std::string_view kWorkspaceApplicationKey = "NSWorkspaceApplicationKey";
 
 /// How an application is opened.
@@ -43,7 +48,8 @@ class Workspace {
 public:
     /// Running applications in launch order (this program included).
     static std::vector<RunningApplicationRef> runningApplications();
-    /// The application that receives key presses, or null.
+    /// The application that receives key presses, or null; a change is seen once the main queue
+    /// has turned after it.
     static RunningApplicationRef frontmostApplication();
     static NotificationCenter& notificationCenter() { return NotificationCenter::workspaceCenter(); }
     /// The application a notification carries in its user info, or null.

@@ -1,6 +1,7 @@
 #include "platform/foundation/Defaults.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
+#include <utility>
 
 #include "platform/foundation/Log.hpp"
 #include "platform/foundation/Process.hpp"
@@ -75,9 +75,9 @@ TextNumber readText(std::string_view raw) {
     return out;
 }
 
-std::int64_t truncatedInteger(double d) {
-    // Exclusive at 2^63, which int64 cannot hold.
-    if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) return 0;
+/// The whole part of a number, when it is finite and within 64 bits (exclusive at 2^63).
+std::optional<std::int64_t> wholePart(double d) {
+    if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) return std::nullopt;
     return static_cast<std::int64_t>(std::trunc(d));
 }
 
@@ -91,6 +91,30 @@ std::string utcStamp() {
 }
 
 std::string errnoText(int e) { return std::strerror(e); }
+
+std::filesystem::path temporaryPath(const std::filesystem::path& target, int pid) {
+    return target.parent_path() / (target.filename().string() + "." + std::to_string(pid) + ".tmp");
+}
+
+/// Reads a whole file; the system's reason when it cannot.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errnoText(errno);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            ::close(fd);
+            return errnoText(e);
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return std::nullopt;
+}
 
 // Writes all of `text` to `fd`; false on any failure.
 bool writeAll(int fd, const std::string& text) {
@@ -112,51 +136,15 @@ bool writeAll(int fd, const std::string& text) {
 
 // ---- conversions --------------------------------------------------------------------------
 
-bool defaultsBool(const Value& v) {
-    switch (v.kind()) {
-        case Value::Kind::boolean: return *v.boolValue();
-        case Value::Kind::integer: return *v.integerValue() != 0;
-        case Value::Kind::real: {
-            const double d = *v.doubleValue();
-            return !std::isnan(d) && d != 0;
-        }
-        case Value::Kind::text: {
-            auto t = readText(*v.text());
-            if (t.integer) return *t.integer != 0;
-            if (t.real) return *t.real != 0;
-            return t.word.value_or(false);
-        }
-        default: return false;
-    }
-}
+// The typed reads are the strict conversions with false and 0 in place of no value; a double
+// reads as itself even when it is not finite.
+bool defaultsBool(const Value& v) { return readableBool(v).value_or(false); }
 
-std::int64_t defaultsInteger(const Value& v) {
-    switch (v.kind()) {
-        case Value::Kind::boolean: return *v.boolValue() ? 1 : 0;
-        case Value::Kind::integer: return *v.integerValue();
-        case Value::Kind::real: return truncatedInteger(*v.doubleValue());
-        case Value::Kind::text: {
-            auto t = readText(*v.text());
-            if (t.integer) return *t.integer;
-            if (t.real) return truncatedInteger(*t.real);
-            return t.word.value_or(false) ? 1 : 0;
-        }
-        default: return 0;
-    }
-}
+std::int64_t defaultsInteger(const Value& v) { return readableInteger(v).value_or(0); }
 
 double defaultsDouble(const Value& v) {
-    switch (v.kind()) {
-        case Value::Kind::boolean: return *v.boolValue() ? 1 : 0;
-        case Value::Kind::integer: return static_cast<double>(*v.integerValue());
-        case Value::Kind::real: return *v.doubleValue();
-        case Value::Kind::text: {
-            auto t = readText(*v.text());
-            if (t.real) return *t.real;
-            return t.word.value_or(false) ? 1 : 0;
-        }
-        default: return 0;
-    }
+    if (auto d = v.doubleValue()) return *d;
+    return readableDouble(v).value_or(0);
 }
 
 std::optional<std::string> defaultsString(const Value& v) {
@@ -170,6 +158,65 @@ std::optional<std::string> defaultsString(const Value& v) {
         }
         default: return std::nullopt;
     }
+}
+
+std::optional<bool> readableBool(const Value& v) {
+    switch (v.kind()) {
+        case Value::Kind::boolean: return *v.boolValue();
+        case Value::Kind::integer: return *v.integerValue() != 0;
+        case Value::Kind::real:
+            if (std::isnan(*v.doubleValue())) return std::nullopt;
+            return *v.doubleValue() != 0;
+        case Value::Kind::text: {
+            auto t = readText(*v.text());
+            if (t.integer) return *t.integer != 0;
+            if (t.real) return *t.real != 0;
+            return t.word;
+        }
+        default: return std::nullopt;
+    }
+}
+
+std::optional<std::int64_t> readableInteger(const Value& v) {
+    switch (v.kind()) {
+        case Value::Kind::boolean: return *v.boolValue() ? 1 : 0;
+        case Value::Kind::integer: return *v.integerValue();
+        case Value::Kind::real: return wholePart(*v.doubleValue());
+        case Value::Kind::text: {
+            auto t = readText(*v.text());
+            if (t.integer) return *t.integer;
+            if (t.real) return wholePart(*t.real);
+            if (t.word) return *t.word ? 1 : 0;
+            return std::nullopt;
+        }
+        default: return std::nullopt;
+    }
+}
+
+std::optional<double> readableDouble(const Value& v) {
+    switch (v.kind()) {
+        case Value::Kind::boolean: return *v.boolValue() ? 1 : 0;
+        case Value::Kind::integer: return static_cast<double>(*v.integerValue());
+        case Value::Kind::real:
+            if (!std::isfinite(*v.doubleValue())) return std::nullopt;
+            return *v.doubleValue();
+        case Value::Kind::text: {
+            auto t = readText(*v.text());
+            if (t.real) return *t.real;
+            if (t.word) return *t.word ? 1 : 0;
+            return std::nullopt;
+        }
+        default: return std::nullopt;
+    }
+}
+
+std::optional<std::string> keepUnreadableValue(Defaults& defaults, std::string_view key, std::string_view why,
+                                               std::string_view instead, const Log& log) {
+    auto name = defaults.keepAside(key);
+    if (name)
+        log.error("The stored value {} cannot be read ({}); it is kept as {} and {} is used", std::string(key),
+                  std::string(why), *name, std::string(instead));
+    return name;
 }
 
 // ---- the database -------------------------------------------------------------------------
@@ -195,49 +242,37 @@ Defaults::Defaults(std::filesystem::path directory, std::string bundleIdentifier
 
 void Defaults::load() {
     const Log log = logFor(bundleIdentifier_);
+    removeStaleTemporaryFiles();
     std::error_code ec;
-    const auto status = std::filesystem::status(file_, ec);
-    if (ec || status.type() == std::filesystem::file_type::not_found) return;  // nothing stored yet
+    const auto status = std::filesystem::status(file_, ec);  // through a symbolic link
+    if (status.type() == std::filesystem::file_type::not_found) return;  // nothing stored yet
 
     std::string problem;
     std::string text;
-    if (status.type() != std::filesystem::file_type::regular) {
+    if (ec) {
+        problem = "it cannot be reached: " + ec.message();
+    } else if (status.type() != std::filesystem::file_type::regular) {
         problem = "it is not a regular file";
-    } else {
-        std::ifstream in(file_, std::ios::binary);
-        std::ostringstream buffer;
-        if (in) buffer << in.rdbuf();
-        if (!in || in.bad()) {
-            problem = "it cannot be read";
-        } else {
-            text = buffer.str();
-        }
+    } else if (auto error = readWholeFile(file_, text)) {
+        problem = "it cannot be read: " + *error;
+    }
+    DefaultsFileContents contents;
+    if (problem.empty()) {
+        contents = readDefaultsFile(text);
+        problem = contents.problem;
     }
     if (problem.empty()) {
-        std::string error;
-        auto json = parseJson(text, &error);
-        if (!json) {
-            problem = error;
-        } else if (!json->is_object()) {
-            problem = "it does not hold an object";
-        } else {
-            ValueDictionary values;
-            for (auto it = json->begin(); it != json->end(); ++it) {
-                if (it->is_null()) continue;
-                JsonContext ctx;
-                JsonContext::Scope scope(ctx, it.key());
-                auto v = valueFromJson(it.value(), ctx);
-                if (!v) {
-                    problem = ctx.error();
-                    break;
-                }
-                values.emplace(it.key(), std::move(*v));
-            }
-            if (problem.empty()) {
-                user_ = std::move(values);
-                return;
-            }
+        user_ = std::move(contents.values);
+        raw_ = std::move(contents.raw);
+        for (const auto& kept : contents.keptAside)
+            log.error("The stored value {} cannot be read ({}); it is kept as {} in {} and the key reads as absent",
+                      kept.key, kept.why, kept.name, file_.string());
+        // The file is brought in line at once, so the next start does not keep them aside again.
+        if (!contents.keptAside.empty()) {
+            std::lock_guard lock(mutex_);
+            changedLocked();
         }
+        return;
     }
 
     // Keep the unreadable file for the person to look at; never delete it.
@@ -259,6 +294,12 @@ void Defaults::load() {
 void Defaults::registerDefaults(const ValueDictionary& values) {
     std::lock_guard lock(mutex_);
     for (const auto& [k, v] : values) registered_.insert_or_assign(k, v);
+}
+
+std::optional<Value> Defaults::userValue(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    if (auto it = user_.find(key); it != user_.end()) return it->second;
+    return std::nullopt;
 }
 
 std::optional<Value> Defaults::objectForKey(std::string_view key) const {
@@ -321,69 +362,135 @@ Defaults::WriteResult Defaults::set(std::string_view key, Value value) {
         logFor(bundleIdentifier_).error("Not storing {}: a {} cannot be stored", std::string(key), kindName(value.kind()));
         return WriteResult::notStorable;
     }
-    {
-        std::lock_guard lock(mutex_);
-        user_.insert_or_assign(std::string(key), std::move(value));
-        ++changes_;
-    }
-    return persist();
+    std::optional<Value> replaced;  // declared first: it is freed after the lock is released
+    std::lock_guard lock(mutex_);
+    if (auto it = user_.find(key); it != user_.end())
+        replaced = std::exchange(it->second, std::move(value));
+    else
+        user_.emplace(std::string(key), std::move(value));
+    if (auto it = raw_.find(key); it != raw_.end()) raw_.erase(it);
+    return changedLocked();
 }
 
 Defaults::WriteResult Defaults::remove(std::string_view key) {
-    {
-        std::lock_guard lock(mutex_);
-        auto it = user_.find(key);
-        if (it == user_.end()) return WriteResult::ok;
+    std::lock_guard lock(mutex_);
+    bool changed = false;
+    if (auto it = user_.find(key); it != user_.end()) {
         user_.erase(it);
-        ++changes_;
+        changed = true;
     }
-    return persist();
+    if (auto it = raw_.find(key); it != raw_.end()) {
+        raw_.erase(it);
+        changed = true;
+    }
+    if (!changed) return WriteResult::ok;
+    return changedLocked();
 }
 
-Defaults::WriteResult Defaults::persist() {
-    std::lock_guard writing(writeMutex_);
-    ValueDictionary snapshot;
-    std::uint64_t target = 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (!writable_) return WriteResult::writeFailed;
-        // A concurrent writer may already have written this change with its own.
-        if (written_ >= changes_) return WriteResult::ok;
-        snapshot = user_;
-        target = changes_;
-    }
-    if (!writeFile(snapshot)) return WriteResult::writeFailed;
+std::optional<std::string> Defaults::keepAside(std::string_view key) {
     std::lock_guard lock(mutex_);
-    written_ = target;
+    auto it = user_.find(key);
+    if (it == user_.end()) return std::nullopt;
+    std::string name = unreadableName(key, [&](const std::string& n) { return user_.contains(n) || raw_.contains(n); });
+    Value value = std::move(it->second);
+    user_.erase(it);
+    user_.emplace(name, std::move(value));
+    changedLocked();
+    return name;
+}
+
+std::optional<std::string> Defaults::lastWriteError() const {
+    std::lock_guard lock(mutex_);
+    return writeError_;
+}
+
+Defaults::WriteResult Defaults::changedLocked() {
+    ++changes_;
+    if (!writable_) return WriteResult::writeFailed;
+    if (!writer_.joinable()) writer_ = std::thread([this] { writerLoop(); });
+    wake_.notify_one();
     return WriteResult::ok;
 }
 
-bool Defaults::writeFile(const ValueDictionary& snapshot) {
-    const Log log = logFor(bundleIdentifier_);
-    Json root = Json::object();
-    for (const auto& [k, v] : snapshot) {
-        std::string error;
-        auto j = valueToJson(v, &error);
-        if (!j) {  // set() admits only storable values; kept as a guard
-            log.error("Not writing the settings: {}: {}", k, error);
-            return false;
-        }
-        root[k] = std::move(*j);
-    }
-    const std::string text = root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+Defaults::WriteResult Defaults::flush() {
+    std::unique_lock lock(mutex_);
+    if (written_ >= changes_) return WriteResult::ok;
+    if (!writable_ || !writer_.joinable()) return WriteResult::writeFailed;
+    const std::uint64_t request = ++flushRequests_;
+    const std::uint64_t wanted = changes_;
+    wake_.notify_one();
+    done_.wait(lock, [&] { return flushesServed_ >= request; });
+    return written_ >= wanted ? WriteResult::ok : WriteResult::writeFailed;
+}
 
+Defaults::~Defaults() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (writer_.joinable()) writer_.join();
+}
+
+void Defaults::writerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // A change not tried yet, a flush, or the last chance before the database goes: a write
+        // that failed is tried again only then, not in a loop.
+        wake_.wait(lock, [&] { return stopping_ || changes_ > attempted_ || flushRequests_ > flushesServed_; });
+        if (written_ >= changes_) {
+            flushesServed_ = flushRequests_;
+            done_.notify_all();
+            if (stopping_) return;
+            continue;
+        }
+        const std::uint64_t target = changes_;
+        const std::uint64_t requests = flushRequests_;
+        ValueDictionary snapshot = user_;  // arrays, dictionaries and data are shared, not copied
+        RawMembers raw = raw_;
+        const std::optional<std::string> lastError = writeError_;
+        lock.unlock();
+        std::string error = writeFile(snapshot, raw);
+        const bool ok = error.empty();
+        // A failure is logged when its reason is new, not again for every change that retries it.
+        if (!ok && error != lastError) logFor(bundleIdentifier_).error("{}", error);
+        snapshot.clear();
+        raw.clear();
+        lock.lock();
+        if (ok)
+            writeError_.reset();
+        else
+            writeError_ = std::move(error);
+        attempted_ = target;
+        if (ok && target > written_) written_ = target;
+        flushesServed_ = requests;
+        done_.notify_all();
+        if (stopping_ && (written_ >= changes_ || !ok)) return;
+    }
+}
+
+std::string Defaults::writeFile(const ValueDictionary& values, const RawMembers& raw) {
+    const std::string text = defaultsFileText(values, raw);
+
+    // A symbolic link at the file (a person's dotfile manager) stays: its target is written.
     std::error_code ec;
-    std::filesystem::create_directories(directory_, ec);
-    if (ec) {
-        log.error("Cannot create {} for the settings: {}", directory_.string(), ec.message());
-        return false;
+    std::filesystem::path target = file_;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file_, ec))) {
+        target = std::filesystem::weakly_canonical(file_, ec);
+        if (ec) return "Cannot write the settings to " + file_.string() + ": its link cannot be followed: " + ec.message();
+    } else {
+        // The database's folder and the configuration folder above it are made when missing,
+        // never the folders above those: a home that is gone (or was never there) is not made up.
+        const std::filesystem::path above = directory_.parent_path().parent_path();
+        if (!above.empty() && !std::filesystem::is_directory(above, ec))
+            return "Cannot create " + directory_.string() + " for the settings: " + above.string() + " is not a folder";
+        std::filesystem::create_directories(directory_, ec);
+        if (ec) return "Cannot create " + directory_.string() + " for the settings: " + ec.message();
     }
-    const std::filesystem::path temp = directory_ / (std::string(kFileName) + "." + std::to_string(processIdentifier()) + ".tmp");
+    const std::filesystem::path folder = target.parent_path();
+    const std::filesystem::path temp = temporaryPath(target, processIdentifier());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        log.error("Cannot write the settings to {}: {}", temp.string(), errnoText(errno));
-        return false;
-    }
+    if (fd < 0) return "Cannot write the settings to " + temp.string() + ": " + errnoText(errno);
     bool ok = writeAll(fd, text);
     int e = errno;
     if (ok && ::fsync(fd) != 0) {
@@ -394,22 +501,38 @@ bool Defaults::writeFile(const ValueDictionary& snapshot) {
         ok = false;
         e = errno;
     }
-    if (ok && ::rename(temp.c_str(), file_.c_str()) != 0) {
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
         ok = false;
         e = errno;
     }
     if (!ok) {
         ::unlink(temp.c_str());
-        log.error("Cannot write the settings to {}: {}", file_.string(), errnoText(e));
-        return false;
+        return "Cannot write the settings to " + target.string() + ": " + errnoText(e);
     }
     // Make the rename itself durable.
-    int dir = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
-    return true;
+    return {};
+}
+
+void Defaults::removeStaleTemporaryFiles() const {
+    // "<file>.<pid>.tmp" of a writer that no longer runs is what a crash during a write left.
+    const std::string prefix = file_.filename().string() + ".";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + 4 || !name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+        const std::string_view digits = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - 4);
+        int pid = 0;
+        auto [p, err] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+        if (err != std::errc() || p != digits.data() + digits.size() || pid <= 0) continue;
+        if (pid == processIdentifier() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        std::error_code removed;
+        std::filesystem::remove(it->path(), removed);
+    }
 }
 
 }  // namespace platform

@@ -2,15 +2,31 @@
 // The defaults database: one store of property-list values per bundle identifier.
 //
 // Two domains are searched, in order: the user's values (stored in a file) and the
-// registration domain (fallbacks registered at start, never written). Every change of the
-// user's values is written at once, atomically, to `<config dir>/<bundle id>/defaults.json`,
-// a JSON object readable by a person (see PropertyList.hpp for the form of each value).
+// registration domain (fallbacks registered at start, never written). The user's values are
+// kept in `<config dir>/<bundle id>/defaults.json`, a JSON object readable by a person (see
+// PropertyList.hpp for the form of each value).
 //
-// Crash safety: a change is written to a temporary file in the same directory, flushed to the
-// disk and renamed over the file, so the file always holds either the state before or the state
-// after a change. A file that cannot be read or does not decode is renamed aside (to
-// "defaults.json.unreadable-<UTC time>") with a logged error and the database starts empty; a
-// file that cannot even be moved aside is left alone and no change is written over it.
+// Writing: a change takes effect in memory at once (every read, from any thread, sees it) and
+// costs the caller no file work. A background writer of the database writes the file as soon
+// as it can, so a burst of changes becomes one write. `flush` writes what is pending and waits
+// for it; the program calls it when it stops and destroying the database does it too. A write
+// that fails is logged with the system's reason and tried again with the next change (or
+// `flush`); nothing is dropped from memory.
+//
+// Crash safety: the file is written to a temporary file in the same directory, flushed to the
+// disk and renamed over the file, so the file always holds one whole state: the one of the last
+// completed write. What a crash can lose is the changes made since the last write began (the
+// time one write of the file takes, plus the changes of that write itself while it runs); a
+// stop through `flush` loses nothing. Temporary files that writers which no longer run left
+// behind are removed when the database opens. When the file is a symbolic link, the link stays
+// and its target is written (atomically, beside the target).
+//
+// Reading is key by key (DefaultsFile.hpp): a stored value that does not decode is kept aside
+// under "<key>.unreadable" (or ".unreadable.2", ...) and the rest loads; a null is kept as it is
+// and reads as absent. A file that cannot be read at all (not JSON, not an object, nested deeper
+// than `kMaxNestingDepth`) is renamed aside (to "defaults.json.unreadable-<UTC time>") with a
+// logged error and the database starts empty; a file that cannot even be moved aside is left
+// alone and no change is written over it.
 //
 // Typed reads convert the value found (user domain first, then registration) as follows:
 //   boolForKey     Boolean as is; integer or double: non-zero is true (NaN is false); text: see
@@ -28,6 +44,7 @@
 // Thread-safe. It calls no code outside the platform layer, so no product code runs under its
 // lock.
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -35,7 +52,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "platform/foundation/DefaultsFile.hpp"
+#include "platform/foundation/Log.hpp"
 #include "platform/foundation/PropertyList.hpp"
 
 namespace platform {
@@ -47,8 +67,9 @@ public:
         /// The value holds a kind that cannot be stored (point, size, rectangle, URL, object);
         /// nothing changed.
         notStorable,
-        /// The change is kept in memory but the file could not be written (logged); the next
-        /// successful write carries it.
+        /// The change is kept in memory but the file could not be written (logged): from `set`
+        /// and `remove` only while the file is never written (it could not be moved aside);
+        /// from `flush` when the write failed. The next successful write carries it.
         writeFailed,
     };
 
@@ -59,6 +80,8 @@ public:
     /// A database over `<directory>/defaults.json` (tests, and `standard()`). Reads the file
     /// at once; the directory is created with the first write.
     Defaults(std::filesystem::path directory, std::string bundleIdentifier);
+    /// Writes what is pending (as `flush`) and stops the background writer.
+    ~Defaults();
     Defaults(const Defaults&) = delete;
     Defaults& operator=(const Defaults&) = delete;
 
@@ -81,30 +104,58 @@ public:
 
     /// Whether the user domain holds a value for the key (registered values do not count).
     bool hasValue(std::string_view key) const;
+    /// The user domain's value of the key, registered values aside.
+    std::optional<Value> userValue(std::string_view key) const;
     /// The user domain as it is now.
     ValueDictionary userValues() const;
 
+    /// Stores the value in memory at once; the file follows in the background.
     WriteResult set(std::string_view key, Value value);
     /// Removes the user's value, so the registered one (if any) shows again.
     WriteResult remove(std::string_view key);
 
+    /// Writes every change made so far and waits until the file holds it (or the write failed,
+    /// which is logged). `ok` when nothing is pending afterwards.
+    WriteResult flush();
+    /// Why the last write of the file failed (the system's reason), or none since it succeeded.
+    std::optional<std::string> lastWriteError() const;
+
+    /// Moves the user's value of `key` to the first free name of "<key>.unreadable",
+    /// "<key>.unreadable.2", "<key>.unreadable.3", ... (free: the file holds nothing under it, so
+    /// a value kept aside earlier is never replaced) and clears `key`, so that its registered
+    /// value (if any) shows again. Answers the name used, nullopt when the user domain holds
+    /// nothing under `key`. One change, atomic with respect to other changes. Owners of stored
+    /// values call it through `keepUnreadableValue`, which also logs.
+    std::optional<std::string> keepAside(std::string_view key);
+
 private:
     void load();
-    WriteResult persist();
-    bool writeFile(const ValueDictionary& snapshot);
+    /// Counts a change and wakes the writer; `mutex_` held.
+    WriteResult changedLocked();
+    void writerLoop();
+    /// Empty on success, else the reason (already logged when it is new).
+    std::string writeFile(const ValueDictionary& values, const RawMembers& raw);
+    void removeStaleTemporaryFiles() const;
 
     std::string bundleIdentifier_;
     std::filesystem::path directory_;
     std::filesystem::path file_;
 
-    mutable std::mutex mutex_;  // guards the domains and the change counters
+    mutable std::mutex mutex_;  // guards everything below
     ValueDictionary user_;
+    RawMembers raw_;  // members of the file kept as they were: nulls and values kept aside
     ValueDictionary registered_;
-    std::uint64_t changes_ = 0;
-    std::uint64_t written_ = 0;
+    std::uint64_t changes_ = 0;    // changes made
+    std::uint64_t attempted_ = 0;  // changes covered by the last write tried
+    std::uint64_t written_ = 0;    // changes covered by the last write that succeeded
+    std::uint64_t flushRequests_ = 0;
+    std::uint64_t flushesServed_ = 0;  // requests made before the last write began
     bool writable_ = true;  // false when an unreadable file could not be moved aside
-
-    std::mutex writeMutex_;  // orders writes of the file; taken before `mutex_`, never inside it
+    std::optional<std::string> writeError_;  // why the last write failed
+    bool stopping_ = false;
+    std::condition_variable wake_;  // the writer waits for work
+    std::condition_variable done_;  // `flush` waits for the writer
+    std::thread writer_;            // started with the first change
 };
 
 // Conversions the typed reads use; exposed so that other stores can read texts the same way.
@@ -112,5 +163,22 @@ bool defaultsBool(const Value& v);
 std::int64_t defaultsInteger(const Value& v);
 double defaultsDouble(const Value& v);
 std::optional<std::string> defaultsString(const Value& v);
+
+// The same conversions, but only for a value that holds what is asked for rather than falling
+// back: a Boolean, a number or a text that reads as a decimal number or a yes/no word. A Boolean
+// needs a number that is not NaN, an integer a whole part within 64 bits and a number a finite
+// one; none otherwise.
+std::optional<bool> readableBool(const Value& v);
+std::optional<std::int64_t> readableInteger(const Value& v);
+std::optional<double> readableDouble(const Value& v);
+
+/// The one way a stored value that its owner cannot read is put aside, for every owner of stored
+/// values (settings, the window mover's and the window manager's records). Moves the user's
+/// value of `key` aside with `Defaults::keepAside` and logs an error naming both names:
+///   The stored value <key> cannot be read (<why>); it is kept as <name> and <instead> is used
+/// Answers the name used; nullopt (nothing logged) when the user domain holds nothing under `key`.
+/// `instead` says what the owner uses in its place ("the default", "an empty record").
+std::optional<std::string> keepUnreadableValue(Defaults& defaults, std::string_view key, std::string_view why,
+                                               std::string_view instead, const Log& log);
 
 }  // namespace platform

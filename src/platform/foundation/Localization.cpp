@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/foundation/IcuText.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/foundation/Process.hpp"
 
@@ -29,6 +30,9 @@
 namespace platform {
 
 namespace {
+
+using icu_text::unicode;
+using icu_text::utf8;
 
 using MessageFacet = boost::locale::message_format<char>;
 
@@ -48,6 +52,7 @@ struct State {
     std::string language = "en";
     std::shared_ptr<const Catalogue> current;  // null for English
     std::map<std::string, std::shared_ptr<const Catalogue>> loaded;  // by catalogue file
+    std::shared_ptr<const std::function<void(std::string_view)>> missing;
 };
 
 State& state() {
@@ -118,6 +123,16 @@ std::shared_ptr<const Catalogue> currentCatalogue() {
     return s.current;
 }
 
+void reportMissing(std::string_view english) {
+    std::shared_ptr<const std::function<void(std::string_view)>> observer;
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        observer = s.missing;
+    }
+    if (observer && *observer) (*observer)(english);
+}
+
 // The translation, or nullopt when there is none.
 std::optional<std::string> translation(std::string_view english) {
     if (english.empty()) return std::nullopt;  // the empty key names the catalogue header
@@ -125,7 +140,10 @@ std::optional<std::string> translation(std::string_view english) {
     if (!c) return std::nullopt;
     const std::string key(english);
     const char* t = c->facet->get(0, nullptr, key.c_str());
-    if (!t) return std::nullopt;
+    if (!t) {
+        reportMissing(english);
+        return std::nullopt;
+    }
     return std::string(t);
 }
 
@@ -147,24 +165,6 @@ std::string lowercase(std::string_view s) {
     return out;
 }
 
-// ---- ICU ----------------------------------------------------------------------------------
-
-icu::UnicodeString unicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-}
-
-std::string utf8(const icu::UnicodeString& u) {
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
-
-std::string icuLocaleName(std::string_view language) {
-    std::string name(language);
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-}
-
 }  // namespace
 
 const std::vector<std::string>& catalogueLanguages() {
@@ -177,6 +177,12 @@ void setLanguage(std::optional<std::string> code) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     selectLocked(s, language);
+}
+
+void setMissingTranslationObserver(std::function<void(std::string_view english)> observer) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.missing = observer ? std::make_shared<const std::function<void(std::string_view)>>(std::move(observer)) : nullptr;
 }
 
 std::string currentLanguage() {
@@ -299,7 +305,7 @@ std::optional<double> parseLocalizedDouble(std::string_view text, std::string_vi
     if (trimmed.empty()) return std::nullopt;
     const std::string lang = language.empty() ? currentLanguage() : std::string(language);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu::Locale(icuLocaleName(lang).c_str()), status));
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu_text::locale(lang), status));
     if (U_FAILURE(status) || !format) return std::nullopt;
     format->setLenient(false);
     const icu::UnicodeString u = unicode(trimmed);

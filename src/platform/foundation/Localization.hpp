@@ -7,6 +7,7 @@
 // installed system locale is needed. Every function here is thread-safe.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ std::string localizedFormat(std::string_view english, long long value);
 /// The text in the current language with its one "%@" placeholder filled in.
 /// (A translation that lacks the placeholder is not used: the English text is.)
 std::string localizedFormat(std::string_view english, std::string_view value);
+
+/// Hears of every lookup, in a language with a catalogue, that finds no entry for its text (the
+/// English text is shown instead); tests use it to find texts left untranslated. Null stops it.
+void setMissingTranslationObserver(std::function<void(std::string_view english)> observer);
 
 /// The system's language from LANGUAGE (a colon-separated list), else the first set of LC_ALL,
 /// LC_MESSAGES and LANG; "en" when none of them names a catalogue language.

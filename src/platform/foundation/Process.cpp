@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -107,6 +108,13 @@ std::filesystem::path temporaryDirectory() {
     if (ctx.temporaryDirectory) return *ctx.temporaryDirectory;
     if (auto t = absoluteFromEnvironment("TMPDIR")) return *t;
     return "/tmp";
+}
+
+std::filesystem::path runtimeDirectory() {
+    auto ctx = currentProcessContext();
+    if (ctx.homeDirectory) return *ctx.homeDirectory / ".run";
+    if (auto r = absoluteFromEnvironment("XDG_RUNTIME_DIR")) return *r;
+    return temporaryDirectory() / ("sliverine-" + std::to_string(realUserID()));
 }
 
 }  // namespace platform

@@ -60,5 +60,9 @@ std::filesystem::path homeDirectory();
 std::filesystem::path configDirectory();
 /// The context's temporary directory, else an absolute TMPDIR, else "/tmp".
 std::filesystem::path temporaryDirectory();
+/// The private directory of the program's sockets: `<context home>/.run` when the context sets
+/// a home (so each world, and each test, has its own), else an absolute XDG_RUNTIME_DIR, else
+/// `<temporary directory>/sliverine-<real uid>`. Nothing is created or checked here.
+std::filesystem::path runtimeDirectory();
 
 }  // namespace platform

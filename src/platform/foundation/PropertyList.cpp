@@ -250,21 +250,28 @@ std::optional<Json> encode(const Value& v, JsonContext& ctx) {
     }
 }
 
-std::optional<Value> decode(const Json& j, JsonContext& ctx);
+std::optional<Value> decode(const Json& j, JsonContext& ctx, std::size_t depth);
 
-std::optional<Value> decodeDictionary(const Json& j, JsonContext& ctx) {
+bool tooDeep(std::size_t depth, JsonContext& ctx) {
+    if (depth <= kMaxNestingDepth) return false;
+    ctx.fail("nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+    return true;
+}
+
+std::optional<Value> decodeDictionary(const Json& j, JsonContext& ctx, std::size_t depth) {
+    if (tooDeep(depth, ctx)) return std::nullopt;
     ValueDictionary d;
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it->is_null()) continue;  // absent
         JsonContext::Scope s(ctx, it.key());
-        auto v = decode(it.value(), ctx);
+        auto v = decode(it.value(), ctx, depth + 1);
         if (!v) return std::nullopt;
         d.emplace(it.key(), std::move(*v));
     }
     return Value(std::move(d));
 }
 
-std::optional<Value> decodeTagged(const Json& j, JsonContext& ctx) {
+std::optional<Value> decodeTagged(const Json& j, JsonContext& ctx, std::size_t depth) {
     const std::string tag = j.begin().key();
     const Json& payload = j.begin().value();
     JsonContext::Scope s(ctx, tag);
@@ -297,10 +304,10 @@ std::optional<Value> decodeTagged(const Json& j, JsonContext& ctx) {
         ctx.fail("expected an object");
         return std::nullopt;
     }
-    return decodeDictionary(payload, ctx);
+    return decodeDictionary(payload, ctx, depth);
 }
 
-std::optional<Value> decode(const Json& j, JsonContext& ctx) {
+std::optional<Value> decode(const Json& j, JsonContext& ctx, std::size_t depth) {
     switch (j.type()) {
         case Json::value_t::boolean: return Value(j.get<bool>());
         case Json::value_t::number_integer: return Value(j.get<std::int64_t>());
@@ -312,19 +319,20 @@ std::optional<Value> decode(const Json& j, JsonContext& ctx) {
         case Json::value_t::number_float: return Value(j.get<double>());
         case Json::value_t::string: return Value(j.get<std::string>());
         case Json::value_t::array: {
+            if (tooDeep(depth, ctx)) return std::nullopt;
             ValueArray a;
             a.reserve(j.size());
             for (std::size_t i = 0; i < j.size(); ++i) {
                 JsonContext::Scope s(ctx, std::to_string(i));
-                auto v = decode(j[i], ctx);
+                auto v = decode(j[i], ctx, depth + 1);
                 if (!v) return std::nullopt;
                 a.push_back(std::move(*v));
             }
             return Value(std::move(a));
         }
         case Json::value_t::object:
-            if (isTagged(j)) return decodeTagged(j, ctx);
-            return decodeDictionary(j, ctx);
+            if (isTagged(j)) return decodeTagged(j, ctx, depth);
+            return decodeDictionary(j, ctx, depth);
         case Json::value_t::null: ctx.fail("null is not a value here"); return std::nullopt;
         default: ctx.fail("not a property-list value"); return std::nullopt;
     }
@@ -340,7 +348,7 @@ std::optional<Json> valueToJson(const Value& value, std::string* error) {
 }
 
 std::optional<Value> valueFromJson(const Json& json, JsonContext& ctx) {
-    auto v = decode(json, ctx);
+    auto v = decode(json, ctx, 1);
     if (!v && !ctx.failed()) ctx.fail("invalid value");
     return v;
 }

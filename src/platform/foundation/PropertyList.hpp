@@ -138,7 +138,13 @@ std::string_view kindName(Value::Kind kind);
 //   {"$real": "nan" | "inf" | "-inf"}   for doubles JSON cannot write
 //   {"$dict": {...}}        a dictionary whose only key is itself one of these tags
 // Reading is strict: a tag with a wrong payload fails, JSON null fails except as a
-// dictionary member (where it counts as absent), an integer beyond 64 signed bits fails.
+// dictionary member (where it counts as absent), an integer beyond 64 signed bits fails, and so
+// does nesting of arrays and dictionaries deeper than `kMaxNestingDepth` levels (a tag's object
+// is no level of its own), so that no input can exhaust the stack.
+
+/// The deepest nesting of arrays and dictionaries a value read from JSON may have; the value
+/// itself is level 1.
+inline constexpr std::size_t kMaxNestingDepth = 256;
 
 /// The JSON of a persistent value; nullopt (and a message naming the path) for a value that
 /// holds a point, size, rectangle, URL or object.

@@ -14,7 +14,7 @@ double clamp01(double v) {
     return v;
 }
 
-std::optional<int> hexDigit(char c) {
+std::optional<int> hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -47,8 +47,8 @@ std::optional<Color> Color::fromHex(std::string_view text) {
     if (text[0] != '#') return std::nullopt;
     std::array<double, 4> parts{0, 0, 0, 1};
     for (std::size_t i = 0; i * 2 + 1 < text.size(); ++i) {
-        auto hi = hexDigit(text[1 + i * 2]);
-        auto lo = hexDigit(text[2 + i * 2]);
+        auto hi = hexValue(text[1 + i * 2]);
+        auto lo = hexValue(text[2 + i * 2]);
         if (!hi || !lo) return std::nullopt;
         parts[i] = (*hi * 16 + *lo) / 255.0;
     }

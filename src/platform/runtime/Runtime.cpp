@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/runtime/BootClock.hpp"
 #include "platform/runtime/Engine.hpp"
 #include "platform/runtime/Lock.hpp"
 
@@ -33,7 +34,11 @@ QueueRef makeSerialQueue(std::string label) { return engine().makeSerialQueue(st
 bool isMainQueue() { return engine().isMainQueue(); }
 double mediaTime() { return engine().mediaTime(); }
 Date now() { return engine().now(); }
-double systemUptime() { return engine().systemUptime(); }
+double systemUptime() {
+    // The command-line client runs without a world: it reads the system's clock itself.
+    if (Engine* e = currentEngine()) return e->systemUptime();
+    return runtime_detail::bootClockSeconds();
+}
 void chargeCurrentQueue(double seconds) {
     if (seconds > 0) engine().chargeCurrentQueue(seconds);
 }

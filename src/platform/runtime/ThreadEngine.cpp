@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "platform/runtime/BootClock.hpp"
+
 namespace platform {
 
 namespace {
@@ -131,9 +133,8 @@ Date ThreadEngine::now() {
 }
 
 double ThreadEngine::systemUptime() {
-    timespec ts{};
-    if (clock_gettime(CLOCK_BOOTTIME, &ts) == 0) return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-    return mediaTime();
+    const double seconds = runtime_detail::bootClockSeconds();
+    return seconds > 0 ? seconds : mediaTime();
 }
 
 void ThreadEngine::chargeCurrentQueue(double seconds) { std::this_thread::sleep_for(toDuration(seconds)); }

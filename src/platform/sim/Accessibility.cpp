@@ -133,23 +133,24 @@ ElementId buttonElement(const WindowRecord& w, ButtonKind k) {
     return e;
 }
 
-// The windows an application lists: on a Space its display shows, not minimized.
+// Whether the application lists the window in "AXWindows": a window on a Space its display
+// shows, whether the application is hidden or not, and every minimized window (they wait in
+// the Dock, on no Space). Windows of Spaces not shown (a full-screen Space among them) are
+// missing.
+bool isListed(const Desktop::Model& m, const WindowRecord& w) {
+    if (w.state.minimized) return true;
+    const DisplayState* disp = displayOfSpace(m, w.state.space);
+    return disp && (w.state.onAllSpaces || disp->currentSpace == w.state.space);
+}
+
 ValueArray listedWindows(const Desktop& d, const Desktop::Model& m, Pid pid) {
     ValueArray out;
     for (WindowNumber n : m.order) {
         const WindowRecord* w = findWindow(m, n);
-        if (!w || w->kind != WindowRecord::Kind::application || w->state.pid != pid || w->state.minimized) continue;
-        const DisplayState* disp = displayOfSpace(m, w->state.space);
-        if (!disp || (!w->state.onAllSpaces && disp->currentSpace != w->state.space)) continue;
+        if (!w || w->kind != WindowRecord::Kind::application || w->state.pid != pid || !isListed(m, *w)) continue;
         out.push_back(element(d, windowElement(*w)));
     }
     return out;
-}
-
-bool isListed(const Desktop::Model& m, const WindowRecord& w) {
-    if (w.state.minimized) return false;
-    const DisplayState* disp = displayOfSpace(m, w.state.space);
-    return disp && (w.state.onAllSpaces || disp->currentSpace == w.state.space);
 }
 
 std::optional<AXError> failure(const std::map<std::string, AXError, std::less<>>& table, std::string_view attribute) {
@@ -290,6 +291,22 @@ void record(Desktop::Model& m, const ElementId& e, std::string_view attribute, c
     m.writes.push_back(std::move(w));
 }
 
+// An application with the enhanced user interface on animates its frame changes.
+bool animates(const Desktop::Model& m, const WindowRecord& w) {
+    const AppRecord* app = findApp(m, w.state.pid);
+    return app && app->state.behaviour.supportsEnhancedUserInterface && app->state.enhancedUserInterface &&
+           app->state.behaviour.animationSteps > 1;
+}
+
+// The window becomes its application's main and focused window (a tab is selected first).
+void focusNow(Desktop::Model& m, Desktop::Effects& fx, WindowRecord& w) {
+    if (w.state.tabGroup) {
+        selectTabNow(m, fx, w);
+    } else if (AppRecord* app = findApp(m, w.state.pid)) {
+        setFocusedWindow(m, fx, *app, w.state.number);
+    }
+}
+
 AXError writeApplication(Desktop::Model& m, Desktop::Effects& fx, Pid pid, std::string_view a, const Value& v) {
     AppRecord& app = *findApp(m, pid);
     if (auto f = failure(app.state.behaviour.failingAttributes, a)) return *f;
@@ -302,13 +319,7 @@ AXError writeApplication(Desktop::Model& m, Desktop::Effects& fx, Pid pid, std::
     }
     if (a == "AXHidden") {
         if (!flag) return AXError::illegalArgument;
-        if (*flag != app.state.hidden) {
-            app.state.hidden = *flag;
-            refreshOnScreen(m);
-            emitAppLevel(m, fx, pid, *flag ? "AXApplicationHidden" : "AXApplicationShown");
-            postSystem(m, fx, SystemNotification::Center::workspace, *flag ? kDidHideApplication : kDidUnhideApplication, pid);
-            if (*flag) activateNextApp(m, fx, pid);
-        }
+        setHidden(m, fx, app, *flag);
         return AXError::success;
     }
     if (a == "AXEnhancedUserInterface") {
@@ -328,7 +339,11 @@ AXError writeWindow(Desktop& d, Desktop::Model& m, Desktop::Effects& fx, WindowR
         if (!s.behaviour.positionSettable) return AXError::attributeUnsupported;
         auto p = v.point();
         if (!p || !std::isfinite(p->x) || !std::isfinite(p->y)) return AXError::illegalArgument;
-        applyOrigin(m, fx, w, *p);
+        if (animates(m, w)) {
+            animateFrame(m, fx, w, Rect{*p, w.animationTarget.value_or(s.frame).size});
+        } else {
+            applyOrigin(m, fx, w, *p);
+        }
         return AXError::success;
     }
     if (a == "AXSize") {
@@ -337,7 +352,9 @@ AXError writeWindow(Desktop& d, Desktop::Model& m, Desktop::Effects& fx, WindowR
         if (!size || !std::isfinite(size->width) || !std::isfinite(size->height)) return AXError::illegalArgument;
         const Size target = constrainedSize(m, w, *size);
         const std::uint64_t generation = ++w.sizeGeneration;
-        if (s.behaviour.lateSize > 0) {
+        if (animates(m, w)) {
+            animateFrame(m, fx, w, Rect{w.animationTarget.value_or(s.frame).origin, target});
+        } else if (s.behaviour.lateSize > 0) {
             w.pendingSize = target;
             const WindowNumber n = s.number;
             const std::uint64_t serial = w.serial;
@@ -364,14 +381,13 @@ AXError writeWindow(Desktop& d, Desktop::Model& m, Desktop::Effects& fx, WindowR
     }
     if (a == "AXMain" || a == "AXFocused") {
         if (!flag) return AXError::illegalArgument;
-        if (*flag)
-            if (AppRecord* app = findApp(m, s.pid)) setFocusedWindow(m, fx, *app, s.number);
+        if (*flag) focusNow(m, fx, w);
         return AXError::success;
     }
     if (a == "AXFullScreen") {
         if (!s.fullScreenButton) return AXError::attributeUnsupported;
         if (!flag) return AXError::illegalArgument;
-        setFullScreenNow(m, fx, w, *flag);
+        requestFullScreen(m, fx, w, *flag);
         return AXError::success;
     }
     return AXError::attributeUnsupported;
@@ -501,7 +517,7 @@ AXError Accessibility::perform(const AXCall& call, std::string_view action) {
         if (call.element.kind == ElementKind::window && action == "AXRaise") {
             WindowRecord& w = *windowOf(m, call.element);
             bringToFront(m, w.state.number);
-            if (AppRecord* app = findApp(m, w.state.pid); app && !w.state.minimized) setFocusedWindow(m, fx, *app, w.state.number);
+            if (!w.state.minimized) focusNow(m, fx, w);
             error = AXError::success;
         } else if (call.element.kind == ElementKind::button && action == "AXPress") {
             WindowRecord& w = *windowOf(m, call.element);
@@ -515,7 +531,7 @@ AXError Accessibility::perform(const AXCall& call, std::string_view action) {
                         setMinimizedNow(m, fx, w, true);
                         break;
                     case ButtonKind::fullScreen:
-                        setFullScreenNow(m, fx, w, !w.state.fullScreen);
+                        requestFullScreen(m, fx, w, !w.state.fullScreen);
                         break;
                     case ButtonKind::close:
                         closeWindowNow(m, fx, w.state.number);
@@ -630,8 +646,12 @@ AXError Accessibility::addNotification(std::uint64_t observerDesktop, std::uint6
     if (it == m.observers.end()) return AXError::invalidUIElementObserver;
     if (call.element.kind == ElementKind::systemWide || call.element.pid != it->second.pid) return AXError::illegalArgument;
     if (!exists(m, call.element)) return AXError::invalidUIElement;
-    const AppRecord* app = findApp(m, call.element.pid);
+    AppRecord* app = findApp(m, call.element.pid);
+    // Until it has finished launching an application cannot take registrations.
+    if (!app->finishedLaunching) return AXError::cannotComplete;
     if (auto f = failure(app->state.behaviour.refusedNotifications, name)) return *f;
+    if (name == "AXWindowCreated" && app->windowCreatedRegistrations++ < app->state.behaviour.windowCreatedFailures)
+        return AXError::cannotComplete;
     auto key = std::make_pair(call.element, std::string(name));
     if (it->second.registrations.count(key)) return AXError::notificationAlreadyRegistered;
     it->second.registrations.emplace(std::move(key), std::move(context));

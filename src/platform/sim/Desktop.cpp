@@ -18,8 +18,6 @@ using Guard = std::lock_guard<Lock>;
 
 namespace {
 
-constexpr double kMenuBarHeight = 25;
-
 std::string makeUUID(DisplayID id) {
     char text[40];
     std::snprintf(text, sizeof text, "5EB1D1A0-%04X-4C11-9A7E-%012X", static_cast<unsigned>(id & 0xFFFFu),
@@ -31,13 +29,6 @@ Pid allocatePid(Desktop::Model& m) {
     for (;;) {
         const Pid pid = m.nextPid++;
         if (pid != m.ownPid && pid != m.systemPid && !m.apps.count(pid)) return pid;
-    }
-}
-
-WindowNumber allocateWindow(Desktop::Model& m) {
-    for (;;) {
-        const WindowNumber n = m.nextWindow++;
-        if (n != 0 && !m.windows.count(n)) return n;
     }
 }
 
@@ -54,7 +45,7 @@ void syncSystemWindows(Desktop::Model& m) {
             continue;
         }
         w.state.frame = w.kind == WindowRecord::Kind::menuBar
-                            ? Rect{d->frame.minX(), d->frame.minY(), d->frame.width(), kMenuBarHeight}
+                            ? Rect{d->frame.minX(), d->frame.minY(), d->frame.width(), d->menuBarHeight}
                             : d->frame;
     }
     for (WindowNumber n : gone) {
@@ -66,23 +57,13 @@ void syncSystemWindows(Desktop::Model& m) {
             bool found = false;
             for (const auto& [n, w] : m.windows) found = found || (w.kind == kind && w.display == d.id);
             if (found) continue;
-            WindowRecord w;
-            w.kind = kind;
+            WindowRecord w = bareWindow(m, kind, m.systemPid);
             w.display = d.id;
-            w.serial = m.nextSerial++;
-            w.state.number = allocateWindow(m);
-            w.state.pid = m.systemPid;
-            w.state.role.reset();
-            w.state.subrole.reset();
-            w.state.minimizeButton.reset();
-            w.state.fullScreenButton.reset();
-            w.state.closeButton.reset();
-            w.state.onAllSpaces = true;
             w.state.onScreen = true;
             if (kind == WindowRecord::Kind::menuBar) {
                 w.state.title = "Menubar";
                 w.state.layer = kMainMenuLevel;
-                w.state.frame = Rect{d.frame.minX(), d.frame.minY(), d.frame.width(), kMenuBarHeight};
+                w.state.frame = Rect{d.frame.minX(), d.frame.minY(), d.frame.width(), d.menuBarHeight};
             } else {
                 w.state.title = "Desktop";
                 w.state.layer = kDesktopElementLevel;
@@ -151,6 +132,15 @@ Desktop::~Desktop() = default;
 void Desktop::flush(Effects& fx) {
     lock_.assertNotHeld();
     std::weak_ptr<int> alive = alive_;
+    if (fx.publish) {
+        // Queued before the notifications, so their observers already see the new state.
+        mainQueue()->async([this, alive] {
+            if (!alive.lock()) return;
+            Guard g(lock_);
+            publishRunningState(*model_);
+        });
+        fx.publish = false;
+    }
     for (auto& item : fx.items) {
         if (item.isSystem) {
             // The centres deliver on the main queue in posting order, after what came before.
@@ -176,6 +166,18 @@ void Desktop::flush(Effects& fx) {
         });
     }
     fx.later.clear();
+    for (auto& step : fx.steps) {
+        mainQueue()->asyncAfter(step.delay, [this, alive, step = std::move(step.step)] {
+            if (!alive.lock()) return;
+            Effects next;
+            {
+                Guard g(lock_);
+                step(*model_, next);
+            }
+            flush(next);
+        });
+    }
+    fx.steps.clear();
 }
 
 // ---- displays and Spaces ---------------------------------------------------------------------
@@ -199,8 +201,11 @@ std::optional<DisplayID> Desktop::addDisplay(DisplaySpec spec) {
             if (d.uuid && other.uuid && *other.uuid == *d.uuid) return std::nullopt;
         d.name = spec.name;
         d.frame = spec.frame;
-        d.visibleFrame = spec.visibleFrame.value_or(
-            Rect{spec.frame.minX(), spec.frame.minY() + kMenuBarHeight, spec.frame.width(), spec.frame.height() - kMenuBarHeight});
+        d.notch = spec.notch;
+        d.menuBarHeight = spec.menuBarHeight.value_or(spec.notch ? kNotchedMenuBarHeight : kMenuBarHeight);
+        if (spec.notch) d.safeAreaInsets.top = kNotchDepth;
+        d.visibleFrameFollows = !spec.visibleFrame;
+        if (spec.visibleFrame) d.visibleFrame = *spec.visibleFrame;
         if (spec.spaces.empty()) spec.spaces.push_back(SpaceSpec{0, false});
         for (auto& s : spec.spaces) {
             if (s.id == 0) {
@@ -218,6 +223,7 @@ std::optional<DisplayID> Desktop::addDisplay(DisplaySpec spec) {
         d.spacesIdentifier = spec.spacesIdentifier;
         d.screenNumber = spec.screenNumber;
         m.displays.push_back(std::move(d));
+        updateVisibleFrames(m);
         syncSystemWindows(m);
         refreshOnScreen(m);
         postSystem(m, fx, SystemNotification::Center::application, kDidChangeScreenParameters, std::nullopt);
@@ -247,6 +253,7 @@ bool Desktop::removeDisplay(DisplayID id) {
             for (auto& [n, w] : m.windows) w.state.frame = w.state.frame.offsetBy(-o.x, -o.y);
         }
         (void)oldPrimary;
+        updateVisibleFrames(m);
         rehomeWindows(m);
         syncSystemWindows(m);
         refreshOnScreen(m);
@@ -270,6 +277,7 @@ bool Desktop::setDisplayFrame(DisplayID id, Rect frame) {
                                d->visibleFrame.width() + (frame.width() - old.width()),
                                d->visibleFrame.height() + (frame.height() - old.height())};
         d->frame = frame;
+        updateVisibleFrames(m);
         syncSystemWindows(m);
         refreshOnScreen(m);
         postSystem(m, fx, SystemNotification::Center::application, kDidChangeScreenParameters, std::nullopt);
@@ -286,10 +294,29 @@ bool Desktop::setVisibleFrame(DisplayID id, Rect visibleFrame) {
         DisplayState* d = findDisplay(m, id);
         if (!d || !visibleFrame.isFinite()) return false;
         d->visibleFrame = visibleFrame;
+        d->visibleFrameFollows = false;
         postSystem(m, fx, SystemNotification::Center::application, kDidChangeScreenParameters, std::nullopt);
     }
     flush(fx);
     return true;
+}
+
+void Desktop::setDock(std::optional<DockSpec> dock) {
+    Effects fx;
+    {
+        Guard g(lock_);
+        Model& m = *model_;
+        if (m.dock == dock) return;
+        m.dock = std::move(dock);
+        updateVisibleFrames(m);
+        postSystem(m, fx, SystemNotification::Center::application, kDidChangeScreenParameters, std::nullopt);
+    }
+    flush(fx);
+}
+
+std::optional<DockSpec> Desktop::dock() const {
+    Guard g(lock_);
+    return model_->dock;
 }
 
 bool Desktop::setPrimaryDisplay(DisplayID id) {
@@ -307,6 +334,7 @@ bool Desktop::setPrimaryDisplay(DisplayID id) {
             d.visibleFrame = d.visibleFrame.offsetBy(-o.x, -o.y);
         }
         for (auto& [n, w] : m.windows) w.state.frame = w.state.frame.offsetBy(-o.x, -o.y);
+        updateVisibleFrames(m);  // a Dock without a display of its own follows the primary one
         syncSystemWindows(m);
         postSystem(m, fx, SystemNotification::Center::application, kDidChangeScreenParameters, std::nullopt);
     }
@@ -387,9 +415,22 @@ std::optional<Pid> Desktop::launch(ApplicationSpec spec) {
         app.state.hidden = spec.hidden;
         app.state.enhancedUserInterface = spec.behaviour.supportsEnhancedUserInterface && spec.enhancedUserInterface;
         app.state.behaviour = spec.behaviour;
+        app.finishedLaunching = !(spec.launchDuration > 0);
+        app.published = {app.state.hidden, app.finishedLaunching};
+        const std::uint64_t launch = app.launch;
         m.apps.insert_or_assign(pid, std::move(app));
         m.launchOrder.push_back(pid);
-        postSystem(m, fx, SystemNotification::Center::workspace, kDidLaunchApplication, pid);
+        // Background applications and agents launch without a word; they are found only in the
+        // list of running applications.
+        if (spec.policy == AppPolicy::regular) postSystem(m, fx, SystemNotification::Center::workspace, kDidLaunchApplication, pid);
+        if (spec.launchDuration > 0)
+            fx.after(spec.launchDuration, [pid, launch](Model& m, Effects& fx) {
+                AppRecord* app = findApp(m, pid);
+                if (!app || app->launch != launch || app->state.terminated) return;
+                app->finishedLaunching = true;
+                fx.publish = true;
+                postSystem(m, fx, SystemNotification::Center::workspace, kDidFinishLaunching, pid);
+            });
     }
     flush(fx);
     return pid;
@@ -414,7 +455,8 @@ bool Desktop::quit(Pid pid) {
         for (auto& [serial, o] : m.observers)
             if (o.pid == pid) o.registrations.clear();
         activateNextApp(m, fx, pid);
-        postSystem(m, fx, SystemNotification::Center::workspace, kDidTerminateApplication, pid);
+        if (app->state.policy == AppPolicy::regular)
+            postSystem(m, fx, SystemNotification::Center::workspace, kDidTerminateApplication, pid);
     }
     flush(fx);
     return true;
@@ -433,6 +475,20 @@ bool Desktop::activate(Pid pid) {
     return true;
 }
 
+bool Desktop::requestActivation(Pid pid) {
+    {
+        Guard g(lock_);
+        const AppRecord* app = findApp(*model_, pid);
+        if (!app || app->state.terminated || model_->refusesActivationRequests) return false;
+    }
+    return activate(pid);
+}
+
+void Desktop::setRefusesActivationRequests(bool refuses) {
+    Guard g(lock_);
+    model_->refusesActivationRequests = refuses;
+}
+
 bool Desktop::hide(Pid pid) {
     Effects fx;
     {
@@ -440,13 +496,7 @@ bool Desktop::hide(Pid pid) {
         Model& m = *model_;
         AppRecord* app = findApp(m, pid);
         if (!app || app->state.terminated) return false;
-        if (!app->state.hidden) {
-            app->state.hidden = true;
-            refreshOnScreen(m);
-            emitAppLevel(m, fx, pid, "AXApplicationHidden");
-            postSystem(m, fx, SystemNotification::Center::workspace, kDidHideApplication, pid);
-            activateNextApp(m, fx, pid);
-        }
+        setHidden(m, fx, *app, true);
     }
     flush(fx);
     return true;
@@ -459,12 +509,7 @@ bool Desktop::unhide(Pid pid) {
         Model& m = *model_;
         AppRecord* app = findApp(m, pid);
         if (!app || app->state.terminated) return false;
-        if (app->state.hidden) {
-            app->state.hidden = false;
-            refreshOnScreen(m);
-            emitAppLevel(m, fx, pid, "AXApplicationShown");
-            postSystem(m, fx, SystemNotification::Center::workspace, kDidUnhideApplication, pid);
-        }
+        setHidden(m, fx, *app, false);
     }
     flush(fx);
     return true;
@@ -525,6 +570,14 @@ std::optional<WindowNumber> Desktop::openWindow(Pid pid, WindowSpec spec) {
             const WindowRecord* owner = findWindow(m, *spec.owner);
             if (!owner || owner->state.pid != pid) return std::nullopt;
         }
+        WindowRecord* tabOf = spec.tabOf ? findWindow(m, *spec.tabOf) : nullptr;
+        if (spec.tabOf && (!tabOf || tabOf->kind != WindowRecord::Kind::application || tabOf->state.pid != pid)) return std::nullopt;
+        if (tabOf) {
+            // A new tab in the back of its group: the group's frame and Space.
+            if (!tabOf->state.tabGroup) tabOf->state.tabGroup = m.nextTabGroup++;
+            spec.frame = tabOf->state.frame;
+            spec.space = tabOf->state.space;
+        }
         SpaceID space = 0;
         if (spec.space) {
             if (!spaceInUse(m, *spec.space)) return std::nullopt;
@@ -534,7 +587,7 @@ std::optional<WindowNumber> Desktop::openWindow(Pid pid, WindowSpec spec) {
         } else if (const DisplayState* d = bestDisplay(m, spec.frame)) {
             space = d->currentSpace;
         }
-        number = spec.number.value_or(0) != 0 ? *spec.number : allocateWindow(m);
+        number = spec.number.value_or(0) != 0 ? *spec.number : allocateWindowNumber(m);
         WindowRecord w;
         w.serial = m.nextSerial++;
         w.kind = WindowRecord::Kind::application;
@@ -559,13 +612,18 @@ std::optional<WindowNumber> Desktop::openWindow(Pid pid, WindowSpec spec) {
         s.onAllSpaces = spec.onAllSpaces;
         s.rowDefect = spec.rowDefect;
         s.behaviour = spec.behaviour;
+        if (tabOf) {
+            s.tabGroup = tabOf->state.tabGroup;
+            s.selectedTab = false;
+        }
         const ElementId element = windowElement(w);
         m.windows.emplace(number, std::move(w));
         m.order.insert(m.order.begin(), number);
         refreshOnScreen(m);
+        // A new window takes the focus before its creation is announced.
+        if (!spec.minimized && spec.layer == 0 && !tabOf) setFocusedWindow(m, fx, *app, number);
         const bool sheet = spec.role && *spec.role == "AXSheet";
         emitAppLevel(m, fx, pid, sheet ? "AXSheetCreated" : "AXWindowCreated", element);
-        if (!spec.minimized && spec.layer == 0) setFocusedWindow(m, fx, *app, number);
     }
     flush(fx);
     return number;
@@ -625,8 +683,8 @@ bool Desktop::setMinimized(WindowNumber number, bool minimized) {
 
 bool Desktop::setFullScreen(WindowNumber number, bool fullScreen) {
     return withAppWindow(lock_, *model_, *this, number, [&](WindowRecord& w, Effects& fx) {
-        setFullScreenNow(*model_, fx, w, fullScreen);
-        return w.state.fullScreen == fullScreen;
+        requestFullScreen(*model_, fx, w, fullScreen);
+        return w.state.fullScreen == fullScreen || w.fullScreenTransition;
     });
 }
 
@@ -707,7 +765,11 @@ bool Desktop::focusWindow(WindowNumber number) {
         AppRecord* app = findApp(*model_, w.state.pid);
         if (!app) return false;
         bringToFront(*model_, number);
-        setFocusedWindow(*model_, fx, *app, number);
+        if (w.state.tabGroup) {
+            selectTabNow(*model_, fx, w);
+        } else {
+            setFocusedWindow(*model_, fx, *app, number);
+        }
         return true;
     });
 }
@@ -738,22 +800,13 @@ std::optional<WindowNumber> Desktop::openMenu(Pid pid, Rect frame) {
         Model& m = *model_;
         AppRecord* app = findApp(m, pid);
         if (!app || app->state.terminated || !frame.isFinite()) return std::nullopt;
-        WindowRecord w;
-        w.kind = WindowRecord::Kind::menu;
-        w.serial = m.nextSerial++;
-        number = allocateWindow(m);
-        w.state.number = number;
-        w.state.pid = pid;
+        WindowRecord w = bareWindow(m, WindowRecord::Kind::menu, pid);
+        number = w.state.number;
         w.state.frame = frame;
         w.state.layer = kPopUpMenuLevel;
         w.state.role = "AXMenu";
-        w.state.subrole.reset();
-        w.state.minimizeButton.reset();
-        w.state.fullScreenButton.reset();
-        w.state.closeButton.reset();
         const DisplayState* d = bestDisplay(m, frame);
         w.state.space = d ? d->currentSpace : 0;
-        w.state.onAllSpaces = true;
         m.windows.emplace(number, std::move(w));
         m.order.insert(m.order.begin(), number);
         refreshOnScreen(m);
@@ -784,23 +837,13 @@ bool Desktop::closeMenu(WindowNumber menu) {
 WindowNumber Desktop::addOwnWindow(OwnWindowSpec spec) {
     Guard g(lock_);
     Model& m = *model_;
-    WindowRecord w;
-    w.kind = WindowRecord::Kind::own;
-    w.serial = m.nextSerial++;
-    const WindowNumber number = allocateWindow(m);
-    w.state.number = number;
-    w.state.pid = m.ownPid;
+    WindowRecord w = bareWindow(m, WindowRecord::Kind::own, m.ownPid);
+    const WindowNumber number = w.state.number;
     w.state.title = spec.title;
     w.state.frame = spec.frame;
     w.state.layer = spec.level;
     w.state.alpha = spec.alpha;
     w.state.onScreen = spec.visible;
-    w.state.onAllSpaces = true;
-    w.state.role.reset();
-    w.state.subrole.reset();
-    w.state.minimizeButton.reset();
-    w.state.fullScreenButton.reset();
-    w.state.closeButton.reset();
     m.windows.emplace(number, std::move(w));
     m.order.insert(m.order.begin(), number);
     return number;

@@ -42,6 +42,11 @@ struct SystemNotification {
     friend bool operator==(const SystemNotification&, const SystemNotification&) = default;
 };
 
+/// How long the Dock takes to bring a minimized window back (it shows when this has passed).
+inline constexpr double kDockRestoreSeconds = 0.25;
+/// How long entering or leaving full screen takes.
+inline constexpr double kFullScreenTransitionSeconds = 0.7;
+
 // Names of what the desktop posts.
 inline constexpr std::string_view kDidLaunchApplication = "NSWorkspaceDidLaunchApplicationNotification";
 inline constexpr std::string_view kDidTerminateApplication = "NSWorkspaceDidTerminateApplicationNotification";
@@ -50,6 +55,8 @@ inline constexpr std::string_view kDidHideApplication = "NSWorkspaceDidHideAppli
 inline constexpr std::string_view kDidUnhideApplication = "NSWorkspaceDidUnhideApplicationNotification";
 inline constexpr std::string_view kActiveSpaceDidChange = "NSWorkspaceActiveSpaceDidChangeNotification";
 inline constexpr std::string_view kDidChangeScreenParameters = "NSApplicationDidChangeScreenParametersNotification";
+/// Stands for observing a running application's "isFinishedLaunching" turning true.
+inline constexpr std::string_view kDidFinishLaunching = "NSRunningApplicationDidFinishLaunching";
 inline constexpr std::string_view kDisplayOptionsDidChange = "NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification";
 
 /// One row of the window server's list as the desktop knows it (before it is written as a
@@ -120,7 +127,12 @@ public:
     bool removeDisplay(DisplayID id);
     /// Moves a display in the global space (its visible frame moves along).
     bool setDisplayFrame(DisplayID id, Rect frame);
+    /// Sets the visible frame by hand; from then on it no longer follows the menu bar and Dock.
     bool setVisibleFrame(DisplayID id, Rect visibleFrame);
+    /// Places the Dock on an edge of a display (nothing: no Dock); the visible frames that follow
+    /// their displays change with it.
+    void setDock(std::optional<DockSpec> dock);
+    std::optional<DockSpec> dock() const;
     /// Makes a display the primary one: it moves to the front of the list and the global
     /// coordinates shift so that its origin is (0, 0); windows keep their places on screen.
     bool setPrimaryDisplay(DisplayID id);
@@ -137,12 +149,21 @@ public:
     // ---- applications ---------------------------------------------------------------------
 
     /// Starts an application; nullopt when the pid belongs to a running process (the pid of one
-    /// that quit may be reused: a relaunch). Posts "launched".
+    /// that quit may be reused: a relaunch). Posts "launched" for a regular application (not for
+    /// agents and background applications), and once it has finished launching (after
+    /// `ApplicationSpec::launchDuration`) "finished launching".
     std::optional<Pid> launch(ApplicationSpec spec);
-    /// Ends an application: its windows go away and "terminated" is posted.
+    /// Ends an application: its windows go away and, for a regular application, "terminated" is
+    /// posted.
     bool quit(Pid pid);
-    /// Makes it frontmost (unhiding it), brings its windows to the front and posts "activated".
+    /// The person activates it (a click): it becomes frontmost (unhidden), its main window comes
+    /// to the front (its other windows stay where they are) and "activated" is posted.
     bool activate(Pid pid);
+    /// A program asks the system to activate it: as `activate`, unless the system refuses
+    /// activation requests (then nothing happens and the answer is false).
+    bool requestActivation(Pid pid);
+    /// Whether the system refuses programs' activation requests.
+    void setRefusesActivationRequests(bool refuses);
     bool hide(Pid pid);
     bool unhide(Pid pid);
     bool setApplicationBehaviour(Pid pid, ApplicationBehaviour behaviour);
@@ -192,18 +213,26 @@ public:
 
     // ---- windows ----------------------------------------------------------------------------
 
-    /// Opens a window of a running application in front of its other windows and posts
-    /// "AXWindowCreated" (or "AXSheetCreated" for a sheet); nullopt when the application is not
-    /// running, the number is taken or the owner window does not exist.
+    /// Opens a window of a running application in front of its other windows, gives it the
+    /// focus and then posts "AXWindowCreated" (or "AXSheetCreated" for a sheet); nullopt when the
+    /// application is not running, the number is taken or the owner window (or the window it is
+    /// a tab of) does not exist.
     std::optional<WindowNumber> openWindow(Pid pid, WindowSpec spec);
     /// Closes a window: "AXUIElementDestroyed"; its element becomes invalid.
     bool closeWindow(WindowNumber number);
     /// The person drags or resizes a window: "AXWindowMoved" / "AXWindowResized" when it changed.
+    /// Like every move and resize (Accessibility's too), it keeps to where the system lets a
+    /// window be (`model::placeableFrame`).
     bool moveWindow(WindowNumber number, Point origin);
     bool resizeWindow(WindowNumber number, Size size);
-    /// Minimizes or restores a window ("AXWindowMiniaturized" / "AXWindowDeminiaturized").
+    /// Minimizes a window ("AXWindowMiniaturized") or brings it back from the Dock: its Space is
+    /// shown first, it takes the focus at once and shows `kDockRestoreSeconds` later, with
+    /// "AXWindowDeminiaturized".
     bool setMinimized(WindowNumber number, bool minimized);
-    /// Enters full screen on a new full-screen Space of its display, or leaves it.
+    /// Starts entering full screen on a new full-screen Space of its display, or leaving it: a
+    /// backdrop window of the system covers the display for the transition
+    /// (`kFullScreenTransitionSeconds`), then the window changes Space and frame. A full-screen
+    /// window does not move or resize. False when the window does not exist.
     bool setFullScreen(WindowNumber number, bool fullScreen);
     bool setTitle(WindowNumber number, std::optional<std::string> title);
     bool setRole(WindowNumber number, std::optional<std::string> role, std::optional<std::string> subrole);
@@ -216,7 +245,8 @@ public:
     /// Moves a window to another Space (of any display).
     bool setWindowSpace(WindowNumber number, SpaceID space);
     /// The application focuses one of its windows (it becomes main, focused and frontmost of
-    /// its application); posts the focus notifications.
+    /// its application; a tab is selected, which hides the other tabs of its group); posts the
+    /// focus notifications.
     bool focusWindow(WindowNumber number);
     std::optional<WindowState> window(WindowNumber number) const;
     /// The windows of every application (or one), front to back.

@@ -49,6 +49,89 @@ const DisplayState* bestDisplay(const Model& m, Rect frame) {
     return best;
 }
 
+void updateVisibleFrames(Model& m) {
+    const DisplayState* dockDisplay = nullptr;
+    if (m.dock) {
+        if (m.dock->display) dockDisplay = findDisplay(m, *m.dock->display);
+        if (!dockDisplay && !m.displays.empty()) dockDisplay = &m.displays.front();
+    }
+    for (auto& d : m.displays) {
+        if (!d.visibleFrameFollows) continue;
+        const Rect f = d.frame;
+        Rect v{f.minX(), f.minY() + d.menuBarHeight, f.width(), std::max(0.0, f.height() - d.menuBarHeight)};
+        if (&d == dockDisplay) {
+            const double inset = m.dock->inset();
+            switch (m.dock->edge) {
+                case DockEdge::bottom:
+                    v.size.height = std::max(0.0, v.size.height - inset);
+                    break;
+                case DockEdge::left:
+                    v.origin.x += inset;
+                    v.size.width = std::max(0.0, v.size.width - inset);
+                    break;
+                case DockEdge::right:
+                    v.size.width = std::max(0.0, v.size.width - inset);
+                    break;
+            }
+        }
+        d.visibleFrame = v;
+    }
+}
+
+namespace {
+
+// Keeps one point of the frame on the display it lies nearest to, when it is on none.
+Rect keepSliver(const Model& m, Rect r) {
+    const auto onDisplay = [&](const DisplayState& d) {
+        const double w = std::min(r.maxX(), d.frame.maxX()) - std::max(r.minX(), d.frame.minX());
+        const double h = std::min(r.maxY(), d.frame.maxY()) - std::max(r.minY(), d.frame.minY());
+        return w >= 1 && h >= 1;
+    };
+    if (m.displays.empty() || std::any_of(m.displays.begin(), m.displays.end(), onDisplay)) return r;
+    const auto clampInto = [](double v, double lo, double hi) { return std::max(std::min(lo, hi), std::min(v, hi)); };
+    Point best = r.origin;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const auto& d : m.displays) {
+        const Point p{clampInto(r.minX(), d.frame.minX() - r.width() + 1, d.frame.maxX() - 1),
+                      clampInto(r.minY(), d.frame.minY() - r.height() + 1, d.frame.maxY() - 1)};
+        const double distance = std::hypot(p.x - r.minX(), p.y - r.minY());
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = p;
+        }
+    }
+    return Rect{best, r.size};
+}
+
+// Keeps the top edge out of the menu bars that have no display above them.
+Rect keepBelowMenuBar(const Model& m, Rect r) {
+    const double y = r.minY();
+    std::vector<const DisplayState*> under;  // the displays the top edge spans horizontally
+    for (const auto& d : m.displays)
+        if (r.maxX() > d.frame.minX() && r.minX() < d.frame.maxX()) under.push_back(&d);
+    const auto aboveIsOpen = [&](const DisplayState& d) {
+        for (const DisplayState* e : under)
+            if (e != &d && e->frame.minY() < d.frame.minY() && e->frame.maxY() >= d.frame.minY()) return true;
+        return false;
+    };
+    double limit = std::numeric_limits<double>::infinity();
+    for (const DisplayState* d : under) {
+        const double barBottom = d->frame.minY() + d->menuBarHeight;
+        if (y >= barBottom && y < d->frame.maxY()) return r;                        // in its usable part
+        if (y >= d->frame.minY() && y < barBottom && aboveIsOpen(*d)) return r;  // crossing to the display above
+        if (barBottom > y) limit = std::min(limit, barBottom);
+    }
+    if (std::isfinite(limit)) r.origin.y = limit;
+    return r;
+}
+
+}  // namespace
+
+Rect placeableFrame(const Model& m, Rect frame) {
+    if (!frame.isFinite()) return frame;
+    return keepSliver(m, keepBelowMenuBar(m, keepSliver(m, frame)));
+}
+
 AppRecord* findApp(Model& m, Pid pid) {
     auto it = m.apps.find(pid);
     return it == m.apps.end() ? nullptr : &it->second;
@@ -61,10 +144,33 @@ WindowRecord* findWindow(Model& m, WindowNumber n) {
 }
 const WindowRecord* findWindow(const Model& m, WindowNumber n) { return findWindow(const_cast<Model&>(m), n); }
 
+WindowNumber allocateWindowNumber(Model& m) {
+    for (;;) {
+        const WindowNumber n = m.nextWindow++;
+        if (n != 0 && !m.windows.count(n)) return n;
+    }
+}
+
+WindowRecord bareWindow(Model& m, WindowRecord::Kind kind, Pid pid) {
+    WindowRecord w;
+    w.kind = kind;
+    w.serial = m.nextSerial++;
+    w.state.number = allocateWindowNumber(m);
+    w.state.pid = pid;
+    w.state.role.reset();
+    w.state.subrole.reset();
+    w.state.minimizeButton.reset();
+    w.state.fullScreenButton.reset();
+    w.state.closeButton.reset();
+    w.state.onAllSpaces = true;
+    return w;
+}
+
 bool isOnScreen(const Model& m, const WindowRecord& w) {
     switch (w.kind) {
         case WindowRecord::Kind::menuBar:
         case WindowRecord::Kind::desktopPicture:
+        case WindowRecord::Kind::transition:
             return true;
         case WindowRecord::Kind::own:
             return w.state.onScreen;  // ordered in or out by the program
@@ -74,7 +180,7 @@ bool isOnScreen(const Model& m, const WindowRecord& w) {
     }
     const AppRecord* app = findApp(m, w.state.pid);
     if (!app || app->state.terminated || app->state.hidden) return false;
-    if (w.state.minimized) return false;
+    if (w.state.minimized || w.restoring || !w.state.selectedTab) return false;
     const DisplayState* d = displayOfSpace(m, w.state.space);
     if (!d) return false;
     if (w.state.onAllSpaces) {
@@ -167,7 +273,28 @@ void followDisplay(Model& m, WindowRecord& w) {
 }
 }  // namespace
 
+void syncTabs(Model& m, const WindowRecord& w) {
+    if (!w.state.tabGroup) return;
+    for (auto& [n, other] : m.windows)
+        if (&other != &w && other.state.tabGroup == w.state.tabGroup) {
+            other.state.frame = w.state.frame;
+            other.state.space = w.state.space;
+        }
+}
+
+void selectTabNow(Model& m, Effects& fx, WindowRecord& w) {
+    if (!w.state.tabGroup) return;
+    if (!w.state.selectedTab) {
+        for (auto& [n, other] : m.windows)
+            if (other.state.tabGroup == w.state.tabGroup) other.state.selectedTab = &other == &w;
+        refreshOnScreen(m);
+    }
+    bringToFront(m, w.state.number);
+    if (AppRecord* app = findApp(m, w.state.pid)) setFocusedWindow(m, fx, *app, w.state.number);
+}
+
 void applyOrigin(Model& m, Effects& fx, WindowRecord& w, Point origin) {
+    if (w.state.fullScreen) return;  // a full-screen window stays where it is
     Point p = origin;
     if (w.state.behaviour.clampsToDisplay) {
         if (const DisplayState* d = bestDisplay(m, Rect{p, w.state.frame.size})) {
@@ -180,9 +307,11 @@ void applyOrigin(Model& m, Effects& fx, WindowRecord& w, Point origin) {
             if (p.y < vf.minY()) p.y = vf.minY();
         }
     }
+    p = placeableFrame(m, Rect{p, w.state.frame.size}).origin;
     if (p == w.state.frame.origin) return;
     w.state.frame.origin = p;
     followDisplay(m, w);
+    syncTabs(m, w);
     refreshOnScreen(m);
     emitAX(m, fx, w.state.pid, windowElement(w), "AXWindowMoved");
 }
@@ -208,23 +337,52 @@ Size constrainedSize(const Model& m, const WindowRecord& w, Size requested) {
             if (s.height > d->visibleFrame.height()) s.height = d->visibleFrame.height();
         }
     }
+    if (b.cellSize) {
+        // Whole character cells, never more than asked for.
+        s.width = std::floor(s.width / b.cellSize->width) * b.cellSize->width;
+        s.height = std::floor(s.height / b.cellSize->height) * b.cellSize->height;
+    }
     if (s.width < 0) s.width = 0;
     if (s.height < 0) s.height = 0;
     return s;
 }
 
+void animateFrame(Model& m, Effects& fx, WindowRecord& w, Rect target) {
+    const AppRecord* app = findApp(m, w.state.pid);
+    const ApplicationBehaviour b = app ? app->state.behaviour : ApplicationBehaviour{};
+    const Rect start = w.state.frame;
+    const std::uint64_t generation = ++w.animation;
+    w.animationTarget = target;
+    const int steps = std::max(1, b.animationSteps);
+    for (int k = 1; k <= steps; ++k) {
+        const double t = static_cast<double>(k) / steps;
+        Rect frame{start.minX() + (target.minX() - start.minX()) * t, start.minY() + (target.minY() - start.minY()) * t,
+                   start.width() + (target.width() - start.width()) * t, start.height() + (target.height() - start.height()) * t};
+        if (k == steps) frame = target.offsetBy(b.animationEndsOff, b.animationEndsOff);
+        fx.after(b.animationStepSeconds * k, [n = w.state.number, serial = w.serial, generation, frame, last = k == steps](Model& m, Effects& fx) {
+            WindowRecord* w = findWindow(m, n);
+            if (!w || w->serial != serial || w->animation != generation) return;
+            if (last) w->animationTarget.reset();
+            applyOrigin(m, fx, *w, frame.origin);
+            applySizeNow(m, fx, *w, frame.size);
+        });
+    }
+}
+
 void applySizeNow(Model& m, Effects& fx, WindowRecord& w, Size size) {
     w.pendingSize.reset();
-    if (size == w.state.frame.size) return;
+    if (size == w.state.frame.size || w.state.fullScreen) return;
     w.state.frame.size = size;
-    if (w.state.behaviour.clampsToDisplay) {
-        // A window that keeps itself on its display also pulls its origin back in.
+    // A window that keeps itself on its display pulls its origin back in, and the system pulls
+    // back one that the new size took off every display.
+    {
         const Point before = w.state.frame.origin;
         Effects none;
         applyOrigin(m, none, w, before);
         for (auto& item : none.items) fx.items.push_back(std::move(item));
     }
     followDisplay(m, w);
+    syncTabs(m, w);
     refreshOnScreen(m);
     emitAX(m, fx, w.state.pid, windowElement(w), "AXWindowResized");
 }
@@ -243,38 +401,44 @@ std::optional<WindowNumber> nextFocusCandidate(const Model& m, Pid pid, std::opt
 void setFocusedWindow(Model& m, Effects& fx, AppRecord& app, std::optional<WindowNumber> n) {
     if (app.state.focusedWindow == n) return;
     app.state.focusedWindow = n;
-    emitAppLevel(m, fx, app.state.pid, "AXFocusedWindowChanged");
-    emitAppLevel(m, fx, app.state.pid, "AXMainWindowChanged");
+    // Registered on the application, delivered with the window that now has the focus.
+    std::optional<ElementId> subject;
+    if (n)
+        if (const WindowRecord* w = findWindow(m, *n)) subject = windowElement(*w);
+    emitAppLevel(m, fx, app.state.pid, "AXFocusedWindowChanged", subject);
+    emitAppLevel(m, fx, app.state.pid, "AXMainWindowChanged", subject);
+}
+
+void setHidden(Model& m, Effects& fx, AppRecord& app, bool hidden) {
+    if (app.state.hidden == hidden) return;
+    app.state.hidden = hidden;
+    refreshOnScreen(m);
+    fx.publish = true;
+    emitAppLevel(m, fx, app.state.pid, hidden ? "AXApplicationHidden" : "AXApplicationShown");
+    postSystem(m, fx, SystemNotification::Center::workspace, hidden ? kDidHideApplication : kDidUnhideApplication, app.state.pid);
+    if (hidden) activateNextApp(m, fx, app.state.pid);
 }
 
 void activateApp(Model& m, Effects& fx, AppRecord& app) {
-    if (app.state.hidden) {
-        app.state.hidden = false;
-        refreshOnScreen(m);
-        emitAppLevel(m, fx, app.state.pid, "AXApplicationShown");
-        postSystem(m, fx, SystemNotification::Center::workspace, kDidUnhideApplication, app.state.pid);
-    }
-    // Its windows come to the front, keeping their order among themselves.
-    std::vector<WindowNumber> mine;
-    std::vector<WindowNumber> others;
-    for (WindowNumber n : m.order) {
-        const WindowRecord* w = findWindow(m, n);
-        if (w && w->kind == WindowRecord::Kind::application && w->state.pid == app.state.pid)
-            mine.push_back(n);
-        else
-            others.push_back(n);
-    }
-    m.order = mine;
-    m.order.insert(m.order.end(), others.begin(), others.end());
+    setHidden(m, fx, app, false);
+    // Only its main (and key) window comes forward; its other windows stay where they are.
     if (!app.state.focusedWindow) setFocusedWindow(m, fx, app, nextFocusCandidate(m, app.state.pid, std::nullopt));
+    if (app.state.focusedWindow) bringToFront(m, *app.state.focusedWindow);
     if (m.frontmost == app.state.pid) return;
     m.frontmost = app.state.pid;
+    fx.publish = true;
     postSystem(m, fx, SystemNotification::Center::workspace, kDidActivateApplication, app.state.pid);
+}
+
+void publishRunningState(Model& m) {
+    m.publishedFrontmost = m.frontmost;
+    for (auto& [pid, app] : m.apps) app.published = {app.state.hidden, app.finishedLaunching};
 }
 
 void activateNextApp(Model& m, Effects& fx, Pid leaving) {
     if (m.frontmost != leaving) return;
     m.frontmost.reset();
+    fx.publish = true;
     for (WindowNumber n : m.order) {
         const WindowRecord* w = findWindow(m, n);
         if (!w || w->kind != WindowRecord::Kind::application || w->state.pid == leaving) continue;
@@ -289,6 +453,7 @@ void activateNextApp(Model& m, Effects& fx, Pid leaving) {
 void setMinimizedNow(Model& m, Effects& fx, WindowRecord& w, bool minimized) {
     if (w.state.minimized == minimized) return;
     w.state.minimized = minimized;
+    w.restoring = false;
     refreshOnScreen(m);
     AppRecord* app = findApp(m, w.state.pid);
     if (minimized) {
@@ -296,9 +461,22 @@ void setMinimizedNow(Model& m, Effects& fx, WindowRecord& w, bool minimized) {
         if (app && app->state.focusedWindow == w.state.number)
             setFocusedWindow(m, fx, *app, nextFocusCandidate(m, w.state.pid, w.state.number));
     } else {
+        // Out of the Dock: onto its own Space, which its display shows first; it reads as not
+        // minimized and takes the focus at once, but shows only when the Dock's animation ends,
+        // which is when "AXWindowDeminiaturized" comes.
+        if (DisplayState* d = displayOfSpace(m, w.state.space); d && !w.state.onAllSpaces && d->currentSpace != w.state.space)
+            switchSpaceNow(m, fx, *d, w.state.space);
         bringToFront(m, w.state.number);
-        emitAX(m, fx, w.state.pid, windowElement(w), "AXWindowDeminiaturized");
+        w.restoring = true;
+        refreshOnScreen(m);
         if (app) setFocusedWindow(m, fx, *app, w.state.number);
+        fx.after(kDockRestoreSeconds, [n = w.state.number, serial = w.serial](Model& m, Effects& fx) {
+            WindowRecord* w = findWindow(m, n);
+            if (!w || w->serial != serial || !w->restoring) return;
+            w->restoring = false;
+            refreshOnScreen(m);
+            emitAX(m, fx, w->state.pid, windowElement(*w), "AXWindowDeminiaturized");
+        });
     }
 }
 
@@ -313,12 +491,48 @@ bool switchSpaceNow(Model& m, Effects& fx, DisplayState& d, SpaceID space) {
     return true;
 }
 
+namespace {
+
+// The backdrop the system shows while a window enters or leaves full screen.
+WindowNumber addTransitionBackdrop(Model& m, Rect frame, SpaceID space) {
+    WindowRecord b = bareWindow(m, WindowRecord::Kind::transition, m.systemPid);
+    const WindowNumber n = b.state.number;
+    b.state.frame = frame;
+    b.state.space = space;
+    m.windows.emplace(n, std::move(b));
+    m.order.insert(m.order.begin(), n);
+    return n;
+}
+
+}  // namespace
+
+void requestFullScreen(Model& m, Effects& fx, WindowRecord& w, bool fullScreen) {
+    if (w.state.fullScreen == fullScreen || w.fullScreenTransition) return;
+    const DisplayState* d = displayOfSpace(m, w.state.space);
+    if (!d) return;
+    w.fullScreenTransition = true;
+    const WindowNumber backdrop = addTransitionBackdrop(m, d->frame, w.state.space);
+    refreshOnScreen(m);
+    fx.after(kFullScreenTransitionSeconds, [n = w.state.number, serial = w.serial, backdrop, fullScreen](Model& m, Effects& fx) {
+        m.windows.erase(backdrop);
+        std::erase(m.order, backdrop);
+        WindowRecord* w = findWindow(m, n);
+        if (w && w->serial == serial && w->fullScreenTransition) {
+            w->fullScreenTransition = false;
+            setFullScreenNow(m, fx, *w, fullScreen);
+        }
+        refreshOnScreen(m);
+    });
+}
+
 void setFullScreenNow(Model& m, Effects& fx, WindowRecord& w, bool fullScreen) {
+    w.fullScreenTransition = false;
     if (w.state.fullScreen == fullScreen) return;
     const Rect before = w.state.frame;
     if (fullScreen) {
         DisplayState* d = displayOfSpace(m, w.state.space);
         if (!d) return;
+        while (displayOfSpace(m, m.nextSpace)) ++m.nextSpace;  // scenes name their own Space ids
         const SpaceID space = m.nextSpace++;
         d->spaces.push_back(SpaceSpec{space, true});
         w.frameBeforeFullScreen = w.state.frame;
@@ -361,12 +575,22 @@ void closeWindowNow(Model& m, Effects& fx, WindowNumber n) {
     const ElementId element = windowElement(*w);
     const Pid pid = w->state.pid;
     const bool wasApplicationWindow = w->kind == WindowRecord::Kind::application;
+    const std::optional<std::uint64_t> group = w->state.selectedTab ? w->state.tabGroup : std::nullopt;
     emitAX(m, fx, pid, element, "AXUIElementDestroyed");
     m.windows.erase(n);
     std::erase(m.order, n);
     // Registrations on the window end with it.
     for (auto& [serial, o] : m.observers)
         std::erase_if(o.registrations, [&](const auto& r) { return r.first.first == element; });
+    if (group) {
+        // The tab in front of the others of its group takes its place.
+        for (WindowNumber other : m.order)
+            if (WindowRecord* t = findWindow(m, other); t && t->state.tabGroup == group) {
+                t->state.selectedTab = true;
+                refreshOnScreen(m);
+                break;
+            }
+    }
     if (wasApplicationWindow)
         if (AppRecord* app = findApp(m, pid); app && app->state.focusedWindow == n)
             setFocusedWindow(m, fx, *app, nextFocusCandidate(m, pid, std::nullopt));

@@ -19,12 +19,24 @@ struct AppRecord {
     /// Tells apart two launches under one process id.
     std::uint64_t launch = 0;
     int observerCreations = 0;
+    /// Launching has finished (registrations of notifications are answered from then on).
+    bool finishedLaunching = true;
+    /// Registrations of "AXWindowCreated" answered so far (for the intermittent refusals).
+    int windowCreatedRegistrations = 0;
+    /// What other processes see of the application: changes of its hidden and launch state
+    /// reach them only when the main queue turns (see `Effects::publish`).
+    struct Published {
+        bool hidden = false;
+        bool finishedLaunching = true;
+    };
+    Published published;
 };
 
 struct WindowRecord {
     WindowState state;
     std::uint64_t serial = 0;
-    enum class Kind { application, own, menu, menuBar, desktopPicture };
+    /// `transition`: the system's backdrop while a window enters or leaves full screen.
+    enum class Kind { application, own, menu, menuBar, desktopPicture, transition };
     Kind kind = Kind::application;
     /// For the desktop's system windows: the display they belong to.
     DisplayID display = 0;
@@ -35,6 +47,14 @@ struct WindowRecord {
     std::uint64_t sizeGeneration = 0;
     /// A size that is set but not applied yet.
     std::optional<Size> pendingSize;
+    /// Coming back from the Dock: no longer minimized, but not on screen until the animation ends.
+    bool restoring = false;
+    /// An animated frame change under way (enhanced user interface): where it ends, and its
+    /// generation (a newer change or a step of another one supersedes it).
+    std::optional<Rect> animationTarget;
+    std::uint64_t animation = 0;
+    /// Entering or leaving full screen is under way (a request in between is ignored).
+    bool fullScreenTransition = false;
 };
 
 /// Registrations of one Accessibility observer.
@@ -53,6 +73,11 @@ struct Desktop::Model {
     std::map<WindowNumber, WindowRecord> windows;
     std::vector<WindowNumber> order;  // front to back; levels are sorted at query time
     std::optional<Pid> frontmost;
+    /// The frontmost application as other processes see it (see `Effects::publish`).
+    std::optional<Pid> publishedFrontmost;
+    /// The system refuses activation requests of programs (a person's clicks still activate).
+    bool refusesActivationRequests = false;
+    std::optional<DockSpec> dock;
 
     bool trusted = true;
     int prompts = 0;
@@ -69,6 +94,7 @@ struct Desktop::Model {
     Pid nextPid = 400;
     WindowNumber nextWindow = 100;
     std::uint64_t nextSerial = 1;
+    std::uint64_t nextTabGroup = 1;
 
     std::vector<InstalledApplication> installed;
     std::vector<OpenedURL> opened;
@@ -102,6 +128,19 @@ struct Desktop::Effects {
         std::function<void()> task;  // runs on the main queue, without the lock
     };
     std::vector<Later> later;
+    /// A later step of the model itself (an animation, a launch that finishes): runs on the main
+    /// queue under the lock, and what it posts is delivered after it.
+    struct Step {
+        double delay = 0;
+        std::function<void(Desktop::Model&, Desktop::Effects&)> step;
+    };
+    std::vector<Step> steps;
+    /// Running-application state (hidden, frontmost, finished launching) changed: others see it
+    /// once the main queue turns, before what was posted with it is delivered.
+    bool publish = false;
+    void after(double delay, std::function<void(Desktop::Model&, Desktop::Effects&)> step) {
+        steps.push_back({delay, std::move(step)});
+    }
 };
 
 namespace model {
@@ -118,11 +157,27 @@ DisplayState* displayOfSpace(Model& m, SpaceID space);
 const DisplayState* displayOfSpace(const Model& m, SpaceID space);
 /// Largest overlap, else nearest by distance between centres; null without displays.
 const DisplayState* bestDisplay(const Model& m, Rect frame);
+/// Recomputes the visible frames that follow their displays (menu bar and Dock).
+void updateVisibleFrames(Model& m);
+
+/// Where the system lets a window be. Every window (not one in full screen) keeps at least one
+/// point of itself on some display, in both directions: a frame that would leave every display
+/// is pulled back by the least distance until one point is on the nearest one. And its top edge
+/// stays below the menu bar of the display under it: a top edge in or above a menu bar goes
+/// down to the bar's bottom, unless another display lies directly above that spot (then the
+/// window may cross into it). The frame is otherwise left as it is.
+Rect placeableFrame(const Model& m, Rect frame);
 
 AppRecord* findApp(Model& m, Pid pid);
 const AppRecord* findApp(const Model& m, Pid pid);
 WindowRecord* findWindow(Model& m, WindowNumber n);
 const WindowRecord* findWindow(const Model& m, WindowNumber n);
+
+/// A window number no window has.
+WindowNumber allocateWindowNumber(Model& m);
+/// A window that is no application's document window (a menu bar, a menu, a panel of the
+/// program, a backdrop): a fresh number, no role, no buttons, on every Space. The caller adds it.
+WindowRecord bareWindow(Model& m, WindowRecord::Kind kind, Pid pid);
 
 bool isOnScreen(const Model& m, const WindowRecord& w);
 /// Refreshes `onScreen` of every window.
@@ -160,13 +215,29 @@ void setFocusedWindow(Model& m, Effects& fx, AppRecord& app, std::optional<Windo
 /// The application's frontmost ordinary window that can take focus.
 std::optional<WindowNumber> nextFocusCandidate(const Model& m, Pid pid, std::optional<WindowNumber> excluding);
 
-/// The application becomes frontmost and its windows come to the front.
+/// Hides or shows an application (its notifications; another application comes to the front
+/// when the frontmost one hides).
+void setHidden(Model& m, Effects& fx, AppRecord& app, bool hidden);
+/// The application becomes frontmost (unhidden) and its main window comes to the front.
 void activateApp(Model& m, Effects& fx, AppRecord& app);
+/// Makes the running-application state visible to other processes (the main queue turned).
+void publishRunningState(Model& m);
 /// Picks another frontmost application after the frontmost one hid or quit.
 void activateNextApp(Model& m, Effects& fx, Pid leaving);
 
+/// Minimizes a window, or brings it back from the Dock (visible after `kDockRestoreSeconds`).
 void setMinimizedNow(Model& m, Effects& fx, WindowRecord& w, bool minimized);
+/// Starts entering or leaving full screen: a backdrop of the system shows over the display for
+/// the transition, then the window takes (or gives back) its full-screen Space and frame.
+void requestFullScreen(Model& m, Effects& fx, WindowRecord& w, bool fullScreen);
+/// Enters or leaves full screen at once.
 void setFullScreenNow(Model& m, Effects& fx, WindowRecord& w, bool fullScreen);
+/// Keeps every tab of the window's group at its frame and Space.
+void syncTabs(Model& m, const WindowRecord& w);
+/// Selects a tab of a group: it alone of its group is shown, and it takes the focus.
+void selectTabNow(Model& m, Effects& fx, WindowRecord& w);
+/// Animates a frame change step by step (an application with the enhanced user interface on).
+void animateFrame(Model& m, Effects& fx, WindowRecord& w, Rect target);
 bool switchSpaceNow(Model& m, Effects& fx, DisplayState& d, SpaceID space);
 void closeWindowNow(Model& m, Effects& fx, WindowNumber n);
 

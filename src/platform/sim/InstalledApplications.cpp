@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "platform/sim/DesktopModel.hpp"
+#include "platform/sim/Services.hpp"
+#include "platform/sim/World.hpp"
 
 namespace platform::sim {
 
@@ -158,6 +160,21 @@ std::optional<Pid> Desktop::openApplication(const std::filesystem::path& path, b
 
 bool Desktop::openURL(std::string_view url) {
     const std::string text(url);
+    // The program's own scheme and the settings links are the services' to open.
+    switch (world_.services().openURL(url)) {
+        case Services::UrlOutcome::notMine: break;
+        case Services::UrlOutcome::refused: return false;
+        case Services::UrlOutcome::deliveredToProgram: {
+            Guard g(lock_);
+            model_->opened.push_back({text, ownPid_});
+            return true;
+        }
+        case Services::UrlOutcome::openedSettings: {
+            Guard g(lock_);
+            model_->opened.push_back({text, std::nullopt});
+            return true;
+        }
+    }
     if (auto path = filePath(url)) {
         if (installedApplicationAt(*path)) {
             auto pid = openApplication(*path);

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <mutex>
 #include <sstream>
 
 #include "platform/sim/Desktop.hpp"
+#include "platform/sim/DesktopModel.hpp"
 #include "platform/sim/World.hpp"
 
 namespace platform::sim {
@@ -49,6 +51,8 @@ struct SceneDisplay {
 };
 struct SceneWindow {
     WindowSpec spec;
+    /// The index of the earlier window of the same application whose tab it is.
+    std::optional<std::size_t> tabOf;
 };
 struct SceneApp {
     SceneApplication app;
@@ -58,6 +62,10 @@ struct SceneInstalled {
 };
 struct SceneError {
     AXError error = AXError::failure;
+};
+struct SceneDock {
+    DockSpec spec;
+    std::size_t display = 0;
 };
 struct SceneServices {
     bool windowNumberLookup = true;
@@ -75,6 +83,7 @@ namespace platform {
 
 using sim::SceneApp;
 using sim::SceneDisplay;
+using sim::SceneDock;
 using sim::SceneError;
 using sim::SceneInstalled;
 using sim::SceneRect;
@@ -152,7 +161,7 @@ struct JsonCodec<SceneDisplay> {
     static std::optional<SceneDisplay> decode(const Json& j, JsonContext& ctx) {
         JsonObjectReader r(j, ctx);
         if (!sim::onlyKnownKeys(j, ctx, {"id", "uuid", "name", "frame", "visibleFrame", "spaces", "currentSpace",
-                                         "spacesIdentifier"}))
+                                         "spacesIdentifier", "notch", "menuBarHeight"}))
             return std::nullopt;
         SceneDisplay d;
         SceneRect frame;
@@ -160,8 +169,15 @@ struct JsonCodec<SceneDisplay> {
         std::optional<std::vector<SceneSpace>> spaces;
         if (!r.optional("id", d.spec.id) || !r.optional("uuid", d.spec.uuid) || !r.optionalOr("name", d.spec.name) ||
             !r.required("frame", frame) || !r.optional("visibleFrame", visible) || !r.optional("spaces", spaces) ||
-            !r.optional("currentSpace", d.spec.currentSpace) || !r.optional("spacesIdentifier", d.spec.spacesIdentifier))
+            !r.optional("currentSpace", d.spec.currentSpace) || !r.optional("spacesIdentifier", d.spec.spacesIdentifier) ||
+            !r.optionalOr("notch", d.spec.notch) || !r.optional("menuBarHeight", d.spec.menuBarHeight))
             return std::nullopt;
+        if (d.spec.menuBarHeight && !(std::isfinite(*d.spec.menuBarHeight) && *d.spec.menuBarHeight >= 0 &&
+                                      *d.spec.menuBarHeight < frame.rect.height())) {
+            JsonContext::Scope s(ctx, "menuBarHeight");
+            ctx.fail("expected a height in points, 0 or more and less than the display's");
+            return std::nullopt;
+        }
         if (frame.rect.isEmpty()) {
             JsonContext::Scope s(ctx, "frame");
             ctx.fail("a display needs a width and a height");
@@ -182,12 +198,13 @@ struct JsonCodec<SceneWindow> {
         if (!sim::onlyKnownKeys(j, ctx, {"number", "title", "frame", "role", "subrole", "modal", "minimized", "space",
                                          "onAllSpaces", "buttons", "disabledButtons", "document", "documentURL",
                                          "minSize", "maxSize", "refusesToShrink", "lateSize", "clampsToDisplay",
-                                         "latency", "hangs", "failingAttributes", "hasWindowNumber", "layer", "alpha"}))
+                                         "latency", "hangs", "failingAttributes", "hasWindowNumber", "layer", "alpha",
+                                         "cellSize", "tabOf"}))
             return std::nullopt;
         SceneWindow w;
         sim::WindowSpec& s = w.spec;
         std::optional<SceneRect> frame;
-        std::optional<SceneSize> minSize, maxSize;
+        std::optional<SceneSize> minSize, maxSize, cellSize;
         std::optional<std::vector<std::string>> buttons, disabled;
         std::optional<std::string> document, documentURL;
         std::optional<std::map<std::string, SceneError>> failing;
@@ -201,8 +218,16 @@ struct JsonCodec<SceneWindow> {
             !r.optionalOr("clampsToDisplay", s.behaviour.clampsToDisplay) || !r.optionalOr("latency", s.behaviour.latency) ||
             !r.optionalOr("hangs", s.behaviour.hangs) || !r.optional("failingAttributes", failing) ||
             !r.optionalOr("hasWindowNumber", s.behaviour.hasWindowNumber) || !r.optionalOr("layer", s.layer) ||
-            !r.optionalOr("alpha", s.alpha))
+            !r.optionalOr("alpha", s.alpha) || !r.optional("cellSize", cellSize) || !r.optional("tabOf", w.tabOf))
             return std::nullopt;
+        if (cellSize) {
+            if (!(cellSize->size.width >= 1 && cellSize->size.height >= 1)) {
+                JsonContext::Scope sc(ctx, "cellSize");
+                ctx.fail("a character cell is at least 1 point wide and high");
+                return std::nullopt;
+            }
+            s.behaviour.cellSize = cellSize->size;
+        }
         if (frame) s.frame = frame->rect;
         if (minSize) s.behaviour.minSize = minSize->size;
         if (maxSize) s.behaviour.maxSize = maxSize->size;
@@ -268,10 +293,14 @@ struct JsonCodec<SceneApp> {
     static std::optional<SceneApp> decode(const Json& j, JsonContext& ctx) {
         JsonObjectReader r(j, ctx);
         if (!sim::onlyKnownKeys(j, ctx, {"name", "bundleIdentifier", "policy", "hidden", "latency", "hangs",
-                                         "observerFailures", "enhancedUserInterface", "windows"}))
+                                         "observerFailures", "windowCreatedFailures", "launchDuration",
+                                         "enhancedUserInterface", "animationSteps", "animationStepSeconds",
+                                         "animationEndsOff", "windows"}))
             return std::nullopt;
         SceneApp a;
         sim::ApplicationSpec& s = a.app.spec;
+        // The applications of a scene were running before it starts, unless it says otherwise.
+        s.launchDuration = 0;
         std::optional<std::string> policy;
         std::optional<bool> enhanced;
         std::optional<std::vector<SceneWindow>> windows;
@@ -279,7 +308,12 @@ struct JsonCodec<SceneApp> {
             !r.optional("policy", policy) || !r.optionalOr("hidden", s.hidden) ||
             !r.optionalOr("latency", s.behaviour.latency) || !r.optionalOr("hangs", s.behaviour.hangs) ||
             !r.optionalOr("observerFailures", s.behaviour.observerFailures) ||
-            !r.optional("enhancedUserInterface", enhanced) || !r.optional("windows", windows))
+            !r.optionalOr("windowCreatedFailures", s.behaviour.windowCreatedFailures) ||
+            !r.optionalOr("launchDuration", s.launchDuration) ||
+            !r.optional("enhancedUserInterface", enhanced) ||
+            !r.optionalOr("animationSteps", s.behaviour.animationSteps) ||
+            !r.optionalOr("animationStepSeconds", s.behaviour.animationStepSeconds) ||
+            !r.optionalOr("animationEndsOff", s.behaviour.animationEndsOff) || !r.optional("windows", windows))
             return std::nullopt;
         if (!s.name && !s.bundleIdentifier) {
             ctx.fail("an application needs a name or a bundle identifier");
@@ -298,14 +332,30 @@ struct JsonCodec<SceneApp> {
                 return std::nullopt;
             }
         }
-        if (!std::isfinite(s.behaviour.latency) || s.behaviour.latency < 0) {
-            JsonContext::Scope sc(ctx, "latency");
-            ctx.fail("expected a number of seconds, 0 or more");
+        for (auto [key, value] : {std::pair{"latency", s.behaviour.latency}, std::pair{"launchDuration", s.launchDuration},
+                                  std::pair{"animationStepSeconds", s.behaviour.animationStepSeconds}}) {
+            if (!std::isfinite(value) || value < 0) {
+                JsonContext::Scope sc(ctx, key);
+                ctx.fail("expected a number of seconds, 0 or more");
+                return std::nullopt;
+            }
+        }
+        for (auto [key, value] : {std::pair{"observerFailures", s.behaviour.observerFailures},
+                                  std::pair{"windowCreatedFailures", s.behaviour.windowCreatedFailures}}) {
+            if (value < 0) {
+                JsonContext::Scope sc(ctx, key);
+                ctx.fail("expected a count, 0 or more");
+                return std::nullopt;
+            }
+        }
+        if (s.behaviour.animationSteps < 1 || s.behaviour.animationSteps > 120) {
+            JsonContext::Scope sc(ctx, "animationSteps");
+            ctx.fail("expected a count of steps from 1 to 120");
             return std::nullopt;
         }
-        if (s.behaviour.observerFailures < 0) {
-            JsonContext::Scope sc(ctx, "observerFailures");
-            ctx.fail("expected a count, 0 or more");
+        if (!std::isfinite(s.behaviour.animationEndsOff) || std::abs(s.behaviour.animationEndsOff) > 50) {
+            JsonContext::Scope sc(ctx, "animationEndsOff");
+            ctx.fail("expected a number of points from -50 to 50");
             return std::nullopt;
         }
         // Naming the attribute at all says the application has it.
@@ -313,8 +363,20 @@ struct JsonCodec<SceneApp> {
             s.behaviour.supportsEnhancedUserInterface = true;
             s.enhancedUserInterface = *enhanced;
         }
-        if (windows)
-            for (auto& w : *windows) a.app.windows.push_back(std::move(w.spec));
+        if (windows) {
+            JsonContext::Scope sc(ctx, "windows");
+            for (std::size_t i = 0; i < windows->size(); ++i) {
+                auto& w = (*windows)[i];
+                if (w.tabOf && *w.tabOf >= i) {
+                    JsonContext::Scope item(ctx, std::to_string(i));
+                    JsonContext::Scope key(ctx, "tabOf");
+                    ctx.fail("expected the index of an earlier window of the application");
+                    return std::nullopt;
+                }
+                a.app.windows.push_back(std::move(w.spec));
+                a.app.tabOf.push_back(w.tabOf);
+            }
+        }
         return a;
     }
 };
@@ -361,6 +423,38 @@ struct JsonCodec<SceneInstalled> {
 };
 
 template <>
+struct JsonCodec<SceneDock> {
+    static std::optional<SceneDock> decode(const Json& j, JsonContext& ctx) {
+        JsonObjectReader r(j, ctx);
+        if (!sim::onlyKnownKeys(j, ctx, {"display", "edge", "size", "autohide"})) return std::nullopt;
+        SceneDock d;
+        std::optional<std::string> edge;
+        if (!r.optionalOr("display", d.display) || !r.optional("edge", edge) || !r.optionalOr("size", d.spec.size) ||
+            !r.optionalOr("autohide", d.spec.autohide))
+            return std::nullopt;
+        if (edge) {
+            if (*edge == "bottom") {
+                d.spec.edge = sim::DockEdge::bottom;
+            } else if (*edge == "left") {
+                d.spec.edge = sim::DockEdge::left;
+            } else if (*edge == "right") {
+                d.spec.edge = sim::DockEdge::right;
+            } else {
+                JsonContext::Scope sc(ctx, "edge");
+                ctx.fail("expected \"bottom\", \"left\" or \"right\"");
+                return std::nullopt;
+            }
+        }
+        if (!(std::isfinite(d.spec.size) && d.spec.size >= sim::DockSpec::kAutoHiddenInset && d.spec.size <= 300)) {
+            JsonContext::Scope sc(ctx, "size");
+            ctx.fail("expected a depth in points from 4 to 300");
+            return std::nullopt;
+        }
+        return d;
+    }
+};
+
+template <>
 struct JsonCodec<SceneServices> {
     static std::optional<SceneServices> decode(const Json& j, JsonContext& ctx) {
         JsonObjectReader r(j, ctx);
@@ -378,18 +472,30 @@ struct JsonCodec<SceneRoot> {
     static std::optional<SceneRoot> decode(const Json& j, JsonContext& ctx) {
         JsonObjectReader r(j, ctx);
         if (!sim::onlyKnownKeys(j, ctx, {"displays", "applications", "installedApplications", "frontmost", "trusted",
-                                         "services", "reduceTransparency"}))
+                                         "services", "reduceTransparency", "refusesActivationRequests", "dock"}))
             return std::nullopt;
         SceneRoot root;
         std::vector<SceneDisplay> displays;
         std::optional<std::vector<SceneApp>> apps;
         std::optional<std::vector<SceneInstalled>> installed;
         std::optional<SceneServices> services;
+        std::optional<SceneDock> dock;
         if (!r.required("displays", displays) || !r.optional("applications", apps) ||
             !r.optional("installedApplications", installed) || !r.optional("frontmost", root.scene.frontmost) ||
             !r.optionalOr("trusted", root.scene.trusted) || !r.optional("services", services) ||
-            !r.optionalOr("reduceTransparency", root.scene.reduceTransparency))
+            !r.optionalOr("reduceTransparency", root.scene.reduceTransparency) ||
+            !r.optionalOr("refusesActivationRequests", root.scene.refusesActivationRequests) || !r.optional("dock", dock))
             return std::nullopt;
+        if (dock) {
+            if (dock->display >= displays.size()) {
+                JsonContext::Scope sc(ctx, "dock");
+                JsonContext::Scope key(ctx, "display");
+                ctx.fail("expected the index of one of the scene's displays");
+                return std::nullopt;
+            }
+            root.scene.dock = dock->spec;
+            root.scene.dockDisplay = dock->display;
+        }
         if (installed) {
             JsonContext::Scope sc(ctx, "installedApplications");
             for (std::size_t i = 0; i < installed->size(); ++i) {
@@ -459,10 +565,18 @@ bool buildScene(Desktop& desktop, const Scene& scene, std::string* error) {
     desktop.setMainConnectionAvailable(scene.mainConnection);
     desktop.setManagedDisplaySpacesAvailable(scene.managedDisplaySpaces);
     desktop.setReduceTransparency(scene.reduceTransparency);
+    std::vector<DisplayID> displays;
     for (std::size_t i = 0; i < scene.displays.size(); ++i) {
-        if (!desktop.addDisplay(scene.displays[i]))
+        auto id = desktop.addDisplay(scene.displays[i]);
+        if (!id)
             return fail("displays." + std::to_string(i) +
                         ": cannot be connected (an id, UUID or Space id in use twice, or a current Space it does not have)");
+        displays.push_back(*id);
+    }
+    if (scene.dock) {
+        DockSpec dock = *scene.dock;
+        if (scene.dockDisplay < displays.size()) dock.display = displays[scene.dockDisplay];
+        desktop.setDock(dock);
     }
     for (std::size_t i = 0; i < scene.installedApplications.size(); ++i) {
         if (!desktop.installApplication(scene.installedApplications[i]))
@@ -474,15 +588,26 @@ bool buildScene(Desktop& desktop, const Scene& scene, std::string* error) {
         auto pid = desktop.launch(app.spec);
         if (!pid) return fail("applications." + std::to_string(i) + ": cannot be launched");
         if (scene.frontmost && (app.spec.name == scene.frontmost || app.spec.bundleIdentifier == scene.frontmost)) front = pid;
+        std::vector<WindowNumber> opened;
         for (std::size_t k = 0; k < app.windows.size(); ++k) {
-            if (!desktop.openWindow(*pid, app.windows[k]))
+            WindowSpec spec = app.windows[k];
+            if (k < app.tabOf.size() && app.tabOf[k] && *app.tabOf[k] < opened.size()) spec.tabOf = opened[*app.tabOf[k]];
+            auto number = desktop.openWindow(*pid, spec);
+            if (!number)
                 return fail("applications." + std::to_string(i) + ".windows." + std::to_string(k) +
                             ": cannot be opened (a window number in use, or a Space no display has)");
+            opened.push_back(*number);
         }
     }
     if (scene.frontmost && !front) return fail("frontmost: no application is named \"" + *scene.frontmost + "\"");
     if (front) desktop.activate(*front);
+    desktop.setRefusesActivationRequests(scene.refusesActivationRequests);
     desktop.setTrusted(scene.trusted);
+    {
+        // The scene was the desktop before anyone looked: its applications' state is known.
+        std::lock_guard g(desktop.lock());
+        model::publishRunningState(desktop.model());
+    }
     return true;
 }
 

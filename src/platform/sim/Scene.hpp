@@ -19,6 +19,14 @@
 //
 // Frames are in the window server's global space: the primary (first) display's top-left corner
 // is (0, 0) and y grows downwards.
+//
+// Habits of the real desktop that scenes can set: a display's "notch" and "menuBarHeight"; the
+// "dock" ({ "display": index, "edge": "bottom" | "left" | "right", "size", "autohide" });
+// "refusesActivationRequests"; an application's "launchDuration" (applications of a scene have
+// finished launching unless it says otherwise), "windowCreatedFailures" and, with
+// "enhancedUserInterface", its "animationSteps", "animationStepSeconds" and "animationEndsOff";
+// a window's "cellSize" (a terminal) and "tabOf" (the index of an earlier window of the same
+// application whose tab it is).
 
 #include <filesystem>
 #include <optional>
@@ -37,6 +45,8 @@ class Desktop;
 struct SceneApplication {
     ApplicationSpec spec;
     std::vector<WindowSpec> windows;
+    /// For each window, the index of the earlier window of the application whose tab it is.
+    std::vector<std::optional<std::size_t>> tabOf;
     friend bool operator==(const SceneApplication&, const SceneApplication&) = default;
 };
 
@@ -53,6 +63,11 @@ struct Scene {
     bool managedDisplaySpaces = true;
     /// The person's accessibility setting for opaque backgrounds.
     bool reduceTransparency = false;
+    /// The system refuses programs' activation requests.
+    bool refusesActivationRequests = false;
+    /// The Dock, on the display of the given index.
+    std::optional<DockSpec> dock;
+    std::size_t dockDisplay = 0;
     friend bool operator==(const Scene&, const Scene&) = default;
 };
 

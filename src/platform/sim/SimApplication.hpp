@@ -25,14 +25,23 @@ struct ApplicationBehaviour {
     bool hangs = false;
     /// This many observer creations fail (cannot complete) before one succeeds.
     int observerFailures = 0;
+    /// This many registrations of "AXWindowCreated" answer "cannot complete" (after launching
+    /// finished) before one succeeds: the intermittent refusal of a busy application.
+    int windowCreatedFailures = 0;
     /// Registrations of these notifications are answered with the error instead of success.
     std::map<std::string, AXError, std::less<>> refusedNotifications;
     /// Reads and writes of these application attributes fail with the error.
     std::map<std::string, AXError, std::less<>> failingAttributes;
     /// Writes (only) of these application attributes fail with the error.
     std::map<std::string, AXError, std::less<>> failingWrites;
-    /// The application has an "AXEnhancedUserInterface" attribute.
+    /// The application has an "AXEnhancedUserInterface" attribute. While it is on, the
+    /// application animates every frame change over `animationSteps` steps,
+    /// `animationStepSeconds` apart (moved and resized notifications at each step), and may end
+    /// `animationEndsOff` points away from the frame asked for.
     bool supportsEnhancedUserInterface = false;
+    int animationSteps = 6;
+    double animationStepSeconds = 1.0 / 60;
+    double animationEndsOff = 0;
     friend bool operator==(const ApplicationBehaviour&, const ApplicationBehaviour&) = default;
 };
 
@@ -46,6 +55,11 @@ struct ApplicationSpec {
     bool reportsLaunchDate = true;
     AppPolicy policy = AppPolicy::regular;
     bool hidden = false;
+    /// Seconds from the launch until the application has finished launching; until then it
+    /// answers every notification registration with "cannot complete". A fresh launch takes a
+    /// moment; 0 stands for an application that was running already.
+    double launchDuration = kDefaultLaunchDuration;
+    static constexpr double kDefaultLaunchDuration = 0.5;
     /// The initial value of "AXEnhancedUserInterface" (when supported).
     bool enhancedUserInterface = false;
     ApplicationBehaviour behaviour;

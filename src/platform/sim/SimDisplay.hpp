@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/geometry/EdgeInsets.hpp"
 #include "platform/geometry/Geometry.hpp"
 
 namespace platform::sim {
@@ -27,6 +28,29 @@ enum class ScreenNumberForm {
     text,     ///< the entry is a text, not a number
 };
 
+/// The menu bar of a display, and of a display with a camera notch in its top edge (the bar
+/// grows to the notch's depth; the safe area starts below the notch).
+inline constexpr double kMenuBarHeight = 24;
+inline constexpr double kNotchedMenuBarHeight = 37;
+inline constexpr double kNotchDepth = 32;
+
+/// The Dock: it reserves a band along one edge of one display (an auto-hidden Dock still keeps
+/// a thin band where the pointer brings it out).
+enum class DockEdge { bottom, left, right };
+struct DockSpec {
+    /// The display it sits on; the primary display when absent or gone.
+    std::optional<DisplayID> display;
+    DockEdge edge = DockEdge::bottom;
+    /// The depth of its band, in points.
+    double size = kDefaultSize;
+    bool autohide = false;
+    static constexpr double kDefaultSize = 70;
+    static constexpr double kAutoHiddenInset = 4;
+    /// The band it takes from its display's visible frame.
+    double inset() const { return autohide ? kAutoHiddenInset : size; }
+    friend bool operator==(const DockSpec&, const DockSpec&) = default;
+};
+
 struct DisplaySpec {
     /// The display id; a fresh one when absent.
     std::optional<DisplayID> id;
@@ -37,8 +61,13 @@ struct DisplaySpec {
     std::string name = "Display";
     /// Global top-left-origin coordinates; the primary display's origin is (0, 0).
     Rect frame;
-    /// The usable area (without menu bar and dock); the frame less a 25-point menu bar when absent.
+    /// The usable area; when absent it follows the display: the frame less the menu bar and, on
+    /// the Dock's display, the Dock's band.
     std::optional<Rect> visibleFrame;
+    /// A camera notch in the top edge: the taller menu bar and a safe area below the notch.
+    bool notch = false;
+    /// The menu bar's height; `kMenuBarHeight` (or `kNotchedMenuBarHeight` with a notch) when absent.
+    std::optional<double> menuBarHeight;
     /// Its Spaces in order; one fresh ordinary Space when empty.
     std::vector<SpaceSpec> spaces;
     /// The Space it shows; the first one when absent.
@@ -57,6 +86,12 @@ struct DisplayState {
     std::string name;
     Rect frame;
     Rect visibleFrame;
+    /// The visible frame follows the frame, the menu bar and the Dock (not set by hand).
+    bool visibleFrameFollows = true;
+    double menuBarHeight = kMenuBarHeight;
+    bool notch = false;
+    /// The part of the screen that nothing covers: below the notch, when there is one.
+    EdgeInsets safeAreaInsets;
     std::vector<SpaceSpec> spaces;
     SpaceID currentSpace = 0;
     std::optional<std::string> spacesIdentifier;

@@ -37,6 +37,9 @@ struct WindowBehaviour {
     double lateSize = 0;
     /// Keeps itself inside the visible frame of the display it lands on.
     bool clampsToDisplay = false;
+    /// Sizes itself in whole character cells (a terminal): a size reads back as the largest
+    /// multiple of the cell not above the one asked for, in each axis.
+    std::optional<Size> cellSize;
     /// Every Accessibility call concerning the window takes this long (added to the application's).
     double latency = 0;
     /// Calls concerning the window fail after the messaging timeout.
@@ -93,6 +96,9 @@ struct WindowSpec {
     std::optional<SpaceID> space;
     /// Shown on every Space of its display.
     bool onAllSpaces = false;
+    /// Opens as a tab of this window of the same application (behind the selected tab, with its
+    /// frame).
+    std::optional<WindowNumber> tabOf;
     RowDefect rowDefect = RowDefect::none;
     WindowBehaviour behaviour;
     friend bool operator==(const WindowSpec&, const WindowSpec&) = default;
@@ -119,6 +125,10 @@ struct WindowState {
     bool fullScreen = false;
     SpaceID space = 0;
     bool onAllSpaces = false;
+    /// The tab group it belongs to (windows of one group share one frame; only the selected tab
+    /// is on screen).
+    std::optional<std::uint64_t> tabGroup;
+    bool selectedTab = true;
     /// Listed as on screen by the window server now.
     bool onScreen = false;
     RowDefect rowDefect = RowDefect::none;

@@ -8,6 +8,7 @@
 #include "platform/runtime/ThreadEngine.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/InputDevices.hpp"
+#include "platform/sim/Services.hpp"
 #include "platform/runtime/VirtualEngine.hpp"
 
 namespace platform::sim {
@@ -58,12 +59,14 @@ World::World(Options options) : options_(std::move(options)) {
     gWorld = this;
     desktop_ = std::make_unique<Desktop>(*this);
     input_ = std::make_unique<InputDevices>(*this);
+    services_ = std::make_unique<Services>(*this);
 }
 
 World::~World() {
     // Stop the worker threads while the engine and the desktop still exist, then uninstall.
     if (threads_) threads_->stop();
     threads_.reset();
+    services_.reset();
     input_.reset();
     desktop_.reset();
     virtual_.reset();

@@ -19,6 +19,7 @@ namespace platform::sim {
 
 class Desktop;
 class InputDevices;
+class Services;
 
 class World {
 public:
@@ -74,6 +75,8 @@ public:
     bool loadScene(const std::filesystem::path& file, std::string* error);
     /// Keyboard, pointer, scroll wheel and trackpad.
     InputDevices& input() { return *input_; }
+    /// Bundle, login items, settings links, updates, child processes, message ports.
+    Services& services() { return *services_; }
 
 private:
     Options options_;
@@ -83,6 +86,7 @@ private:
     std::unique_ptr<ThreadEngine> threads_;
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<InputDevices> input_;
+    std::unique_ptr<Services> services_;
 };
 
 }  // namespace platform::sim

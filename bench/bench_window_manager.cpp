@@ -1,0 +1,173 @@
+// Start-up of the window manager on a busy desktop (50 applications, 300 windows, two displays)
+// on the virtual engine: the main-queue time from `start` to the first reconcile, and the
+// main-queue time and Accessibility writes of a refresh of a desktop that has settled.
+//
+// The virtual engine runs every queue on this thread, so the main queue's share is taken apart:
+// work due now runs queue by queue with only the main queue timed, and the 0.08-second refresh
+// timer is not waited for: its pass runs at once, timed, when the pipeline would wait for it.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Defaults.hpp"
+#include "platform/foundation/Log.hpp"
+#include "platform/runtime/Runtime.hpp"
+#include "platform/runtime/VirtualEngine.hpp"
+#include "platform/sim/Desktop.hpp"
+#include "platform/sim/World.hpp"
+#include "settings/AppSettings.hpp"
+#include "system/CurrentDisplays.hpp"
+#include "system/WindowMover.hpp"
+#include "window_manager/WindowManager.hpp"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kApps = 50;
+constexpr int kWindowsPerApp = 6;
+
+struct Desk {
+    LogCapture logs{true};
+    sim::World world;
+    std::vector<std::string> appQueues;
+    std::shared_ptr<Defaults> db;
+    std::unique_ptr<sliverine::AppSettings> settings;
+    std::shared_ptr<sliverine::WindowManager> manager;
+
+    Desk() {
+        auto& desktop = world.desktop();
+        for (double x : {0.0, 1440.0}) {
+            sim::DisplaySpec d;
+            d.frame = {x, 0, 1440, 900};
+            desktop.addDisplay(d);
+        }
+        for (int a = 0; a < kApps; ++a) {
+            sim::ApplicationSpec spec;
+            spec.name = "App" + std::to_string(a);
+            spec.bundleIdentifier = "org.example.app" + std::to_string(a);
+            const auto pid = desktop.launch(spec).value();
+            appQueues.push_back(sliverine::WindowMover::queueLabel(pid));
+            for (int i = 0; i < kWindowsPerApp; ++i) {
+                sim::WindowSpec w;
+                w.title = "Window " + std::to_string(i);
+                w.frame = {(a % 2) * 1440.0 + 20.0 * i, 40.0 + 5.0 * a, 700, 500};
+                desktop.openWindow(pid, w);
+            }
+        }
+        db = std::make_shared<Defaults>(world.home() / "defaults", "org.sliverine.Sliverine");
+        std::vector<std::string> ids;
+        for (const auto& d : sliverine::currentDisplays()) ids.push_back(d.id);
+        settings = std::make_unique<sliverine::AppSettings>(db, ids.front());
+        settings->managedDisplayIDs = ids;
+        manager = sliverine::WindowManager::create(*settings, db);
+    }
+
+    ~Desk() {
+        manager.reset();
+        world.advance(10);
+    }
+
+    bool reconciled() const {
+        for (const auto& [id, state] : manager->displays) {
+            if (state->isManaged && state->hasReconciledCurrentSpace) return true;
+        }
+        return false;
+    }
+
+    /// Runs the work due now until `done`, answering the seconds spent in main-queue work.
+    template <class Done>
+    double runMainTimed(Done done) {
+        auto& engine = *world.virtualEngine();
+        double main = 0;
+        auto timed = [&](auto&& work) {
+            const auto t0 = std::chrono::steady_clock::now();
+            work();
+            main += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        };
+        for (int guard = 0; guard < 100000 && !done(); ++guard) {
+            std::size_t ran = 0;
+            for (const auto& label : appQueues) ran += engine.runQueue(label);
+            timed([&] { ran += engine.runQueue("main"); });
+            if (ran > 0) continue;
+            if (!manager->refreshScheduled) break;
+            timed([&] { manager->refreshPass(); });
+        }
+        return main;
+    }
+};
+
+void BM_StartupToFirstReconcile(benchmark::State& state) {
+    double mainSeconds = 0;
+    std::size_t windows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto desk = std::make_unique<Desk>();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        desk->manager->start();
+        double main = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        main += desk->runMainTimed([&] { return desk->reconciled(); });
+        mainSeconds += main;
+        state.SetIterationTime(main);
+        state.PauseTiming();
+        windows = desk->manager->windows.size();
+        desk.reset();
+        state.ResumeTiming();
+    }
+    state.counters["main_ms"] = benchmark::Counter(mainSeconds * 1000 / static_cast<double>(state.iterations()));
+    state.counters["windows"] = static_cast<double>(windows);
+}
+BENCHMARK(BM_StartupToFirstReconcile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SettledRefresh(benchmark::State& state) {
+    Desk desk;
+    desk.manager->start();
+    desk.world.advance(3.0);
+    if (!desk.reconciled()) state.SkipWithError("the desktop did not settle");
+    double mainSeconds = 0;
+    std::size_t writes = 0;
+    for (auto _ : state) {
+        desk.world.desktop().clearAXWrites();
+        bool reconciledAgain = false;
+        desk.manager->onStateChange = [&] { reconciledAgain = true; };
+        const auto t0 = std::chrono::steady_clock::now();
+        desk.manager->scheduleRefresh();
+        double main = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        main += desk.runMainTimed([&] { return reconciledAgain; });
+        state.SetIterationTime(main);
+        mainSeconds += main;
+        writes += desk.world.desktop().axWrites().size();
+    }
+    state.counters["main_ms"] = benchmark::Counter(mainSeconds * 1000 / static_cast<double>(state.iterations()));
+    state.counters["ax_writes"] = static_cast<double>(writes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SettledRefresh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_FullSave(benchmark::State& state) {
+    Desk desk;
+    desk.manager->start();
+    desk.world.advance(3.0);
+    if (!desk.reconciled()) state.SkipWithError("the desktop did not settle");
+    // Every tracked window in a strip, two to a column, so the save stores the whole desktop.
+    auto displays = desk.manager->activeDisplayStates();
+    std::size_t next = 0;
+    std::vector<sliverine::WindowID> ids;
+    for (const auto& [id, window] : desk.manager->windows) ids.push_back(id);
+    for (std::size_t i = 0; i + 1 < ids.size(); i += 2) {
+        auto& display = *displays[next++ % displays.size()];
+        auto strip = desk.manager->stripFor(display.currentKey(), display);
+        strip->pendingRestore.reset();
+        strip->columns.push_back(sliverine::Column::make({ids[i], ids[i + 1]}, 0.5));
+    }
+    for (auto _ : state) desk.manager->saveRuleDecisions();
+    state.counters["windows"] = static_cast<double>(ids.size());
+    state.counters["stored_kb"] = static_cast<double>(desk.db->dataForKey("layout.v2").value_or(platform::Bytes{}).size()) / 1024;
+}
+BENCHMARK(BM_FullSave)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

@@ -1,0 +1,377 @@
+// Message ports over Unix-domain stream sockets in the user's private runtime directory.
+//
+// The server holds `<path>.lock` with flock for its whole life (so a second instance is refused
+// and a killed one's socket can be replaced), accepts on one Asio I/O thread that reads every
+// connection at once with a one-second deadline to a whole frame, checks each peer's user id,
+// and hands whole frames to the port's serial queue in the order they completed. Replies go
+// back through the I/O thread. The client connects, checks the server's user id, sends one
+// frame and waits for the reply within its time-outs.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <asio.hpp>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/foundation/Log.hpp"
+#include "platform/foundation/Process.hpp"
+#include "platform/runtime/Engine.hpp"
+#include "platform/services/PortFrame.hpp"
+#include "platform/services/PortTransport.hpp"
+#include "platform/services/RuntimeDirectory.hpp"
+
+namespace platform::port_detail {
+
+namespace {
+
+using Stream = asio::local::stream_protocol;
+
+constexpr std::size_t kMaxConnections = 64;
+constexpr auto kFrameDeadline = std::chrono::seconds(1);
+
+Log portLog() { return Log(bundleIdentifier(), "automation"); }
+
+// The socket's path, or none when it does not fit an address (it is never shortened).
+std::optional<std::filesystem::path> socketPath(const std::filesystem::path& dir, const std::string& name) {
+    if (name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
+    std::filesystem::path path = dir / name;
+    if (path.native().size() + 1 > sizeof(sockaddr_un{}.sun_path)) return std::nullopt;
+    return path;
+}
+
+std::optional<std::uint32_t> peerUser(int fd) {
+    ucred cred{};
+    socklen_t size = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return std::nullopt;
+    return static_cast<std::uint32_t>(cred.uid);
+}
+
+// Names of the ports this process holds.
+std::mutex gNamesMutex;
+std::set<std::string> gNames;
+
+// ---- server --------------------------------------------------------------------------------
+
+struct Connection {
+    explicit Connection(Stream::socket s) : socket(std::move(s)), deadline(socket.get_executor()) {}
+    Stream::socket socket;
+    asio::steady_timer deadline;
+    PortFrameDecoder decoder;
+    std::array<std::uint8_t, 512> buffer{};
+    std::vector<std::uint8_t> reply;
+};
+
+// The I/O thread's handlers hold the core by plain pointer: the core outlives the thread (it is
+// joined first), and handlers left over are destroyed with the I/O context inside the core, so
+// no handler keeps the core alive. Only the port's queue holds it weakly.
+struct Core : std::enable_shared_from_this<Core> {
+    std::string name;
+    LocalMessagePort::Callout callout;
+    QueueRef queue;
+    std::atomic<bool> valid{true};
+    std::uint32_t acceptedUser = 0;
+
+    asio::io_context io;
+    std::optional<Stream::acceptor> acceptor;
+    std::set<std::shared_ptr<Connection>> connections;  // I/O thread only
+    std::thread thread;
+
+    void accept() {
+        acceptor->async_accept([self = this](std::error_code ec, Stream::socket socket) {
+            if (ec == asio::error::operation_aborted || !self->acceptor->is_open()) return;
+            if (!ec) self->admit(std::move(socket));
+            self->accept();
+        });
+    }
+
+    void admit(Stream::socket socket) {
+        ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
+        // Over the limit or another user: closed at once, unanswered.
+        if (connections.size() >= kMaxConnections) return;
+        if (peerUser(socket.native_handle()) != acceptedUser) return;
+        auto c = std::make_shared<Connection>(std::move(socket));
+        connections.insert(c);
+        c->deadline.expires_after(kFrameDeadline);
+        c->deadline.async_wait([self = this, weak = std::weak_ptr<Connection>(c)](std::error_code ec) {
+            if (ec) return;
+            if (auto conn = weak.lock(); conn && conn->decoder.state() == PortFrameDecoder::State::needMore) self->close(conn);
+        });
+        read(c);
+    }
+
+    void read(const std::shared_ptr<Connection>& c) {
+        // Only what the frame still lacks is read: nothing past its end, no body of a refused one.
+        const std::size_t want = std::min(c->decoder.wanted(), c->buffer.size());
+        c->socket.async_read_some(asio::buffer(c->buffer.data(), want), [self = this, c](std::error_code ec, std::size_t n) {
+            if (ec) {
+                self->close(c);  // the end of the stream inside a frame, or an error
+                return;
+            }
+            switch (c->decoder.feed(std::span<const std::uint8_t>(c->buffer.data(), n))) {
+                case PortFrameDecoder::State::needMore: self->read(c); break;
+                case PortFrameDecoder::State::malformed: self->close(c); break;
+                case PortFrameDecoder::State::frame:
+                    c->deadline.cancel();
+                    self->dispatch(c);
+                    break;
+            }
+        });
+    }
+
+    // The queue's task holds the connection weakly: a socket must never outlive the I/O
+    // context it belongs to, and the core may go away while the task waits.
+    void dispatch(const std::shared_ptr<Connection>& c) {
+        std::weak_ptr<Core> weak = shared_from_this();
+        queue->async([weak, connection = std::weak_ptr<Connection>(c), frame = c->decoder.frame()] {
+            auto self = weak.lock();
+            if (!self || !self->valid) return;
+            auto reply = encodePortReply(self->callout(frame.messageId, frame.body));
+            if (!self->valid) return;
+            asio::post(self->io, [self = self.get(), connection, reply = std::move(reply)]() mutable {
+                auto c = connection.lock();
+                if (!c) return;
+                if (!reply) {
+                    self->close(c);
+                    return;
+                }
+                c->reply = std::move(*reply);
+                // Asio sends with MSG_NOSIGNAL: a client that left raises no SIGPIPE.
+                asio::async_write(c->socket, asio::buffer(c->reply), [self, c](std::error_code, std::size_t) { self->close(c); });
+            });
+        });
+    }
+
+    void close(const std::shared_ptr<Connection>& c) {
+        std::error_code ignored;
+        c->deadline.cancel();
+        c->socket.close(ignored);
+        connections.erase(c);
+    }
+};
+
+class SocketServer final : public Server {
+public:
+    SocketServer(std::shared_ptr<Core> core, std::filesystem::path path, int lockFd)
+        : core_(std::move(core)), path_(std::move(path)), lockFd_(lockFd) {}
+    ~SocketServer() override { invalidate(); }
+
+    void invalidate() override {
+        std::lock_guard lock(mutex_);
+        if (!core_->valid.exchange(false)) return;
+        // The I/O thread never waits for the port's queue, so stopping it cannot deadlock with a
+        // callout that waits for the main queue.
+        core_->io.stop();
+        if (core_->thread.joinable()) {
+            if (core_->thread.get_id() == std::this_thread::get_id())
+                core_->thread.detach();
+            else
+                core_->thread.join();
+        }
+        std::error_code ignored;
+        if (core_->acceptor) core_->acceptor->close(ignored);
+        for (const auto& c : core_->connections) c->socket.close(ignored);
+        core_->connections.clear();
+        ::unlink(path_.c_str());
+        ::close(lockFd_);
+        std::lock_guard names(gNamesMutex);
+        gNames.erase(core_->name);
+    }
+
+    bool isValid() const override { return core_->valid.load(); }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<Core> core_;
+    std::filesystem::path path_;
+    int lockFd_;
+};
+
+// ---- client --------------------------------------------------------------------------------
+
+// A deadline-bounded wait for a descriptor; false on time-out.
+bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd, events, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return true;  // the next call reports the error
+    }
+}
+
+std::chrono::steady_clock::time_point deadlineAfter(double seconds) {
+    if (!(seconds > 0)) seconds = 0;
+    if (seconds > 1e6) seconds = 1e6;
+    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Connects to the port at `path` and checks that its user is the accepted one; -1 otherwise.
+int connectTo(const std::filesystem::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    // A full backlog makes connect wait: at most a second.
+    timeval limit{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || peerUser(fd) != acceptedPortPeerUser()) {
+        ::close(fd);
+        return -1;
+    }
+    timeval none{0, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+class SocketClient final : public Client {
+public:
+    SocketClient(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    ~SocketClient() override { invalidate(); }
+
+    PortReply send(std::int32_t messageId, const PortBytes& body, double sendTimeout, double receiveTimeout) override {
+        std::lock_guard lock(mutex_);
+        if (invalidated_) return {PortSendStatus::invalid, std::nullopt};
+        if (fd_ < 0) fd_ = connectTo(path_);  // one message per connection
+        if (fd_ < 0) return {PortSendStatus::invalid, std::nullopt};
+        const PortReply reply = exchange(messageId, body, sendTimeout, receiveTimeout);
+        ::close(fd_);
+        fd_ = -1;
+        return reply;
+    }
+
+    void invalidate() override {
+        std::lock_guard lock(mutex_);
+        invalidated_ = true;
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    PortReply exchange(std::int32_t messageId, const PortBytes& body, double sendTimeout, double receiveTimeout) {
+        const auto frame = encodePortFrame(messageId, body);
+        if (!frame) return {PortSendStatus::transportError, std::nullopt};
+        const auto sendDeadline = deadlineAfter(sendTimeout);
+        for (std::size_t sent = 0; sent < frame->size();) {
+            const ssize_t n = ::send(fd_, frame->data() + sent, frame->size() - sent, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                if (!waitFor(fd_, POLLOUT, sendDeadline)) return {PortSendStatus::sendTimeout, std::nullopt};
+            } else {
+                return {errno == EPIPE || errno == ECONNRESET ? PortSendStatus::invalid : PortSendStatus::transportError, std::nullopt};
+            }
+        }
+        const auto receiveDeadline = deadlineAfter(receiveTimeout);
+        std::array<std::uint8_t, kPortReplyHeader> header{};
+        if (auto status = receive(header.data(), header.size(), receiveDeadline)) return {*status, std::nullopt};
+        const auto length = decodePortReplyLength(header);
+        if (!length) return {PortSendStatus::transportError, std::nullopt};
+        if (*length == 0) return {PortSendStatus::success, std::nullopt};
+        PortBytes data(*length);
+        if (auto status = receive(data.data(), data.size(), receiveDeadline)) return {*status, std::nullopt};
+        return {PortSendStatus::success, std::move(data)};
+    }
+
+    // Reads exactly `size` bytes; the failure's status otherwise.
+    std::optional<PortSendStatus> receive(std::uint8_t* out, std::size_t size, std::chrono::steady_clock::time_point deadline) {
+        for (std::size_t got = 0; got < size;) {
+            const ssize_t n = ::recv(fd_, out + got, size - got, 0);
+            if (n > 0) {
+                got += static_cast<std::size_t>(n);
+            } else if (n == 0) {
+                return PortSendStatus::invalid;  // closed unanswered
+            } else if (errno == EAGAIN || errno == EINTR) {
+                if (!waitFor(fd_, POLLIN, deadline)) return PortSendStatus::receiveTimeout;
+            } else {
+                return errno == ECONNRESET ? PortSendStatus::invalid : PortSendStatus::transportError;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::mutex mutex_;
+    std::filesystem::path path_;
+    int fd_ = -1;
+    bool invalidated_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePort::Callout callout) {
+    if (!currentEngine()) return nullptr;  // the port's queue needs the program's engine
+    const auto dir = privateRuntimeDirectory(true);
+    if (!dir) return nullptr;
+    const auto path = socketPath(*dir, name);
+    if (!path) {
+        portLog().error("The port {} needs too long a socket path in {}", name, dir->string());
+        return nullptr;
+    }
+    {
+        std::lock_guard names(gNamesMutex);
+        if (!gNames.insert(name).second) return nullptr;
+    }
+    auto release = [&name] {
+        std::lock_guard names(gNamesMutex);
+        gNames.erase(name);
+    };
+    const std::string lockPath = path->string() + ".lock";
+    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd < 0 || ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (lockFd >= 0) ::close(lockFd);
+        release();
+        return nullptr;  // another instance holds the name
+    }
+    // The lock is ours: a socket file left behind is a dead instance's.
+    ::unlink(path->c_str());
+    auto core = std::make_shared<Core>();
+    core->name = name;
+    core->callout = std::move(callout);
+    core->queue = makeSerialQueue(name);
+    core->acceptedUser = acceptedPortPeerUser();
+    std::error_code ec;
+    core->acceptor.emplace(core->io);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0)
+        ec = std::error_code(errno, std::generic_category());
+    else
+        core->acceptor->assign(Stream(), listener, ec);
+    if (!ec) core->acceptor->bind(Stream::endpoint(path->string()), ec);
+    if (!ec) core->acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        portLog().error("The port {} cannot listen at {}: {}", name, path->string(), ec.message());
+        core->acceptor.reset();
+        ::unlink(path->c_str());
+        ::close(lockFd);
+        release();
+        return nullptr;
+    }
+    ::chmod(path->c_str(), 0600);
+    core->accept();
+    core->thread = std::thread([c = core.get()] { c->io.run(); });
+    return std::make_unique<SocketServer>(std::move(core), *path, lockFd);
+}
+
+std::unique_ptr<Client> openSocketClient(const std::string& name) {
+    const auto dir = privateRuntimeDirectory(false);
+    if (!dir) return nullptr;
+    const auto path = socketPath(*dir, name);
+    if (!path) return nullptr;
+    const int fd = connectTo(*path);
+    if (fd < 0) return nullptr;
+    return std::make_unique<SocketClient>(*path, fd);
+}
+
+}  // namespace platform::port_detail

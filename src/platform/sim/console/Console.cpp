@@ -1,0 +1,118 @@
+#include "platform/sim/console/Console.hpp"
+
+#include <cstdio>
+
+#include "platform/sim/console/ConsoleCommands.hpp"
+#include "platform/sim/console/ConsoleText.hpp"
+
+namespace platform::sim::console {
+
+namespace {
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    return s;
+}
+}  // namespace
+
+std::shared_ptr<Console> Console::create(World& world, Options options) {
+    return std::shared_ptr<Console>(new Console(world, std::move(options)));
+}
+
+Console::Console(World& world, Options options) : world_(world), options_(std::move(options)) {
+    for (auto* group : {&inputCommands, &desktopCommands, &lookingCommands})
+        for (auto& form : group()) commands_.push_back(std::move(form));
+}
+
+void Console::print(std::string_view text) const {
+    if (options_.print) {
+        options_.print(text);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void Console::after(double seconds, Task task) {
+    mainQueue()->asyncAfter(seconds, [weak = weak_from_this(), task = std::move(task)] {
+        if (weak.lock()) task();
+    });
+}
+
+void Console::quit() {
+    quitRequested_ = true;
+    if (options_.quit) options_.quit();
+}
+
+const CommandForm* Console::find(std::string_view word) const {
+    for (const auto& form : commands_)
+        if (equalsIgnoringCase(form.name, word) || (!form.shortForm.empty() && equalsIgnoringCase(form.shortForm, word)))
+            return &form;
+    return nullptr;
+}
+
+std::string Console::formText(const CommandForm& form) { return form.usage + " (e.g. " + form.example + ")"; }
+
+Outcome Console::run(std::string_view line) {
+    line = trimmed(line);
+    if (line.empty() || line.front() == '#') return Outcome::done();
+    const auto fail = [this](std::string message) {
+        print("error: " + message);
+        return Outcome::bad(std::move(message));
+    };
+    const auto words = splitWords(line);
+    if (!words) return fail("a double quote is left open; close it (e.g. open Notes \"Draft\")");
+    const auto& command = words->front();
+    const auto* form = find(command);
+    if (!form) {
+        std::vector<std::string> names;
+        for (const auto& f : commands_) names.push_back(f.name);
+        const auto nearest = nearestWord(command, names);
+        if (!nearest) return fail("\"" + command + "\" is not understood; \"help\" lists the lines");
+        return fail("\"" + command + "\" is not understood; nearest: " + formText(*find(*nearest)));
+    }
+    Arguments args;
+    args.words.assign(words->begin() + 1, words->end());
+    const std::size_t space = line.find_first_of(" \t");
+    if (space != std::string_view::npos) args.text = std::string(trimmed(line.substr(space)));
+    auto outcome = form->run(*this, args);
+    if (outcome.error) fail(form->name + ": " + *outcome.error + "; usage: " + formText(*form));
+    return outcome;
+}
+
+void Console::submit(std::string line, std::function<void(bool)> done) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_.push_back({std::move(line), std::move(done)});
+    }
+    mainQueue()->async([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->pump();
+    });
+}
+
+void Console::pump() {
+    while (!busy_) {
+        Pending next;
+        {
+            std::lock_guard lock(mutex_);
+            if (pending_.empty()) return;
+            next = std::move(pending_.front());
+            pending_.pop_front();
+        }
+        const auto outcome = run(next.line);
+        const bool understood = !outcome.error;
+        if (outcome.busyFor <= 0) {
+            if (next.done) next.done(understood);
+            continue;
+        }
+        busy_ = true;
+        after(outcome.busyFor, [this, done = std::move(next.done), understood] {
+            busy_ = false;
+            if (done) done(understood);
+            pump();
+        });
+    }
+}
+
+}  // namespace platform::sim::console

@@ -1,0 +1,120 @@
+#pragma once
+// The console of the simulated desktop: the lines a person types stand for their keyboard,
+// pointer and trackpad, the applications they start and quit, the displays they plug in, and
+// for looking at the screens. Each line runs on the main queue, one after another: a line whose
+// action takes time (a drag, a swipe, a wait) holds back the next one until it has finished, in
+// the running engine's time (virtual in tests, real in the program).
+//
+// A line that is not understood changes nothing; it prints one error that names what was not
+// understood and the nearest valid form.
+
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/Runtime.hpp"
+#include "platform/sim/SimApplication.hpp"
+
+namespace platform::sim {
+class World;
+}
+
+namespace platform::sim::console {
+
+class Console;
+
+/// What a line did.
+struct Outcome {
+    /// What was not understood or cannot be done (the line changed nothing).
+    std::optional<std::string> error;
+    /// Seconds the action goes on after the line ran.
+    double busyFor = 0;
+    static Outcome done(double busyFor = 0) { return {std::nullopt, busyFor}; }
+    static Outcome bad(std::string what) { return {std::move(what), 0}; }
+};
+
+/// The words of a line after the command word.
+struct Arguments {
+    std::vector<std::string> words;
+    /// The line's text after the command word as it was typed (for `type`).
+    std::string text;
+};
+
+/// One kind of line: its name, short form, usage, an example and what it does.
+struct CommandForm {
+    std::string name;
+    std::string shortForm;
+    std::string usage;
+    std::string example;
+    std::string summary;
+    std::function<Outcome(Console&, const Arguments&)> run;
+};
+
+class Console : public std::enable_shared_from_this<Console> {
+public:
+    struct Options {
+        /// Prints one line of the console's answers; standard output when unset.
+        std::function<void(std::string_view)> print;
+        /// Ends the program the way a person quitting it would.
+        std::function<void()> quit;
+        /// Where `screens` writes the screen images when the line names no folder.
+        std::filesystem::path screenFolder;
+    };
+
+    static std::shared_ptr<Console> create(World& world, Options options);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    /// Runs one line now (main queue). Blank lines and lines starting with "#" do nothing.
+    Outcome run(std::string_view line);
+    /// Hands a line over from any thread: it runs on the main queue once the lines handed over
+    /// before it have finished; `done` then runs on the main queue with whether it was
+    /// understood, once its action has finished too.
+    void submit(std::string line, std::function<void(bool)> done = {});
+
+    // ---- for the lines --------------------------------------------------------------------
+    World& world() { return world_; }
+    void print(std::string_view text) const;
+    /// Runs `task` on the main queue after `seconds` unless the console is gone by then.
+    void after(double seconds, Task task);
+    void quit();
+    /// A line asked the program to quit (any thread): nothing more is read.
+    bool quitRequested() const { return quitRequested_.load(); }
+    const std::filesystem::path& screenFolder() const { return options_.screenFolder; }
+    const std::vector<CommandForm>& commands() const { return commands_; }
+    /// The form of a command word (its name or short form, any case); null when none.
+    const CommandForm* find(std::string_view word) const;
+    /// "usage (e.g. example)" of a form.
+    static std::string formText(const CommandForm& form);
+    /// Until when (media time) an application hangs because a line said so.
+    std::map<Pid, double>& hangDeadlines() { return hangDeadlines_; }
+
+private:
+    Console(World& world, Options options);
+    void pump();
+
+    World& world_;
+    Options options_;
+    std::vector<CommandForm> commands_;
+    std::map<Pid, double> hangDeadlines_;
+    std::atomic<bool> quitRequested_{false};
+
+    struct Pending {
+        std::string line;
+        std::function<void(bool)> done;
+    };
+    std::mutex mutex_;
+    std::deque<Pending> pending_;
+    /// A handed-over line is running or its action goes on (main queue only).
+    bool busy_ = false;
+};
+
+}  // namespace platform::sim::console

@@ -1,0 +1,49 @@
+#pragma once
+// The console as the program starts it: its command-line options, their help text, and the
+// console with its line reader for as long as the program runs.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::sim {
+class World;
+}
+
+namespace platform::sim::console {
+
+class Console;
+class LineReader;
+
+struct ConsoleOptions {
+    bool help = false;
+    std::optional<std::filesystem::path> script;
+    /// The script's lines, read when the options are.
+    std::vector<std::string> scriptLines;
+    bool exitAfterScript = false;
+};
+
+/// Reads the program's options ("--script FILE", "--exit-after-script", "--help"); nullopt with
+/// `error` naming the option for one that is unknown, incomplete or names an unreadable script.
+std::optional<ConsoleOptions> parseOptions(int argc, const char* const* argv, std::string* error);
+/// What `--help` prints.
+std::string helpText();
+
+class ConsoleSession {
+public:
+    /// Starts the console on the world's main queue and reads its lines; `quit` ends the program
+    /// the way a person quitting it would.
+    ConsoleSession(World& world, const ConsoleOptions& options);
+    /// Stops reading; the terminal is as it was.
+    ~ConsoleSession();
+    ConsoleSession(const ConsoleSession&) = delete;
+    ConsoleSession& operator=(const ConsoleSession&) = delete;
+
+private:
+    std::shared_ptr<Console> console_;
+    std::unique_ptr<LineReader> reader_;
+};
+
+}  // namespace platform::sim::console

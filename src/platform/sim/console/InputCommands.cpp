@@ -1,0 +1,217 @@
+// Lines for the person's keyboard, pointer, scroll wheel and trackpad.
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/input/Event.hpp"
+#include "platform/sim/InputDevices.hpp"
+#include "platform/sim/World.hpp"
+#include "platform/sim/console/ConsoleArguments.hpp"
+#include "platform/sim/console/ConsoleCommands.hpp"
+
+namespace platform::sim::console {
+
+namespace {
+/// Gestures and drags move once per display refresh.
+constexpr double kFrame = 1.0 / 60.0;
+
+InputDevices& input(Console& c) { return c.world().input(); }
+
+Outcome key(Console& c, const Arguments& args) {
+    if (auto e = countError(args, 1, 64)) return Outcome::bad(*e);
+    std::vector<KeyCombination> combos;
+    for (const auto& word : args.words) {
+        std::string error;
+        const auto combo = parseKeyCombination(word, &error);
+        if (!combo) return Outcome::bad(error);
+        combos.push_back(*combo);
+    }
+    for (const auto& combo : combos) input(c).pressKey(combo.keyCode, combo.flags);
+    return Outcome::done();
+}
+
+Outcome holdOrRelease(Console& c, const Arguments& args, bool hold) {
+    if (auto e = countError(args, hold ? 1 : 0, 1)) return Outcome::bad(*e);
+    std::uint64_t flags = args.words.empty() ? input(c).modifierFlags() & ModifierFlag::deviceIndependentMask : 0;
+    if (!args.words.empty()) {
+        std::string bad;
+        const auto parsed = parseModifiers(args.words[0], &bad);
+        if (!parsed) return Outcome::bad("\"" + bad + "\" is not a modifier (cmd, shift, ctrl, opt, fn, caps)");
+        flags = *parsed;
+    }
+    if (hold)
+        input(c).holdModifiers(flags);
+    else if (flags)
+        input(c).releaseModifiers(flags);
+    return Outcome::done();
+}
+
+Outcome typeText(Console& c, const Arguments& args) {
+    if (args.text.empty()) return Outcome::bad("the text is missing");
+    std::vector<KeyCombination> keys;
+    for (std::size_t i = 0; i < args.text.size(); ++i) {
+        const auto k = keyTyping(args.text[i]);
+        if (!k) {
+            // Name the whole character, not one byte of it.
+            std::size_t end = i + 1;
+            while (end < args.text.size() && (static_cast<unsigned char>(args.text[end]) & 0xC0) == 0x80) ++end;
+            return Outcome::bad("\"" + args.text.substr(i, end - i) + "\" cannot be typed on the US keyboard");
+        }
+        keys.push_back(*k);
+    }
+    for (const auto& k : keys) input(c).pressKey(k.keyCode, k.flags);
+    return Outcome::done();
+}
+
+/// The point of an optional "X Y" pair; the pointer's place without one.
+std::optional<Point> optionalPoint(Console& c, const Arguments& args, std::string* error) {
+    if (auto e = countError(args, 0, 2)) {
+        *error = *e;
+        return std::nullopt;
+    }
+    if (args.words.empty()) return input(c).pointerLocation();
+    if (args.words.size() == 1) {
+        *error = "y is missing";
+        return std::nullopt;
+    }
+    Numbers n(args);
+    const Point p{n.coordinate(0, "x"), n.coordinate(1, "y")};
+    if (n.error()) *error = *n.error();
+    return n.error() ? std::nullopt : std::optional<Point>(p);
+}
+
+Outcome move(Console& c, const Arguments& args) {
+    if (auto e = countError(args, 2, 2)) return Outcome::bad(*e);
+    std::string error;
+    const auto p = optionalPoint(c, args, &error);
+    if (!p) return Outcome::bad(error);
+    input(c).movePointer(*p);
+    return Outcome::done();
+}
+
+Outcome click(Console& c, const Arguments& args, int times) {
+    std::string error;
+    const auto p = optionalPoint(c, args, &error);
+    if (!p) return Outcome::bad(error);
+    for (int i = 0; i < times; ++i) input(c).click(*p);
+    return Outcome::done();
+}
+
+Outcome drag(Console& c, const Arguments& args) {
+    if (auto e = countError(args, 4, 5)) return Outcome::bad(*e);
+    Numbers n(args);
+    const Point from{n.coordinate(0, "x1"), n.coordinate(1, "y1")};
+    const Point to{n.coordinate(2, "x2"), n.coordinate(3, "y2")};
+    const int steps = args.words.size() > 4 ? static_cast<int>(n.whole(4, "steps", 1, 600)) : 10;
+    if (n.error()) return Outcome::bad(*n.error());
+    input(c).movePointer(from);
+    input(c).mouseDown();
+    for (int i = 1; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        const Point p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+        c.after(i * kFrame, [&c, p, last = i == steps] {
+            input(c).movePointer(p);
+            if (last) input(c).mouseUp();
+        });
+    }
+    return Outcome::done(steps * kFrame);
+}
+
+Outcome scroll(Console& c, const Arguments& args) {
+    if (auto e = countError(args, 2, 4)) return Outcome::bad(*e);
+    Numbers n(args);
+    const double dx = n.within(0, "dx", -100000, 100000);
+    const double dy = n.within(1, "dy", -100000, 100000);
+    if (n.error()) return Outcome::bad(*n.error());
+    bool continuous = false;
+    std::optional<std::uint64_t> flags;
+    for (std::size_t i = 2; i < args.words.size(); ++i) {
+        const auto& w = args.words[i];
+        if (equalsIgnoringCase(w, "notched") || equalsIgnoringCase(w, "wheel")) {
+            continuous = false;
+        } else if (equalsIgnoringCase(w, "continuous") || equalsIgnoringCase(w, "trackpad")) {
+            continuous = true;
+        } else if (auto m = parseModifiers(w)) {
+            flags = *m;
+        } else {
+            return Outcome::bad("\"" + w + "\" is neither notched, continuous nor modifiers");
+        }
+    }
+    // A wheel turns in notches of 10 points; a trackpad reports a phased run of samples ending
+    // with an empty one.
+    const double largest = std::max(std::abs(dx), std::abs(dy));
+    const int samples = continuous ? std::clamp(static_cast<int>(std::ceil(largest / 20)), 2, 60)
+                                   : std::clamp(static_cast<int>(std::ceil(largest / 10)), 1, 60);
+    for (int i = 0; i <= samples; ++i) {
+        if (!continuous && i == samples) break;
+        InputDevices::Scroll s;
+        s.continuous = continuous;
+        s.flags = flags;
+        if (i < samples) {
+            s.deltaX = dx / samples;
+            s.deltaY = dy / samples;
+        }
+        if (continuous) s.phase = i == 0 ? ScrollPhase::began : i == samples ? ScrollPhase::ended : ScrollPhase::changed;
+        if (i == 0)
+            input(c).scroll(s);
+        else
+            c.after(i * kFrame, [&c, s] { input(c).scroll(s); });
+    }
+    return Outcome::done((continuous ? samples : samples - 1) * kFrame);
+}
+
+Outcome swipe(Console& c, const Arguments& args) {
+    if (auto e = countError(args, 2, 4)) return Outcome::bad(*e);
+    Numbers n(args);
+    const int fingers = static_cast<int>(n.whole(0, "fingers", 1, 5));
+    if (n.error()) return Outcome::bad(*n.error());
+    const auto& direction = args.words[1];
+    Point along;
+    if (equalsIgnoringCase(direction, "left")) along = {-1, 0};
+    else if (equalsIgnoringCase(direction, "right")) along = {1, 0};
+    else if (equalsIgnoringCase(direction, "up")) along = {0, -1};
+    else if (equalsIgnoringCase(direction, "down")) along = {0, 1};
+    else return Outcome::bad("\"" + direction + "\" is not a direction (left, right, up, down)");
+    const double distance = args.words.size() > 2 ? n.within(2, "distance", 0.001, 1) : 0.3;
+    const double speed = args.words.size() > 3 ? n.within(3, "speed", 0.01, 100) : 1.0;
+    if (n.error()) return Outcome::bad(*n.error());
+    // Distances are shares of the trackpad's width or height, speed is such shares per second;
+    // the fingers travel across the middle of the trackpad.
+    const Point start{0.5 - along.x * distance / 2, 0.5 - along.y * distance / 2};
+    const int steps = std::max(2, static_cast<int>(std::ceil(distance / speed / kFrame)));
+    input(c).touches(InputDevices::fingers(fingers, start, TouchPhase::began));
+    for (int i = 1; i <= steps + 1; ++i) {
+        const double t = std::min(1.0, static_cast<double>(i) / steps);
+        const Point p{start.x + along.x * distance * t, start.y + along.y * distance * t};
+        const auto phase = i <= steps ? TouchPhase::moved : TouchPhase::ended;
+        c.after(i * kFrame, [&c, fingers, p, phase] { input(c).touches(InputDevices::fingers(fingers, p, phase)); });
+    }
+    return Outcome::done((steps + 1) * kFrame);
+}
+}  // namespace
+
+std::vector<CommandForm> inputCommands() {
+    return {
+        {"key", "k", "key COMBO [COMBO ...]", "key ctrl+opt+right",
+         "presses and releases keys with modifiers (cmd, shift, ctrl, opt, fn) on the US keyboard", key},
+        {"hold", "", "hold MODIFIERS", "hold cmd+shift", "presses modifier keys and keeps them down",
+         [](Console& c, const Arguments& a) { return holdOrRelease(c, a, true); }},
+        {"release", "", "release [MODIFIERS]", "release cmd", "lets go of held modifier keys (all of them without a word)",
+         [](Console& c, const Arguments& a) { return holdOrRelease(c, a, false); }},
+        {"type", "t", "type TEXT", "type hello world", "types text into the frontmost application", typeText},
+        {"move", "m", "move X Y", "move 700 400", "moves the pointer to a point of the global screen space", move},
+        {"click", "c", "click [X Y]", "click 700 400", "clicks the left button (where the pointer is without a point)",
+         [](Console& c, const Arguments& a) { return click(c, a, 1); }},
+        {"doubleclick", "dc", "doubleclick [X Y]", "doubleclick 700 400", "clicks twice",
+         [](Console& c, const Arguments& a) { return click(c, a, 2); }},
+        {"drag", "d", "drag X1 Y1 X2 Y2 [STEPS]", "drag 300 50 600 120 10",
+         "holds the left button from one point to another in steps, one per display refresh", drag},
+        {"scroll", "s", "scroll DX DY [notched|continuous] [MODIFIERS]", "scroll 0 -120 continuous shift",
+         "scrolls at the pointer with a notched wheel (the default) or a trackpad", scroll},
+        {"swipe", "sw", "swipe FINGERS left|right|up|down [DISTANCE [SPEED]]", "swipe 3 left 0.4 1.5",
+         "swipes fingers across the trackpad: a distance in trackpad widths (0.3), a speed in widths per second (1)",
+         swipe},
+    };
+}
+
+}  // namespace platform::sim::console

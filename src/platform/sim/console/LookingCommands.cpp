@@ -1,0 +1,115 @@
+// Lines for looking at the desktop, letting time pass, help and quitting.
+
+#include <cstdio>
+
+#include "platform/sim/Desktop.hpp"
+#include "platform/sim/ScreenImages.hpp"
+#include "platform/sim/World.hpp"
+#include "platform/sim/console/ConsoleArguments.hpp"
+#include "platform/sim/console/ConsoleCommands.hpp"
+
+namespace platform::sim::console {
+
+namespace {
+std::string number(double v) { return Numbers::trimmedNumber(v); }
+std::string frameText(const Rect& r) {
+    return number(r.origin.x) + "," + number(r.origin.y) + " " + number(r.size.width) + "x" + number(r.size.height);
+}
+
+Outcome displays(Console& c, const Arguments& args) {
+    if (auto e = countError(args, 0, 0)) return Outcome::bad(*e);
+    for (const auto& d : c.world().desktop().displays()) {
+        std::string spaces;
+        for (std::size_t i = 0; i < d.spaces.size(); ++i)
+            spaces += (i ? " " : "") + std::to_string(i + 1) + (d.spaces[i].id == d.currentSpace ? "*" : "");
+        c.print("display " + std::to_string(d.id) + " \"" + d.name + "\" " + frameText(d.frame) + ", Spaces " + spaces);
+    }
+    return Outcome::done();
+}
+
+Outcome windows(Console& c, const Arguments& args) {
+    if (auto e = countError(args, 0, 1)) return Outcome::bad(*e);
+    auto& desktop = c.world().desktop();
+    const auto front = desktop.frontmost();
+    bool any = false;
+    for (const auto& app : desktop.applications()) {
+        if (app.terminated || app.pid == desktop.ownProcess() || app.pid == desktop.systemProcess()) continue;
+        const auto name = app.name.value_or("");
+        if (!args.words.empty() && !equalsIgnoringCase(name, args.words[0]) && app.bundleIdentifier != args.words[0]) continue;
+        any = true;
+        std::string flags;
+        if (front == app.pid) flags += ", frontmost";
+        if (app.hidden) flags += ", hidden";
+        if (app.behaviour.hangs) flags += ", not answering";
+        c.print("\"" + name + "\" (process " + std::to_string(app.pid) + flags + ")");
+        for (const auto& w : desktop.windows(app.pid)) {
+            std::string state;
+            if (app.focusedWindow == w.number) state += " focused";
+            if (w.minimized) state += " minimized";
+            if (w.fullScreen) state += " full-screen";
+            if (!w.onScreen && !w.minimized) state += " off-screen";
+            c.print("  " + std::to_string(w.number) + " \"" + w.title.value_or("") + "\" " + frameText(w.frame) + " Space " +
+                    std::to_string(w.space) + state);
+        }
+    }
+    if (!any && !args.words.empty()) return Outcome::bad("no running application is called \"" + args.words[0] + "\"");
+    return Outcome::done();
+}
+
+Outcome screens(Console& c, const Arguments& args) {
+    if (auto e = countError(args, 0, 1)) return Outcome::bad(*e);
+    const std::filesystem::path folder = args.words.empty() ? c.screenFolder() : std::filesystem::path(args.words[0]);
+    if (folder.empty()) return Outcome::bad("no folder is named");
+    if (!ScreenImages::renderAll(c.world(), folder)) return Outcome::bad("the screen images cannot be written to " + folder.string());
+    for (const auto& d : c.world().desktop().displays())
+        c.print((folder / ("display-" + std::to_string(d.id) + ".png")).string());
+    return Outcome::done();
+}
+
+Outcome wait(Console&, const Arguments& args) {
+    if (auto e = countError(args, 1, 1)) return Outcome::bad(*e);
+    Numbers n(args);
+    const double seconds = n.within(0, "seconds", 0, 3600);
+    if (n.error()) return Outcome::bad(*n.error());
+    return Outcome::done(seconds);
+}
+
+Outcome help(Console& c, const Arguments& args) {
+    if (auto e = countError(args, 0, 1)) return Outcome::bad(*e);
+    if (!args.words.empty()) {
+        const auto* form = c.find(args.words[0]);
+        if (!form) return Outcome::bad("\"" + args.words[0] + "\" is not a line");
+        c.print(form->usage + (form->shortForm.empty() ? "" : "   (short: " + form->shortForm + ")"));
+        c.print("  " + form->summary);
+        c.print("  e.g. " + form->example);
+        return Outcome::done();
+    }
+    for (const auto& form : c.commands()) {
+        std::string head = form.usage;
+        if (!form.shortForm.empty()) head += "  (" + form.shortForm + ")";
+        if (head.size() < 58) head.resize(58, ' ');
+        c.print(head + "  e.g. " + form.example);
+    }
+    c.print("WINDOW is a window number or an application's name; quote names with spaces: \"Web Browser\".");
+    return Outcome::done();
+}
+}  // namespace
+
+std::vector<CommandForm> lookingCommands() {
+    return {
+        {"displays", "", "displays", "displays", "lists the displays and their Spaces (* the one shown)", displays},
+        {"windows", "w", "windows [APPLICATION]", "windows Notes",
+         "lists each application's windows with their frames as the applications report them", windows},
+        {"screens", "", "screens [FOLDER]", "screens", "writes the screen images now and prints their paths", screens},
+        {"wait", "", "wait SECONDS", "wait 0.5", "lets time pass before the next line", wait},
+        {"help", "?", "help [LINE]", "help swipe", "lists the lines, or tells about one", help},
+        {"quit", "", "quit", "quit", "ends the program the way a person quitting it would",
+         [](Console& c, const Arguments& a) {
+             if (auto e = countError(a, 0, 0)) return Outcome::bad(*e);
+             c.quit();
+             return Outcome::done();
+         }},
+    };
+}
+
+}  // namespace platform::sim::console

@@ -1,0 +1,48 @@
+#pragma once
+// What the window manager needs of the program's own dock. The dock layer above implements it;
+// until one is installed the manager uses a stand-in that only records its calls.
+//
+// Main queue only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/geometry/Geometry.hpp"
+#include "platform/input/Event.hpp"
+#include "window_manager/DisplayOverlays.hpp"
+
+namespace sliverine {
+
+struct DockItem;
+
+class DockPanels {
+public:
+    virtual ~DockPanels() = default;
+
+    std::function<void()> onVisibilityChange;
+    std::function<void(const std::string& displayID, const DockItem& item, std::optional<std::uint32_t> window)> onActivate;
+    std::function<void(const std::string& displayID, std::uint32_t window, MinimapDropTarget)> onReorder;
+    std::function<void(const std::string& displayID, const platform::Event& event)> onScroll;
+
+    /// The frames (global, top-left origin) of the visible dock panels.
+    virtual std::vector<platform::Rect> visibleFrames() const = 0;
+    /// Rebuilds the dock's items from the running applications and the strips.
+    virtual void refresh(WindowManager& manager) = 0;
+};
+
+/// The stand-in used until the dock layer installs its factory: it records its calls.
+class RecordedDock final : public DockPanels {
+public:
+    std::int64_t refreshCalls = 0;
+    std::vector<platform::Rect> frames;
+    std::vector<platform::Rect> visibleFrames() const override { return frames; }
+    void refresh(WindowManager&) override { ++refreshCalls; }
+};
+
+using DockPanelsFactory = std::function<std::shared_ptr<DockPanels>()>;
+
+}  // namespace sliverine

@@ -1,0 +1,708 @@
+#pragma once
+// The one long-lived controller that tiles other applications' windows: the tracked applications
+// and windows, the per-display strips, the workspace bookkeeping, the refresh pipeline, focus,
+// pointer, scroll and recovery state, and the components it drives.
+//
+// One class, one header, a .cpp per concern: tracking/ (life cycle, observation, refresh,
+// displays), layout/ (layout pass, commands, focus, input), workspaces/ (workspaces, rules,
+// automation). Fields are declared here once, grouped by concern; members are grouped by the
+// concern that owns them.
+//
+// Threads: every field belongs to the main queue, except the focus generation, which the focus
+// work on application queues reads (it lives in `focus`, behind its own lock). Work handed to an
+// application queue goes through `mover->runOnAppQueue` and comes back to the main queue; every
+// installed closure holds the manager weakly and does nothing once it is gone.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/RunningApplication.hpp"
+#include "platform/ax/AXElement.hpp"
+#include "platform/foundation/Defaults.hpp"
+#include "platform/foundation/Log.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/Publisher.hpp"
+#include "platform/geometry/Geometry.hpp"
+#include "platform/input/AppEvent.hpp"
+#include "platform/runtime/Lock.hpp"
+#include "platform/runtime/Runtime.hpp"
+#include "settings/Action.hpp"
+#include "settings/AppSettings.hpp"
+#include "settings/Bindings.hpp"
+#include "settings/KeyCombo.hpp"
+#include "settings/WindowRuleDecision.hpp"
+#include "strip/DisplayInfo.hpp"
+#include "strip/DisplayStripKey.hpp"
+#include "strip/SavedColumn.hpp"
+#include "strip/SavedStrip.hpp"
+#include "strip/Strip.hpp"
+#include "strip/StripCanvas.hpp"
+#include "system/Animator.hpp"
+#include "system/AppObserver.hpp"
+#include "system/EventTapMonitor.hpp"
+#include "system/HotKeyManager.hpp"
+#include "system/HoverFocus.hpp"
+#include "system/KeyboardPointerFollow.hpp"
+#include "system/ManagedWindow.hpp"
+#include "system/ScrollSample.hpp"
+#include "system/SwipeTracker.hpp"
+#include "system/VelocityTracker.hpp"
+#include "system/WindowMover.hpp"
+#include "system/WindowSnapshot.hpp"
+#include "window_manager/DisplayOverlays.hpp"
+#include "window_manager/DisplayState.hpp"
+#include "window_manager/DockPanels.hpp"
+#include "window_manager/layout/StripGeometry.hpp"
+#include "window_manager/workspaces/AutomationResult.hpp"
+#include "window_manager/workspaces/WorkspaceBook.hpp"
+
+namespace sliverine {
+
+class WindowManager : public std::enable_shared_from_this<WindowManager> {
+public:
+    using DisplayState = sliverine::DisplayState;
+    using WindowID = std::uint32_t;
+    using Pid = std::int32_t;
+
+    // ---- records -------------------------------------------------------------------------------
+
+    /// One window of a tabbed column.
+    struct TabTarget {
+        /// Scope of the strip whose column holds the window as a tab.
+        DisplayStripKey owner;
+        /// An inactive tab that stays minimized.
+        bool hidden = false;
+        /// Media-clock time until which a tab being shown again counts as coming back.
+        double revealingUntil = 0;
+        /// Its minimized state must be read again (set on every target when management resumes).
+        bool recheck = false;
+        friend bool operator==(const TabTarget&, const TabTarget&) = default;
+    };
+
+    /// One window waiting to be admitted into a strip.
+    struct RuleAdmission {
+        ManagedWindowRef window;
+        /// Its frame in the strip's canvas coordinates.
+        platform::Rect frame;
+        std::optional<DisplayStripKey> scope;
+    };
+
+    /// The picture of the strips before and after an automation command.
+    struct AutomationLayout {
+        struct Member {
+            DisplayStripKey scope;
+            std::int64_t index = 0;
+            SavedColumn column;
+            friend bool operator==(const Member&, const Member&) = default;
+        };
+        std::map<WindowID, Member> members;
+        std::map<DisplayStripKey, double, DisplayStripKeyOrder> scroll;
+        friend bool operator==(const AutomationLayout&, const AutomationLayout&) = default;
+    };
+
+    /// A running workspace switch.
+    struct WorkspaceTransition {
+        /// The display and Space whose workspace is being switched.
+        DisplayStripKey scope;
+        /// The windows the switch still has to hide.
+        WorkspaceHideBatch hides;
+    };
+
+    /// The window of the latest focus request and until when it counts as pending.
+    struct PendingFocus {
+        WindowID id = 0;
+        /// Media-clock seconds.
+        double deadline = 0;
+        friend bool operator==(const PendingFocus&, const PendingFocus&) = default;
+    };
+
+    /// The latest focus request and when it was made.
+    struct FocusRequest {
+        WindowID id = 0;
+        double time = 0;
+        friend bool operator==(const FocusRequest&, const FocusRequest&) = default;
+    };
+
+    /// The display state and the strip object that last held a window.
+    struct LastStrip {
+        std::string owner;
+        std::weak_ptr<Strip> strip;
+    };
+
+    /// The focus generation with its lock: the one value application queues read. Raising it
+    /// makes pending focus work stale.
+    struct FocusGeneration {
+        platform::Lock focusLock;
+        std::int64_t focusGeneration = 0;
+        /// Raises the generation under the lock; answers the new value.
+        std::int64_t raise();
+        std::int64_t current();
+    };
+
+    // ---- identity ------------------------------------------------------------------------------
+
+    /// A manager over `settings` and `defaults`: reads the workspace book and the rule decisions,
+    /// creates its components; starts nothing.
+    static std::shared_ptr<WindowManager> create(AppSettings& settings, std::shared_ptr<platform::Defaults> defaults);
+    /// The process-wide manager over the shared settings and the standard defaults, created on
+    /// first use and never released.
+    static WindowManager& shared();
+    /// Where the manager gets its dock and each display's overlays; install before the first
+    /// manager is created. Without one the recording stand-ins are used.
+    static void installDockFactory(DockPanelsFactory factory);
+    static void installOverlaysFactory(DisplayOverlaysFactory factory);
+    /// A new overlay controller from the installed factory.
+    static std::shared_ptr<DisplayOverlays> makeOverlays();
+
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    ~WindowManager();
+
+    // ==== fields ==================================================================================
+
+    // ---- life cycle and status
+    /// Fired after changes the status item shows.
+    std::function<void()> onStateChange;
+    bool isRunning = false;
+
+    // ---- applications and windows
+    std::map<Pid, std::shared_ptr<AppObserver>> observers;
+    /// Applications whose observer is being created or retried.
+    std::set<Pid> trackingPIDs;
+    std::map<WindowID, ManagedWindowRef> windows;
+    /// The windows of each application as its last scan listed them.
+    std::map<Pid, std::vector<WindowID>> windowsByPID;
+
+    // ---- the program's own dock
+    const std::shared_ptr<DockPanels> wideloomDock;
+    /// Per display, its visible frame before the dock's reservation.
+    std::map<std::string, platform::Rect> dockAreas;
+    std::map<WindowID, double> dockFocusTimes;
+    std::optional<WindowID> dockFocusedWindow;
+    std::map<std::string, std::vector<WindowID>> dockVisibleWindows;
+    bool gestureStartedOnDock = false;
+    std::optional<std::string> dockWheelDisplayID;
+    std::optional<DisplayStripKey> dockWheelContext;
+
+    // ---- rule decisions
+    std::map<WindowID, WindowRuleDecision> windowRuleDecisions;
+    std::set<WindowID> undecidedWindows;
+
+    // ---- recovery
+    /// Windows whose frame this run has set.
+    std::set<WindowID> touched;
+    /// Windows whose return to the screen failed or had nowhere to go.
+    std::set<WindowID> needsRecovery;
+    platform::TimerRef recoveryTimer;
+    /// Windows with a return to the screen in progress, each with the mover token it was sent with.
+    std::map<WindowID, std::uint64_t> restoreInFlight;
+    std::set<WindowID> unrecoveredAtLaunch;
+    bool tabRecoveryProbeInFlight = false;
+    std::set<WindowID> parkedTargets;
+    std::map<WindowID, TabTarget> tabTargets;
+
+    // ---- permission
+    bool accessibilityAllowsManagement = true;
+
+    // ---- displays
+    /// One state per display id, plus one per span id.
+    std::map<std::string, std::shared_ptr<DisplayState>> displays;
+    std::vector<DisplayInfo> connectedDisplays;
+    std::optional<std::string> activeSpanID;
+
+    // ---- workspaces
+    WorkspaceBook workspaces;
+    bool workspacesEnabled = false;
+    std::int64_t workspaceCount = 4;
+    std::optional<WorkspaceTransition> workspaceTransition;
+    std::set<WindowID> workspaceHides;
+    std::set<WindowID> workspaceHidden;
+    WorkspaceReveals workspaceReveals;
+    std::optional<std::string> workspaceError;
+
+    // ---- layout bookkeeping
+    std::map<WindowID, std::string> windowDisplays;
+    std::map<WindowID, LastStrip> lastStrips;
+    std::map<WindowID, platform::Rect> layoutFrames;
+
+    // ---- components
+    const std::shared_ptr<WindowMover> mover;
+    const std::shared_ptr<Animator> animator;
+    const std::shared_ptr<HotKeyManager> hotkeys;
+    const std::shared_ptr<EventTapMonitor> eventTaps;
+    SwipeTracker swipe;
+    VelocityTracker velocity{0.1};
+    std::vector<platform::Subscription> cancellables;
+    std::vector<platform::NotificationCenter::Observation> workspaceTokens;
+    platform::TimerRef staleSwipeTimer;
+
+    // ---- refresh pipeline
+    std::set<Pid> dirtyPIDs;
+    bool refreshAllPending = false;
+    bool refreshScheduled = false;
+    std::set<Pid> batchWaiting;
+    /// Set when the first batch of a wait starts; a batch that merges into it keeps it.
+    platform::WorkItemRef batchDeadline;
+    bool reconcileScheduled = false;
+    bool startupDone = false;
+    std::set<Pid> startupPending;
+
+    // ---- focus
+    std::optional<PendingFocus> pendingFocus;
+    std::int64_t actionGeneration = 0;
+    /// The automation command in flight.
+    std::optional<std::string> automationRequest;
+    /// `focusLock` and `focusGeneration`, shared with the focus work on application queues.
+    const std::shared_ptr<FocusGeneration> focus;
+    std::optional<FocusRequest> lastFocusRequest;
+    std::map<WindowID, double> supersededFocus;
+    std::optional<WindowID> unknownFocusedWindow;
+    std::optional<WindowID> actualFocusedWindow;
+    std::optional<WindowID> reportedFocusedWindow;
+
+    // ---- sizes
+    std::map<WindowID, platform::Size> verifiedSizes;
+    std::map<WindowID, double> minimumWidths;
+    std::set<WindowID> minimumWidthChecks;
+
+    // ---- external changes and saving
+    std::map<WindowID, platform::WorkItemRef> externalChecks;
+    std::map<WindowID, std::int64_t> reasserts;
+    platform::WorkItemRef saveWork;
+
+    // ---- pointer and drag
+    bool mouseDown = false;
+    bool mouseDragging = false;
+    platform::Point pressPoint;
+    std::optional<WindowID> pressWindow;
+    std::set<WindowID> draggedWindows;
+    std::set<WindowID> heldForDrag;
+
+    // ---- scrolling
+    bool interactiveScroll = false;
+
+    // ---- hover and pointer following
+    HoverFocus hoverFocus;
+    platform::WorkItemRef hoverWork;
+    KeyboardPointerFollow pointerFollow;
+    bool isKeyboardNavigation = false;
+    std::optional<WindowID> hoverFocusedWindow;
+
+    // ---- menus
+    std::map<Pid, std::int64_t> openMenus;
+    bool ownMenuOpen = false;
+
+    // ---- more scrolling
+    std::optional<std::string> scrollingDisplayID;
+    std::optional<std::string> gestureDisplayID;
+    bool wheelScrollActive = false;
+    double lastWheelStep = 0;
+    double lastWheelEvent = 0;
+
+    // ---- settings mirrors and modes
+    bool lastCarouselMode = false;
+    Bindings registeredBindings;
+    double carouselSwipe = 0;
+    bool carouselSwipeStepped = false;
+    bool isPracticing = false;
+    /// Pinned columns by scope storage text; loaded from "layout.pins" on first use.
+    std::optional<std::map<std::string, std::vector<SavedColumn>>> scopedPins;
+    AppSettings& settings;
+    const std::shared_ptr<platform::Defaults> defaults;
+    /// Stiffness of every scroll and column spring: 420 × animationSpeed², set by start and by
+    /// every settings change.
+    double springStiffness = 420;
+
+    // ==== stored keys =============================================================================
+
+    static constexpr std::string_view kRuleDecisionsKey = "windowRuleDecisions.v1";
+    static constexpr std::string_view kWorkspacesKey = "workspaces.v1";
+    static constexpr std::string_view kLayoutKey = "layout.v2";
+    /// The older per-Space saved strips, converted when read and removed by a save.
+    static constexpr std::string_view kLegacyLayoutKey = "layout.v1";
+    static constexpr std::string_view kPinsKey = "layout.pins";
+    static constexpr std::string_view kUnrecoveredKey = "unrecovered.v1";
+
+    // ==== construction, queries, orderings (tracking/Construction.cpp) ============================
+
+    /// The decisions whose recorded owner is the current owner of its pid.
+    static std::map<WindowID, WindowRuleDecision> retainLiveRuleDecisions(
+        const std::map<WindowID, WindowRuleDecision>& decisions, const std::map<Pid, WindowRuleDecision::Owner>& owners);
+    /// Whether a decision's owner is the current owner of its pid.
+    static bool ownerStillMatches(const WindowRuleDecision& decision, const std::map<Pid, WindowRuleDecision::Owner>& owners);
+    std::set<WindowID> withoutHiddenTabs(const std::set<WindowID>& ids) const;
+    std::set<WindowID> focusCandidates(const std::set<WindowID>& ids, const std::set<WindowID>& onScreen) const;
+    std::set<Pid> observedPIDs(const std::set<Pid>& pids) const;
+    /// Launch date ascending (none as the distant past), then pid.
+    static bool runningAppLaunchOrder(const platform::RunningApplication& a, const platform::RunningApplication& b);
+    static void runningAppOrder(std::vector<platform::RunningApplicationRef>& applications);
+    /// Left edge, then top edge, then window id.
+    static bool admissionOrder(const RuleAdmission& a, const RuleAdmission& b);
+    /// The owner of every running application, by pid.
+    static std::map<Pid, WindowRuleDecision::Owner> currentOwners();
+
+    // ==== life cycle (tracking/LifeCycle.cpp, StatusText.cpp, ListedWindowProbe.cpp) ==============
+
+    void start();
+    void finishStartup();
+    /// Calls `completion` exactly once: at once when not running, else when the windows are back
+    /// or 5.0 seconds after the stop began.
+    void stop(std::function<void()> completion);
+    void setAccessibilityAllowsManagement(bool allowed);
+    void setManaging(bool on);
+    void setPracticing(bool on);
+    void retile();
+    /// Running, the `enabled` setting on and Accessibility allowed.
+    bool isManaging() const;
+    /// Per-Space strips, then workspace strips, of every given state in table order.
+    static std::vector<StripRef> allStrips(const std::map<std::string, std::shared_ptr<DisplayState>>& states);
+    std::optional<std::int64_t> currentWorkspaceNumber();
+    std::string statusText();
+    static std::map<Pid, std::vector<WindowID>> groupWindowIDsByPID(const std::map<WindowID, Pid>& owners);
+    /// Application queue: reads the listed windows of `ids` and places them through the mover.
+    static void probeAppWindows(Pid pid, std::vector<WindowID> ids, platform::Group group,
+                                std::weak_ptr<WindowManager> manager, std::function<bool()> proceed,
+                                std::vector<DisplayInfo> displays, std::shared_ptr<std::set<WindowID>> placed);
+    void placeProbedWindows(std::vector<WindowSnapshot> snapshots, Pid pid, platform::AXElement appElement,
+                            platform::Group group, const std::function<bool()>& proceed,
+                            const std::vector<DisplayInfo>& displays, const std::shared_ptr<std::set<WindowID>>& placed);
+
+    // ==== wiring and settings reactions (tracking/Wiring.cpp, SettingsReaction.cpp) ===============
+
+    void wireSwipe();
+    void wireDock();
+    void wireEventTaps();
+    void addObservers();
+    void subscribeSettings();
+    void addWorkspaceObserver(std::string_view name, void (WindowManager::*handler)(platform::RunningApplicationRef));
+    static platform::RunningApplicationRef runningApplication(const platform::Notification& notification);
+    void appLaunched(platform::RunningApplicationRef application);
+    void appTerminated(platform::RunningApplicationRef application);
+    void appActivated(platform::RunningApplicationRef application);
+    void appHiddenOrShown(platform::RunningApplicationRef application);
+    void forgetApp(Pid pid);
+    void observeApp(platform::RunningApplicationRef application, std::int64_t attempt);
+    void refreshAllOverlays();
+    void syncFocusWithFrontmostApp(bool reveal);
+    void onBindingsChanged();
+    void onEnabledChanged(bool enabled);
+    void settingsChanged();
+    void registerHotKeys();
+    /// Application queue: the un-minimize check of a hidden tab.
+    /// `token` is the mover's token for the window when the check began (none when it had none).
+    static void recheckTabMinimized(std::weak_ptr<WindowManager> manager, ManagedWindowRef window, WindowID id,
+                                    std::optional<std::uint64_t> token);
+    void tabUnminimized(WindowID id, std::optional<std::uint64_t> token);
+
+    // ==== application observation (tracking/Observation.cpp) ======================================
+
+    static void createAppObserver(std::weak_ptr<WindowManager> manager, platform::RunningApplicationRef application,
+                                  Pid pid, std::int64_t attempt);
+    void appObserverReady(platform::RunningApplicationRef application, Pid pid, std::shared_ptr<AppObserver> observer,
+                          std::int64_t attempt);
+    void handleAccessibilityNotification(Pid pid, const std::string& name, const platform::AXElement& element);
+    ManagedWindowRef trackedWindow(Pid pid, const platform::AXElement& element) const;
+    void forgetWindow(WindowID id, bool keepMembership);
+    void scheduleSave();
+    void cancelHoverFocus();
+    static void readWindowTitle(std::weak_ptr<WindowManager> manager, ManagedWindowRef window);
+    void applyWindowTitle(WindowID id, std::optional<std::string> title);
+    void revealHiddenWindow(const ManagedWindowRef& window);
+    void scheduleExternalCheck(WindowID id);
+    std::optional<WorkspaceBook::Membership> workspaceMembership(const ManagedWindow& window) const;
+    bool isInHiddenWorkspace(const WorkspaceBook::Membership& membership) const;
+
+    // ==== refresh pipeline (tracking/Refresh.cpp) =================================================
+
+    /// Marks one application (or all, for none) and schedules one pass 0.08 s later.
+    void scheduleRefresh(std::optional<Pid> pid = std::nullopt);
+    void refreshPass();
+    void refreshBatch(const std::set<Pid>& pids);
+    void refreshApp(Pid pid);
+    static void enumerateAppWindows(std::shared_ptr<AppObserver> observer, std::set<WindowID> independent,
+                                    std::set<WindowID> tileable, std::set<WindowID> undecided, bool readFocus,
+                                    std::weak_ptr<WindowManager> manager, Pid pid);
+    void applyAppScan(const std::vector<WindowSnapshot>& snapshots, Pid pid, const std::shared_ptr<AppObserver>& observer,
+                      std::optional<WindowID> focused);
+    void refreshBatchDone(Pid pid);
+    void batchDeadlineFired();
+    void scheduleReconcile();
+    void reconcileAfterRefresh();
+    void reconcileAll();
+    /// Writes the rule decisions and, while any display state exists, pins, strips and workspaces.
+    void saveRuleDecisions();
+
+    // ==== display states and lookups (tracking/DisplayLookups.cpp) ================================
+
+    bool isManaged(const DisplayState& state) const;
+    bool isDockActive() const;
+    std::vector<std::shared_ptr<DisplayState>> activeDisplayStates() const;
+    std::shared_ptr<DisplayState> displayStateForDisplayID(const std::string& displayID) const;
+    std::shared_ptr<DisplayState> displayStateContaining(WindowID id) const;
+    std::shared_ptr<DisplayState> displayStateAt(platform::Point point) const;
+    std::shared_ptr<DisplayState> targetDisplayState(bool preferPendingFocus) const;
+    std::vector<DisplayInfo> memberDisplays(const DisplayState& state) const;
+    std::map<std::string, DisplayStripKey> memberStripKeys(const DisplayState& state) const;
+    std::map<std::string, platform::Rect> memberVisibleFrames(const DisplayState& state) const;
+    StripCanvas layoutMetricsFor(const DisplayState& state, const std::optional<std::vector<DisplayInfo>>& members = std::nullopt) const;
+    /// The strip of a key, created (and primed from the saved layout and pins) when missing.
+    StripRef stripFor(const DisplayStripKey& key, DisplayState& state);
+
+    // ==== workspaces (workspaces/WorkspaceBookStore.cpp; workspaces/WorkspaceSeams.cpp) ============
+
+    void saveWorkspaces();
+    void abortWorkspaceTransition(bool refocus);
+    void switchWorkspaceToRevealWindow(std::int64_t workspace, const std::shared_ptr<DisplayState>& state,
+                                       const ManagedWindowRef& window);
+    /// The workspace switch run for automation; `completion` gets its result on the main queue.
+    void switchWorkspaceForAutomation(std::int64_t number, WorkspaceCommandKind kind, std::shared_ptr<DisplayState> state,
+                                      std::optional<WindowID> window, std::function<void(AutomationResult)> completion);
+    /// The confirmed execution of an ordinary command for automation.
+    void runAutomationAction(Action action, const std::string& token, std::function<void(AutomationResult)> completion);
+
+    // ==== automation entries (tracking/AutomationEntries.cpp) =====================================
+
+    /// A URL command: every result goes to `finish` with the command and its deadline (media-clock
+    /// seconds), on the main queue. `finish` holds the application delegate weakly.
+    void runLinkCommand(Action action, std::function<void(AutomationResult, Action, double)> finish, double deadline);
+    /// A command-port request: `completion` gets exactly one result, on the main queue.
+    void runPortCommand(Action action, std::function<void(AutomationResult)> completion);
+    /// Delivers `result` and ends the request when `token` is still the one in flight; drops it
+    /// otherwise.
+    void finishAutomationRequest(AutomationResult result, const std::string& token,
+                                 const std::function<void(AutomationResult)>& deliver);
+    /// The checks and hand-over both entries share.
+    void runAutomationCommand(Action action, const std::function<void(AutomationResult)>& deliver);
+
+    // ==== display rebuild and Space changes (tracking/DisplayRebuild.cpp, SpaceChanges.cpp) ======
+
+    std::shared_ptr<DisplayState> makeDisplayState(const DisplayInfo& info);
+    void rebuildDisplays(const std::vector<DisplayInfo>& displays, const std::map<std::string, SpaceInfo>& spaces);
+    void reconcileDisplays(const std::map<std::string, SpaceInfo>& spaces, bool force);
+    void activeSpaceChanged(platform::RunningApplicationRef application);
+    void screensChanged();
+    /// Replace a state's display (and span members) and rescale remembered heights to the new
+    /// usable height; saved strips of the display are rescaled into `pendingLayout`, loaded on
+    /// first need.
+    void updateDisplayInfo(DisplayState& state, std::optional<std::map<std::string, SavedStrip>>& pendingLayout,
+                           const DisplayInfo& info);
+    void updateSpanInfo(DisplayState& state, std::optional<std::map<std::string, SavedStrip>>& pendingLayout,
+                        const DisplayInfo& info, const std::vector<DisplayInfo>& members);
+    void releaseWindowState(WindowID id);
+    void endWheelScroll(bool settle);
+
+    // ==== saved layouts and pins (tracking/SavedLayouts.cpp, SpanSplit.cpp, SpanRestore.cpp) ====
+
+    /// The saved strips by scope storage text, read fresh, with the older per-Space entries
+    /// converted while the primary display is connected.
+    std::map<std::string, SavedStrip> savedLayout();
+    void saveLayout(const std::map<std::string, SavedStrip>& layout);
+    /// Brings the stored pins up to date with the reconciled strips; writes only a change.
+    void savePins();
+    /// Writes a whole pins table under "layout.pins" (the cache is the caller's).
+    void storePins(const std::map<std::string, std::vector<SavedColumn>>& pins);
+    /// The pinned columns by scope, read on first use.
+    const std::map<std::string, std::vector<SavedColumn>>& loadedScopedPins();
+    /// Splits the saved strip of a span over its member displays, once per span and Space.
+    void assignWindowsFromSavedLayout(const std::vector<DisplayInfo>& managed, const std::map<std::string, SpaceInfo>& spaces);
+    /// Builds the span's saved strip from its members' saved strips (in place).
+    void restoreSpanStrip(std::map<std::string, SavedStrip>& layout);
+    /// Metrics of one display area with the gaps from the settings, for carrying remembered
+    /// heights between displays.
+    LayoutMetrics heightMetrics(const platform::Rect& area) const;
+    /// The window's laid-out frame, else its entry of `fallback`.
+    std::optional<platform::Rect> expectedFrame(WindowID id, const std::map<WindowID, platform::Rect>& fallback) const;
+
+    // ==== workspace settings (tracking/WorkspaceSettings.cpp) =====================================
+
+    void applyWorkspaceSettings();
+
+    // ==== recovery (tracking/Recovery.cpp, TabRecovery.cpp) =======================================
+
+    /// The windows stored under "unrecovered.v1" and those recorded as minimized tabs.
+    std::set<WindowID> loadPendingWindowIDs();
+    /// Brings back the given windows that were parked or minimized; `completion` (may be empty)
+    /// runs on the main queue when every return started has answered, at once when none started.
+    void recoverParkedWindows(const std::set<WindowID>& ids, std::function<void()> completion);
+    void recoveryAttemptFinished(WindowMover::PlaceResult result, WindowID id, std::uint64_t token,
+                                 const std::shared_ptr<std::int64_t>& started,
+                                 const std::shared_ptr<std::function<void()>>& completion);
+    void startRecoveryTimer();
+    void recoveryTimerTick();
+    /// Takes windows out of `unrecoveredAtLaunch` and the stored list.
+    void markWindowsRecovered(const std::set<WindowID>& ids);
+    /// Cancels the mover's work and brings every touched, retried and earlier-run window back;
+    /// `completion` runs on the main queue once they answered and the queues drained.
+    void restoreManagedWindows(std::function<void()> completion);
+    /// Runs once per stop (the flag): records what is still not back, then completes.
+    void finishShutdown(const std::shared_ptr<bool>& finished, std::function<void()> completion);
+    /// Tracked, or listed by the window server (the query for that window alone).
+    bool windowStillExists(WindowID id) const;
+    /// After each reconcile: drops gone tabs of an earlier run, probes for the others, and
+    /// returns the earlier run's tracked windows that no strip places.
+    void saveMinimizedTabs();
+    void tabRecoveryFinished(const std::set<WindowID>& back);
+    void recoverMinimizedTabs(const std::set<WindowID>& ids, std::function<bool()> proceed,
+                              std::function<void(std::set<WindowID>)> completion);
+    /// The pid each pending window may be brought back through: a recorded tab's pid while it
+    /// runs and the window server lists the window under it or not at all, else the listed
+    /// owner; never this process.
+    static std::map<WindowID, Pid> ownersOfPendingWindows(const std::set<WindowID>& ids, const std::map<WindowID, Pid>& live,
+                                                          const std::map<WindowID, Pid>& saved, const std::set<Pid>& running,
+                                                          Pid ownPid);
+    std::set<WindowID> staleMinimizedTabs(const std::set<WindowID>& ids, const std::map<WindowID, Pid>& recorded) const;
+    std::set<WindowID> trackedWindowIDs(const std::set<WindowID>& ids) const;
+    /// The windows of the current strips of the managed connected displays.
+    std::set<WindowID> windowsInManagedStrips() const;
+
+    // ==== reconciliation (tracking/ReconcileSeams.cpp, tracking/ExternalChangeSeams.cpp) =========
+
+    void reconcileStrip(DisplayState& state, const std::set<WindowID>& onScreen);
+    void assignSnapshotWindows(const std::set<WindowID>& onScreen);
+    bool ruleAllowsTiling(const ManagedWindow& window) const;
+    void runExternalCheck(WindowID id);
+
+    // ==== strip geometry (layout/StripGeometry.cpp) =================================================
+
+    /// The geometry of the state's current strip (created when missing).
+    StripGeometry stripGeometry(DisplayState& state);
+    LayoutMetrics makeLayoutMetrics(const StripCanvas& canvas) const;
+    /// Where the window will be once the strip rests, clipped to its display's visible frame; none
+    /// when it will not show.
+    std::optional<platform::Rect> onScreenFrame(DisplayState& state, WindowID id);
+
+    // ==== animation tick and springs (layout/AnimationTick.cpp) =====================================
+
+    /// One display-link tick: steps every spring of every managed display, lays them out and
+    /// refreshes the dock. True while anything still moves.
+    bool animationTick(double elapsed);
+    void startAnimatorIfManaged();
+    /// The completion of a pause's return of the windows: the dock, then the focus, while the
+    /// manager exists.
+    std::function<void()> refreshDockAndFocus();
+
+    // ==== revealing the focused column (layout/Reveal.cpp) ==========================================
+
+    void revealFocusedColumn(DisplayState& state, bool animated, bool force);
+    void scrollStripTo(DisplayState& state, double target, bool animated);
+
+    // ==== layout pass (layout/LayoutPass.cpp) =======================================================
+
+    void layoutDisplay(const std::shared_ptr<DisplayState>& state);
+    /// The completion of an inactive tab's minimize that did not hide it as the mover's own.
+    static void tabHideFinished(const std::weak_ptr<WindowManager>& manager, const std::weak_ptr<DisplayState>& state,
+                                const std::weak_ptr<Strip>& strip, WindowID id, const DisplayStripKey& key);
+
+    // ==== animated strip changes (layout/AnimatedChanges.cpp) =======================================
+
+    /// Runs `change` on the state's current strip; the columns that moved slide from where they were.
+    void changeStripAnimated(DisplayState& state, const std::function<void()>& change);
+    void moveColumnAnimated(DisplayState& state, Strip& strip, std::int64_t index);
+    /// The proportion clamped to 0.1 … 1.0.
+    void setColumnProportionAnimated(DisplayState& state, Column& column, double proportion);
+    void setColumnProportionUnclampedAnimated(DisplayState& state, Column& column, double proportion);
+    /// The proportion that gives the column `width` canvas points, within 0.05 … 1.0.
+    void adoptColumnWidthAnimated(DisplayState& state, Column& column, const LayoutMetrics& metrics, double width);
+    void moveWindowInStackAnimated(DisplayState& state, Strip& strip, Action action);
+    /// `place` must index `visualOrder`.
+    void consumeIntoColumnAnimated(DisplayState& state, Strip& strip, const std::vector<std::int64_t>& visualOrder,
+                                   std::int64_t place, const LayoutMetrics& metrics);
+    void splitOverfullStacksAnimated(DisplayState& state, Strip& strip, const LayoutMetrics& metrics);
+    void refitStripAnimated(DisplayState& state);
+    void reorderColumnAnimated(bool& moved, DisplayState& state, Strip& strip, WindowID id, MinimapDropTarget target);
+    /// `place` must index the geometry's scrolling indices.
+    void dropColumnAnimated(DisplayState& state, Strip& strip, std::int64_t columnIndex, const StripGeometry& geometry,
+                            std::int64_t place);
+    void removeWindowAnimated(DisplayState& state, Strip& strip, WindowID id);
+
+    // ==== verified sizes and learned minimum widths (layout/VerifiedSizes.cpp) ======================
+
+    void recordVerifiedSize(WindowID id, platform::Size requested, platform::Size actual);
+    void learnMinimumWidth(WindowID id, platform::Size requested, platform::Size actual);
+    void scheduleMinimumWidthProbe(WindowID id, double width, double height);
+    static void minimumWidthProbeFired(const std::weak_ptr<WindowManager>& manager, WindowID id,
+                                       const ManagedWindowRef& window, double width, double height);
+    bool isMinimumWidthProbeCurrent(WindowID id, const ManagedWindowRef& window, double width, double height) const;
+    /// Application queue: reads the window's frame, then applies the probe on the main queue.
+    static void readProbedWindowSize(const std::weak_ptr<WindowManager>& manager, WindowID id,
+                                     const ManagedWindowRef& window, double width, double height);
+    /// `measured` is none when the frame was unreadable.
+    void applyMinimumWidthProbe(WindowID id, const ManagedWindowRef& window, double width, double height,
+                                std::optional<double> measured);
+    /// The verified sizes in canvas units.
+    std::map<WindowID, platform::Size> verifiedSizesForLayout(const StripCanvas& canvas) const;
+    void publishShortcutFailures(const HotKeyFailures& failures);
+
+    // ==== focus, input (layout/LayoutSeams.cpp), commands (layout/CommandSeams.cpp) ======
+
+    void performAction(Action action, KeyCombo combo, bool fromMenuOrAutomation);
+    void swipeBegan();
+    void swipeMoved(double delta);
+    void endInteractiveScroll();
+    void staleSwipeTick();
+    void handleGestureEvent(const platform::AppEvent& event);
+    void handleMouseButton(bool down, platform::Point point, WindowID window);
+    void handleMouseDragged(platform::Point point);
+    void handlePointerMoved(platform::Point point, WindowID window);
+    void handleModifierScroll(const ScrollSample& sample);
+    void updateScrollInterception();
+    void activateWindowInColumn(WindowID id, const std::shared_ptr<DisplayState>& state);
+    void reconcileFocusedWindow(std::optional<WindowID> id, Pid pid, bool reveal);
+    static void readFrontmostFocusedWindow(std::shared_ptr<AppObserver> observer, std::weak_ptr<WindowManager> manager,
+                                           Pid pid, bool reveal);
+    void ownMenuBegan();
+    void ownMenuEnded();
+    void edgeArrowClicked(EdgeSide side, const std::shared_ptr<DisplayState>& state);
+    void focusWindowInStrip(WindowID id, const std::shared_ptr<DisplayState>& state);
+    void reorderFromMinimap(WindowID id, MinimapDropTarget target, const std::shared_ptr<DisplayState>& state);
+    /// Asks the window's application to focus it; `followPointer` asks for mouse-follows-focus
+    /// even when no keyboard navigation is running.
+    void focusWindow(WindowID id, bool followPointer);
+    /// Focuses the column at `index` (clamped) of the display's current strip.
+    void focusColumn(std::int64_t index, const std::shared_ptr<DisplayState>& state);
+    /// The physical display the window lies on, for a display state that may span several.
+    DisplayInfo locateWindow(WindowID id, const DisplayState& state) const;
+    /// Carries out one strip command on the display.
+    void performStripAction(Action action, const std::shared_ptr<DisplayState>& state, bool crossDisplayEdges);
+    /// Settles the windows a pointer drag moved or resized, once the button is up.
+    void settleDraggedWindows(std::set<WindowID> dragged);
+
+    // ==== dock and overlays (tracking/DockForwarding.cpp) ==========================================
+
+    void refreshDock();
+    void refreshOverlays(DisplayState& state, const StripGeometry* geometry = nullptr);
+    void dockVisibilityChanged();
+    void activateDockItem(const std::string& displayID, const DockItem& item, std::optional<WindowID> window);
+    void reorderFromDock(const std::string& displayID, WindowID window, MinimapDropTarget target);
+    void scrollFromDock(const std::string& displayID, const platform::Event& event);
+
+    // ==== helpers ==================================================================================
+
+    /// A closure that runs `body` with the manager while it exists, and does nothing once it is gone.
+    template <class... A, class F>
+    std::function<void(A...)> weakly(F body) {
+        return [weak = weak_from_this(), body = std::move(body)](A... args) {
+            if (auto self = weak.lock()) body(*self, args...);
+        };
+    }
+    /// Submits `body` to the main queue after `delay` seconds, holding the manager weakly.
+    platform::WorkItemRef afterOnMain(double delay, std::function<void(WindowManager&)> body);
+    /// Submits `body` to the main queue at once, holding the manager weakly.
+    void onMain(std::function<void(WindowManager&)> body);
+
+    const platform::Log log;
+
+private:
+    struct Token {};
+
+public:
+    WindowManager(Token, AppSettings& settings, std::shared_ptr<platform::Defaults> defaults);
+};
+
+}  // namespace sliverine

@@ -1,0 +1,102 @@
+// Strip changes whose columns glide to their new places: the visual x of every scrolling column is
+// taken before the change, and each column that moved starts its offset spring at its old place
+// relative to its new one. Pinned columns stand apart and keep their offsets.
+
+#include <algorithm>
+#include <map>
+
+#include "window_manager/WindowManager.hpp"
+
+namespace sliverine {
+
+void WindowManager::changeStripAnimated(DisplayState& state, const std::function<void()>& change) {
+    const auto strip = stripFor(state.currentKey(), state);
+    // Keyed by the column objects themselves, which the table keeps alive: a column made during the
+    // change can never take a removed column's place in it.
+    std::map<ColumnRef, double> before;
+    {
+        const auto geometry = stripGeometry(state);
+        const auto& scrolling = *geometry.projection.scrolling;
+        const auto positions = scrolling.columnPositions(geometry.metrics);
+        for (std::size_t i = 0; i < scrolling.columns.size() && i < positions.size(); ++i) {
+            before.emplace(scrolling.columns[i], positions[i] + scrolling.columns[i]->offset.value);
+        }
+    }
+    change();
+    strip->setFocusedIndexClamped(strip->focusedIndex);
+
+    const auto geometry = stripGeometry(state);
+    const auto& scrolling = *geometry.projection.scrolling;
+    const auto positions = scrolling.columnPositions(geometry.metrics);
+    const bool slide = settings.animations.get() && !settings.carouselMode.get();
+    for (std::size_t i = 0; i < scrolling.columns.size(); ++i) {
+        auto& offset = scrolling.columns[i]->offset;
+        const auto old = before.find(scrolling.columns[i]);
+        if (slide && old != before.end() && i < positions.size()) {
+            offset.value = old->second - positions[i];
+            offset.target = 0;
+        } else {
+            offset = Spring{};
+        }
+    }
+}
+
+void WindowManager::moveColumnAnimated(DisplayState& state, Strip& strip, std::int64_t index) {
+    changeStripAnimated(state, [&] { strip.moveColumn(strip.focusedIndex, index); });
+}
+
+void WindowManager::setColumnProportionAnimated(DisplayState& state, Column& column, double proportion) {
+    changeStripAnimated(state, [&] { column.proportion = std::min(1.0, std::max(0.1, proportion)); });
+}
+
+void WindowManager::setColumnProportionUnclampedAnimated(DisplayState& state, Column& column, double proportion) {
+    changeStripAnimated(state, [&] { column.proportion = proportion; });
+}
+
+void WindowManager::adoptColumnWidthAnimated(DisplayState& state, Column& column, const LayoutMetrics& metrics,
+                                             double width) {
+    const double p = (width + metrics.innerGap) / (metrics.segmentWidth() + metrics.innerGap);
+    changeStripAnimated(state, [&] {
+        column.proportion = std::min(1.0, std::max(0.05, p));
+        column.proportionBeforeFullWidth.reset();
+    });
+}
+
+void WindowManager::moveWindowInStackAnimated(DisplayState& state, Strip& strip, Action action) {
+    changeStripAnimated(state, [&] { strip.moveWindowInStack(action == Action::moveUp ? -1 : 1); });
+}
+
+void WindowManager::consumeIntoColumnAnimated(DisplayState& state, Strip& strip,
+                                              const std::vector<std::int64_t>& visualOrder, std::int64_t place,
+                                              const LayoutMetrics& metrics) {
+    changeStripAnimated(state, [&] {
+        if (strip.consumeIntoColumn(visualOrder[static_cast<std::size_t>(place)])) strip.splitOverfullStacks(metrics);
+    });
+}
+
+void WindowManager::splitOverfullStacksAnimated(DisplayState& state, Strip& strip, const LayoutMetrics& metrics) {
+    changeStripAnimated(state, [&] { strip.splitOverfullStacks(metrics); });
+}
+
+void WindowManager::refitStripAnimated(DisplayState& state) {
+    changeStripAnimated(state, [&] {
+        stripFor(state.currentKey(), state)->splitOverfullStacks(makeLayoutMetrics(layoutMetricsFor(state)));
+    });
+}
+
+void WindowManager::reorderColumnAnimated(bool& moved, DisplayState& state, Strip& strip, WindowID id,
+                                          MinimapDropTarget target) {
+    changeStripAnimated(state, [&] { moved = moveColumnBesideWindow(strip, id, target.window, target.after); });
+}
+
+void WindowManager::dropColumnAnimated(DisplayState& state, Strip& strip, std::int64_t columnIndex,
+                                       const StripGeometry& geometry, std::int64_t place) {
+    const std::int64_t to = geometry.projection.indices[static_cast<std::size_t>(place)];
+    changeStripAnimated(state, [&] { strip.moveColumn(columnIndex, to); });
+}
+
+void WindowManager::removeWindowAnimated(DisplayState& state, Strip& strip, WindowID id) {
+    changeStripAnimated(state, [&] { strip.removeWindow(id); });
+}
+
+}  // namespace sliverine

@@ -1,0 +1,218 @@
+// The layout pass: one display state's current strip projected onto its displays, each window
+// shown at its target frame or parked beside its display, every frame handed to the mover, the
+// inactive tabs kept minimized, and the overlays refreshed from the same geometry. Repeating it on
+// an unchanged model repeats the same decisions, and the mover ignores frames it already applied.
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/ax/AXElement.hpp"
+#include "strip/OffscreenParking.hpp"
+#include "strip/RectOverlap.hpp"
+#include "strip/StripCanvasMapping.hpp"
+#include "window_manager/WindowManager.hpp"
+
+namespace sliverine {
+namespace {
+
+struct Placement {
+    WindowID window = 0;
+    /// The display the frame falls on.
+    const DisplayInfo* display = nullptr;
+    platform::Rect frame;
+    bool pinned = false;
+};
+
+/// The rectangles a parked window must keep off, per display it parks beside: every other
+/// connected display, then the pin regions. Built once per display and pass.
+class ParkingLists {
+public:
+    ParkingLists(const std::vector<DisplayInfo>& connected, const std::vector<platform::Rect>& pinRegions)
+        : connected_(connected), pinRegions_(pinRegions) {}
+
+    const std::vector<platform::Rect>& beside(const DisplayInfo& display) {
+        for (const auto& [id, list] : lists_) {
+            if (id == display.id) return list;
+        }
+        std::vector<platform::Rect> list;
+        for (const auto& d : connected_) {
+            if (d.id != display.id) list.push_back(d.frame);
+        }
+        list.insert(list.end(), pinRegions_.begin(), pinRegions_.end());
+        return lists_.emplace_back(display.id, std::move(list)).second;
+    }
+
+private:
+    const std::vector<DisplayInfo>& connected_;
+    const std::vector<platform::Rect>& pinRegions_;
+    std::vector<std::pair<std::string, std::vector<platform::Rect>>> lists_;
+};
+
+}  // namespace
+
+void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr) {
+    platform::assertMainQueue();
+    DisplayState& state = *statePtr;
+    if (!isManaged(state)) return;
+    const DisplayStripKey key = state.currentKey();
+    if (workspaceTransition && workspaceTransition->scope == key) return;
+    const auto strip = state.currentStrip();
+    if (!strip) return;
+
+    const StripGeometry geometry = stripGeometry(state);
+    const auto& canvas = geometry.canvas;
+    const auto& metrics = geometry.metrics;
+    // Pin regions are the metrics' pin barriers: present exactly while columns are pinned.
+    const auto& pinRegions = metrics.pinBarriers;
+    std::vector<platform::Rect> exclusions;
+    for (const auto& d : connectedDisplays) {
+        const bool onCanvas =
+            std::any_of(canvas.displays.begin(), canvas.displays.end(), [&](const auto& c) { return c.id == d.id; });
+        if (!onCanvas) exclusions.push_back(d.frame);
+    }
+    exclusions.insert(exclusions.end(), pinRegions.begin(), pinRegions.end());
+
+    // Scrolling windows first, pinned windows after them.
+    std::vector<Placement> placements;
+    const auto& scrolling = *geometry.projection.scrolling;
+    const auto frames = settings.carouselMode.get()
+                            ? scrolling.carouselFrames(metrics, settings.carouselCenterWidth.get(),
+                                                       settings.carouselSideHeight.get(), verifiedSizesForLayout(canvas))
+                            : scrolling.windowFrames(metrics, true, strip->scroll.value);
+    placements.reserve(frames.size());
+    for (const auto& placed : frames) {
+        const auto where = canvasPlacement(canvas, placed.frame);
+        if (where.displayIndex < 0) continue;
+        placements.push_back({placed.window, &canvas.displays[static_cast<std::size_t>(where.displayIndex)], where.rect});
+    }
+    for (const auto& pin : geometry.projection.pinned) {
+        for (const auto& placed : pin.windowFrames(*strip, metrics)) {
+            placements.push_back({placed.window, &pin.display, placed.frame, true});
+        }
+    }
+
+    ParkingLists parking(connectedDisplays, pinRegions);
+    const double now = platform::mediaTime();
+    const auto& id = state.info.id;
+    const auto noteTouched = [&](WindowID w) {
+        touched.insert(w);
+        windowDisplays[w] = id;
+        lastStrips[w] = LastStrip{id, strip};
+    };
+
+    for (const auto& p : placements) {
+        const WindowID w = p.window;
+        const auto tracked = windows.find(w);
+        if (tracked == windows.end()) continue;
+        auto tab = tabTargets.find(w);
+        if (tab != tabTargets.end() && tab->second.hidden && !(tab->second.owner == key)) continue;
+        if (auto last = layoutFrames.find(w); last != layoutFrames.end()) {
+            if (last->second.size != p.frame.size) verifiedSizes.erase(w);
+            last->second = p.frame;
+        } else {
+            layoutFrames.emplace(w, p.frame);
+        }
+        if (heldForDrag.contains(w)) continue;
+        if (mouseDragging && pressWindow == w) continue;
+        if (tab != tabTargets.end() && tab->second.hidden) tab->second = TabTarget{key, false, now + 1.0, false};
+        if (workspacesEnabled) {
+            bool minimizedTab = false;
+            {
+                std::lock_guard guard(mover->lock);
+                minimizedTab = mover->isMinimizedTab(*tracked->second);
+            }
+            if (minimizedTab) workspaceReveals.pending[w] = {key, now + 2.0};
+        }
+        noteTouched(w);
+        needsRecovery.erase(w);
+
+        bool park = !overlap::showsOn(p.frame, p.display->frame);
+        if (!park && !p.pinned) park = overlap::meetsAny(exclusions, p.frame);
+        WindowMover::Request request{tracked->second, p.frame, std::nullopt, {}, 0, false};
+        if (park) {
+            const auto& others = parking.beside(*p.display);
+            request.frame = offscreenParkingFrame(p.frame, p.display->frame, others);
+            request.parkedOff = p.display->frame;
+            request.otherScreens = others;
+            parkedTargets.insert(w);
+        } else {
+            parkedTargets.erase(w);
+        }
+        bool queued = false;
+        {
+            std::lock_guard guard(mover->lock);
+            queued = mover->scheduleMove(std::move(request));
+        }
+        if (!queued) continue;
+        platform::QueueRef queue;
+        {
+            std::lock_guard guard(mover->lock);
+            queue = mover->appQueue(tracked->second->pid);
+        }
+        queue->async([weakMover = std::weak_ptr<WindowMover>(mover), w] {
+            if (auto m = weakMover.lock()) m->runPendingMove(w);
+        });
+    }
+
+    for (const auto& column : strip->columns) {
+        if (column->presentation != ColumnPresentation::tabbed) continue;
+        for (const WindowID w : column->hiddenTabWindows()) {
+            const auto tracked = windows.find(w);
+            if (tracked == windows.end() || heldForDrag.contains(w) || (mouseDragging && pressWindow == w) ||
+                restoreInFlight.contains(w)) {
+                continue;
+            }
+            auto tab = tabTargets.find(w);
+            if (tab != tabTargets.end() && tab->second.hidden && !(tab->second.owner == key && tab->second.recheck)) {
+                continue;
+            }
+            tabTargets[w] = TabTarget{key, true, 0, false};
+            noteTouched(w);
+            layoutFrames.erase(w);
+            parkedTargets.erase(w);
+            if (auto check = externalChecks.find(w); check != externalChecks.end()) {
+                if (check->second) check->second->cancel();
+                externalChecks.erase(check);
+            }
+            mover->hideWindow(tracked->second,
+                              WindowMover::forwardIfSucceeded([manager = weak_from_this(),
+                                                               weakState = std::weak_ptr<DisplayState>(statePtr),
+                                                               weakStrip = std::weak_ptr<Strip>(strip), w,
+                                                               key](std::optional<bool>) {
+                                  tabHideFinished(manager, weakState, weakStrip, w, key);
+                              }));
+        }
+    }
+
+    refreshOverlays(state, &geometry);
+}
+
+void WindowManager::tabHideFinished(const std::weak_ptr<WindowManager>& manager, const std::weak_ptr<DisplayState>& weakState,
+                                    const std::weak_ptr<Strip>& weakStrip, WindowID id, const DisplayStripKey& key) {
+    const auto self = manager.lock();
+    const auto state = weakState.lock();
+    const auto strip = weakStrip.lock();
+    if (!self || !state || !strip) return;
+    const auto tab = self->tabTargets.find(id);
+    if (tab == self->tabTargets.end() || !(tab->second.owner == key) || !tab->second.hidden) return;
+    const auto index = strip->columnIndex(id);
+    if (!index) return;
+    const auto& column = strip->columns[static_cast<std::size_t>(*index)];
+    if (column->presentation != ColumnPresentation::tabbed) return;
+    if (!platform::axIsProcessTrusted()) {
+        self->setAccessibilityAllowsManagement(false);
+        return;
+    }
+    const auto members = column->windows;
+    column->presentation = ColumnPresentation::stack;
+    strip->splitOverfullStacks(self->makeLayoutMetrics(self->layoutMetricsFor(*state)));
+    if (state->currentKey() == key && self->isManaged(*state)) {
+        self->revealFocusedColumn(*state, true, false);
+        self->startAnimatorIfManaged();
+    } else {
+        for (const WindowID w : members) self->releaseWindowState(w);
+    }
+    self->scheduleSave();
+}
+
+}  // namespace sliverine

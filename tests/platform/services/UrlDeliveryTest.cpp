@@ -1,0 +1,79 @@
+// URLs of the program's own scheme reach the program; settings links open their panes.
+
+#include <gtest/gtest.h>
+
+#include "platform/appkit/Application.hpp"
+#include "platform/appkit/Workspace.hpp"
+#include "platform/runtime/Runtime.hpp"
+#include "platform/services/SettingsPanes.hpp"
+#include "platform/sim/Desktop.hpp"
+#include "platform/sim/Services.hpp"
+#include "platform/sim/World.hpp"
+
+namespace platform {
+namespace {
+
+struct Recorder : ApplicationDelegate {
+    std::vector<std::string> log;
+    void applicationDidFinishLaunching() override { log.push_back("launched"); }
+    void applicationOpenURLs(const std::vector<std::string>& urls) override {
+        for (const auto& u : urls) log.push_back(u);
+    }
+};
+
+struct UrlDeliveryTest : ::testing::Test {
+    sim::World world;
+    std::shared_ptr<Recorder> delegate = std::make_shared<Recorder>();
+    UrlDeliveryTest() { Application::shared().setDelegate(delegate); }
+};
+
+TEST_F(UrlDeliveryTest, UrlsOpenedBeforeLaunchingFinishedArriveFirstAndTheRestInOrder) {
+    auto& desktop = world.desktop();
+    EXPECT_TRUE(desktop.openURL("sliverine://command/focusLeft"));
+    world.runUntilIdle();
+    EXPECT_TRUE(Workspace::openURL("SLIVERINE://command/focusRight")) << "the scheme in any case";
+    EXPECT_TRUE(delegate->log.empty());
+    Application::shared().run();
+    EXPECT_TRUE(desktop.openURL("sliverine://command/moveLeft")) << "launching has not finished yet";
+    world.runUntilIdle();
+    EXPECT_TRUE(desktop.openURL("sliverine://command/moveRight"));
+    EXPECT_TRUE(desktop.openURL("sliverine:x"));
+    // From another queue, a URL reaches the program on the main queue.
+    makeSerialQueue("browser")->async([&desktop] { desktop.openURL("sliverine://command/center"); });
+    world.runUntilIdle();
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"sliverine://command/focusLeft", "SLIVERINE://command/focusRight",
+                                                        "sliverine://command/moveLeft", "launched", "sliverine://command/moveRight",
+                                                        "sliverine:x", "sliverine://command/center"}));
+    const auto opened = desktop.openedURLs();
+    ASSERT_EQ(opened.size(), 6u);
+    EXPECT_EQ(opened[0].url, "sliverine://command/focusLeft");
+    EXPECT_EQ(opened[0].application, desktop.ownProcess());
+}
+
+TEST_F(UrlDeliveryTest, WithoutTheSchemeDeclaredNothingReachesTheProgram) {
+    world.services().setMainBundleInfoValue("CFBundleURLTypes", std::nullopt);
+    Application::shared().run();
+    world.runUntilIdle();
+    EXPECT_FALSE(world.desktop().openURL("sliverine://command/focusLeft"));
+    EXPECT_FALSE(world.desktop().openURL("sliverinex://command/focusLeft"));
+    world.runUntilIdle();
+    EXPECT_EQ(delegate->log, std::vector<std::string>{"launched"});
+}
+
+TEST_F(UrlDeliveryTest, SettingsLinksOpenTheirPanesOrAreRefused) {
+    const std::vector<SettingsPane> panes = {SettingsPane::accessibility, SettingsPane::trackpad, SettingsPane::desktopAndDock,
+                                             SettingsPane::displays};
+    for (auto pane : panes) {
+        EXPECT_EQ(settingsPaneForURL(settingsPaneURL(pane).text), pane);
+        EXPECT_EQ(&settingsPaneURL(pane), &settingsPaneURL(pane)) << "built once";
+        EXPECT_TRUE(Workspace::openURL(settingsPaneURL(pane).text));
+    }
+    EXPECT_EQ(world.services().openedSettingsPanes(), panes);
+    world.services().setSettingsRefuseToOpen(true);
+    EXPECT_FALSE(Workspace::openURL(settingsPaneURL(SettingsPane::displays).text));
+    EXPECT_EQ(world.services().openedSettingsPanes().size(), 4u);
+    EXPECT_EQ(settingsPaneForURL(settingsPaneURL(SettingsPane::trackpad).text + "x"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace platform

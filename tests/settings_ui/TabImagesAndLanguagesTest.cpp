@@ -1,0 +1,138 @@
+// Each tab drawn as a person sees it: rendered to images in light and dark, and drawn in another
+// language with every text translated.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "platform/appkit/Application.hpp"
+#include "platform/foundation/Localization.hpp"
+#include "platform/graphics/BitmapContext.hpp"
+#include "platform/graphics/RecordingContext.hpp"
+#include "settings/InterfaceLanguage.hpp"
+#include "settings_ui/AppearanceTab.hpp"
+#include "support/SettingsWindowFixture.hpp"
+
+using namespace sliverine;
+using namespace sliverine::test;
+
+namespace {
+
+struct TabCase {
+    SettingsTab tab;
+    const char* file;
+};
+constexpr TabCase kTabs[] = {{SettingsTab::general, "general"},
+                             {SettingsTab::gestures, "gestures"},
+                             {SettingsTab::appearance, "appearance"},
+                             {SettingsTab::setup, "setup"}};
+
+/// A desktop where every conditional text of the four tabs shows.
+struct TabsShowingEverything : SettingsWindowFixture {
+    void SetUp() override {
+        platform::sim::DisplaySpec second;
+        second.frame = {1512, 0, 1920, 1080};
+        second.name = "Studio Display";
+        desktop.addDisplay(second);
+        ASSERT_TRUE(desktop.installApplication({"com.example.Mail", "Mail", "/Applications/Mail.app", {}}));
+
+        auto dock = settings->wideloomDock.get();
+        dock.enabled = true;
+        dock.showFavorites = true;
+        dock.favorites = {"com.example.Mail", "org.gone.Legacy"};
+        settings->wideloomDock = dock;
+        settings->enabled = false;  // the dock's own source and note show
+        settings->windowTransferDisplayID = "no-longer-connected";
+        settings->managedDisplayIDs = std::vector<std::string>{};
+        settings->newWindowWidth = 0.42;
+        settings->carouselMode = true;
+        settings->showFocusBorder = true;
+        settings->language = std::string("ko");  // differs from the launch language: the restart row shows
+        UpdateState updates;
+        updates.isAvailable = true;
+        updates.canCheckForUpdates = true;
+        services->publishUpdates(updates);
+        SetupCheck warning;
+        warning.id = "ax";
+        warning.title = "Accessibility";
+        warning.detail = "Sliverine needs Accessibility.";
+        warning.state = SetupCheck::State::warning;
+        warning.fixTitle = "Open Settings";
+        warning.fixURL = platform::Url{"x-apple.systempreferences:security"};
+        services->checksForFour = {warning};
+        services->checksForThree = {warning};
+    }
+    void TearDown() override { platform::setLanguage(std::string("en")); }
+
+    /// The texts drawn for a tab in the current language.
+    std::vector<std::string> drawnTexts(SettingsTab tab) {
+        show(tab);
+        host().update();
+        platform::RecordingContext rec;
+        const double width = controller->window()->contentRect().width();
+        host().draw(rec, platform::Rect(0, 0, width, host().fittingSize(width).height));
+        return rec.texts();
+    }
+
+    /// Names, numbers and glyphs: texts that read the same in every language.
+    bool sameInEveryLanguage(const std::string& text) const {
+        static const std::regex numbersAndGlyphs(R"(^[\d\s.,%×¼⅓⅖½⅗⅔¾()⌃⌥⇧⌘\-—]*(pt|ms)?$)");
+        if (std::regex_match(text, numbersAndGlyphs)) return true;
+        std::set<std::string> names{"Sliverine", "Wideloom Dock", "Display", "Studio Display", "Mail", "org.gone.Legacy",
+                                    "no-longer-connected", services->version, "Accessibility", "Sliverine needs Accessibility.",
+                                    "Open Settings"};
+        for (auto code : kInterfaceLanguages) names.insert(languageDisplayName(code));
+        return names.count(text) > 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(TabsShowingEverything, EveryTextIsTranslated) {
+    std::vector<std::string> missing;
+    platform::setMissingTranslationObserver([&](std::string_view english) { missing.emplace_back(english); });
+    platform::setLanguage(std::string("ja"));
+    platform::localized("A text no catalogue holds");
+    ASSERT_EQ(missing, std::vector<std::string>{"A text no catalogue holds"}) << "the localization layer reports misses";
+    missing.clear();
+    int compared = 0;
+    for (const auto& c : kTabs) {
+        platform::setLanguage(std::string("en"));
+        const auto english = drawnTexts(c.tab);
+        ASSERT_TRUE(std::find(english.begin(), english.end(), "Selected display unavailable") != english.end() ||
+                    c.tab != SettingsTab::general);
+        platform::setLanguage(std::string("ja"));
+        const auto japanese = drawnTexts(c.tab);
+        EXPECT_TRUE(missing.empty()) << c.file << ": no catalogue entry for \"" << (missing.empty() ? "" : missing.front()) << "\"";
+        missing.clear();
+        compared += static_cast<int>(japanese.size());
+        for (const auto& text : japanese) {
+            if (std::find(english.begin(), english.end(), text) == english.end()) continue;
+            EXPECT_TRUE(sameInEveryLanguage(text)) << c.file << ": \"" << text << "\" is drawn in English";
+        }
+    }
+    platform::setMissingTranslationObserver(nullptr);
+    EXPECT_GT(compared, 100) << "the tabs drew their texts";
+}
+
+TEST_F(TabsShowingEverything, TabsRenderToImagesInLightAndDark) {
+    const std::filesystem::path dir = std::filesystem::path(SLIVERINE_TEST_IMAGE_DIR) / "settings-window";
+    std::filesystem::create_directories(dir);
+    for (const auto& c : kTabs) {
+        show(c.tab);
+        const double width = controller->window()->contentRect().width();
+        for (auto appearance : {platform::Appearance::light, platform::Appearance::dark}) {
+            host().setLook(platform::SystemLook{appearance, std::nullopt, false});
+            const auto path = dir / (std::string(c.file) + (appearance == platform::Appearance::light ? "-light.png" : "-dark.png"));
+            ASSERT_TRUE(host().renderPng(path, platform::Size{width, 0}));
+            const auto png = platform::summarizePng(path);
+            ASSERT_TRUE(png) << path;
+            EXPECT_EQ(png->width, static_cast<int>(width));
+            EXPECT_GE(png->height, 600) << "at least the window's height";
+            EXPECT_GT(png->distinctColors, 50) << path << ": text and controls were drawn";
+            EXPECT_EQ(png->coverage, 1.0);
+        }
+    }
+}

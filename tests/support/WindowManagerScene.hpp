@@ -1,0 +1,93 @@
+#pragma once
+// A simulated desktop with the real window manager on it: the world (virtual time), a defaults
+// database of its own, settings over it that manage every connected display, and the manager
+// created over both, as the program creates them. Tests start the manager, inject events, advance
+// time and read what the applications report and what is stored.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Defaults.hpp"
+#include "platform/foundation/Log.hpp"
+#include "platform/sim/Desktop.hpp"
+#include "platform/sim/World.hpp"
+#include "settings/AppSettings.hpp"
+#include "window_manager/WindowManager.hpp"
+
+namespace sliverine::test {
+
+class WindowManagerScene {
+public:
+    /// An empty desktop; `loadScene` or the desktop's builders fill it.
+    WindowManagerScene();
+    /// A desktop from a scene file under resources/scenes (for example "window-manager-startup").
+    explicit WindowManagerScene(const std::string& scene);
+    ~WindowManagerScene();
+
+    platform::sim::World world;
+    platform::sim::Desktop& desktop;
+    platform::LogCapture logs{true};
+    std::shared_ptr<platform::Defaults> db;
+    std::unique_ptr<AppSettings> settings;
+    std::shared_ptr<WindowManager> manager;
+    /// How often `onStateChange` was called, and when (media clock).
+    std::vector<double> stateChanges;
+
+    /// The path of a scene file of the repository.
+    static std::filesystem::path scenePath(const std::string& name);
+    /// (Re)creates the settings over the database file and a new manager over both. The settings
+    /// manage every connected display.
+    void makeManager();
+    /// Starts the manager.
+    void start();
+    /// Advances virtual time.
+    void advance(double seconds);
+    /// Stops the manager and runs until its completion; answers how often the completion ran.
+    int stopAndWait(double seconds = 6.0);
+
+    /// The process id of the application with this name.
+    platform::sim::Pid pid(const std::string& name) const;
+    /// The numbers of an application's windows.
+    std::vector<platform::sim::WindowNumber> windowsOf(const std::string& name) const;
+    /// The stand-in dock.
+    RecordedDock& dock() const;
+    /// The display ids of the connected displays, in screen order.
+    std::vector<std::string> displayIDs() const;
+
+    // ---- strips in the test notation -------------------------------------------------------------
+    // Window numbers 1 … 26 are the letters a … z of the strip notation.
+
+    /// Opens the letter windows of an application (launched when new) at `frame`, with `behaviour`.
+    platform::sim::Pid openLetters(const std::string& app, std::string_view letters,
+                                   platform::Rect frame = {100, 100, 600, 400},
+                                   platform::sim::WindowBehaviour behaviour = {});
+    /// Starts the manager and runs past its start-up.
+    void startPastStartup();
+    /// The display state of a display (the first connected display by default).
+    std::shared_ptr<DisplayState> state(std::optional<std::string> displayID = std::nullopt) const;
+    /// Fills the current strip of a display (the same strip object) from the notation, at rest on
+    /// its centring scroll, and starts the display link.
+    StripRef setStrip(std::string_view notation, std::optional<std::string> displayID = std::nullopt);
+    /// Advances until the display link has stopped and the application queues are idle, also
+    /// after the mover's verifications; false when that did not happen within `limit` seconds.
+    bool settle(double limit = 20);
+    /// The frame the application reports for a window.
+    platform::Rect frame(WindowID id) const;
+    /// The application holds the window's layout target: exactly, or parked beside the display
+    /// with the target's size when the target is a parking one.
+    bool holdsTarget(WindowID id) const;
+    /// Every Accessibility write so far.
+    std::vector<platform::sim::Desktop::AXWrite> writes() const;
+    /// The writes of one attribute to one window.
+    std::size_t writesOf(WindowID id, std::string_view attribute) const;
+
+    /// The stored data of a key as text; none when absent or not data.
+    std::optional<std::string> storedText(const std::string& key) const;
+    void storeText(const std::string& key, const std::string& text);
+};
+
+}  // namespace sliverine::test

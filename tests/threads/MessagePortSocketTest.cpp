@@ -1,0 +1,338 @@
+// Message ports over real Unix-domain sockets, on the thread engine: who may reach a port, what
+// a frame may be, and that no client, however slow or rude, holds up the others.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "platform/foundation/Process.hpp"
+#include "platform/runtime/Runtime.hpp"
+#include "platform/services/MessagePort.hpp"
+#include "platform/services/PortFrame.hpp"
+#include "platform/sim/World.hpp"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kName = "org.example.port.v1";
+
+int openDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// A raw connection for sending what no proper client would.
+int connectRaw(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void sendAll(int fd, const std::vector<std::uint8_t>& bytes) {
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+}
+
+// Waits (at most `seconds`) for the server to close the connection; true when it closed it
+// without sending anything.
+bool closedUnanswered(int fd, double seconds) {
+    timeval limit{static_cast<time_t>(seconds), static_cast<suseconds_t>((seconds - static_cast<long>(seconds)) * 1e6)};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::uint8_t byte;
+    const ssize_t n = ::recv(fd, &byte, 1, 0);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+// Whether the connection is still open, without waiting.
+bool stillOpen(int fd) {
+    std::uint8_t byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n < 0 && errno == EAGAIN;
+}
+
+std::vector<std::uint8_t> header(std::int32_t id, std::uint32_t length, std::array<std::uint8_t, 4> magic = kPortFrameMagic) {
+    std::vector<std::uint8_t> out(magic.begin(), magic.end());
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(id) >> (8 * i)));
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+    return out;
+}
+
+struct MessagePortSocketTest : ::testing::Test {
+    sim::World world{sim::World::Options::threaded()};
+    fs::path dir = runtimeDirectory();
+    fs::path path = dir / kName;
+    std::atomic<int> callouts{0};
+
+    ~MessagePortSocketTest() override { setAcceptedPortPeerUserForTesting(std::nullopt); }
+
+    std::shared_ptr<LocalMessagePort> echoPort() {
+        return LocalMessagePort::create(kName, [this](std::int32_t id, const PortBytes& body) -> std::optional<PortBytes> {
+            ++callouts;
+            if (id != 1) return std::nullopt;
+            return body;
+        });
+    }
+
+    static PortReply sendOnce(const PortBytes& body, std::int32_t id = 1) {
+        auto remote = RemoteMessagePort::open(kName);
+        if (!remote) return {PortSendStatus::invalid, std::nullopt};
+        return remote->send(id, body, 1, 8);
+    }
+};
+
+TEST_F(MessagePortSocketTest, RoundTripsInAPrivateDirectoryAndFreesTheNameOnInvalidation) {
+    auto port = echoPort();
+    ASSERT_TRUE(port);
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+
+    const auto one = sendOnce({2});
+    EXPECT_EQ(one.status, PortSendStatus::success);
+    EXPECT_EQ(one.data, PortBytes{2});
+    PortBytes big(kMaxPortBody, 9);
+    EXPECT_EQ(sendOnce(big).data, big);
+    const auto none = sendOnce({2}, 2);
+    EXPECT_EQ(none.status, PortSendStatus::success);
+    EXPECT_EQ(none.data, std::nullopt);
+    EXPECT_EQ(sendOnce(PortBytes(kMaxPortBody + 1)).status, PortSendStatus::transportError) << "the client refuses it itself";
+
+    auto remote = RemoteMessagePort::open(kName);
+    ASSERT_TRUE(remote);
+    EXPECT_EQ(remote->send(1, {1}, 1, 8).data, PortBytes{1});
+    EXPECT_EQ(remote->send(1, {2}, 1, 8).data, PortBytes{2}) << "a second message on a new connection";
+
+    EXPECT_FALSE(echoPort()) << "this process holds the name";
+    port->invalidate();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(RemoteMessagePort::open(kName));
+    EXPECT_EQ(remote->send(1, {1}, 1, 8).status, PortSendStatus::invalid);
+    EXPECT_TRUE(echoPort());
+}
+
+TEST_F(MessagePortSocketTest, ALiveInstanceIsRefusedAndADeadOnesSocketReplaced) {
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    // Another instance holds the lock.
+    const int lock = ::open((path.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(echoPort());
+    ::close(lock);
+    // A killed instance left its socket file, bound but never unlinked.
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::close(stale);
+    EXPECT_FALSE(RemoteMessagePort::open(kName)) << "nobody listens on a dead socket";
+    auto port = echoPort();
+    ASSERT_TRUE(port);
+    EXPECT_EQ(sendOnce({3}).data, PortBytes{3});
+}
+
+TEST_F(MessagePortSocketTest, ADirectoryThatIsNotPrivateIsRefused) {
+    const fs::path elsewhere = world.home() / "elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    fs::create_directory_symlink(elsewhere, dir);
+    EXPECT_FALSE(echoPort()) << "a link";
+    fs::remove(dir);
+    ASSERT_EQ(::mkdir(dir.c_str(), 0750), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0750), 0);
+    EXPECT_FALSE(echoPort()) << "group access";
+    ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
+    if (realUserID() == 0) {  // only root can give the directory away
+        ASSERT_EQ(::chown(dir.c_str(), 4242, static_cast<gid_t>(-1)), 0);
+        EXPECT_FALSE(echoPort()) << "another owner";
+        ASSERT_EQ(::chown(dir.c_str(), 0, static_cast<gid_t>(-1)), 0);
+    }
+    EXPECT_TRUE(echoPort());
+
+    const fs::path longHome = world.home() / std::string(100, 'd');
+    ASSERT_EQ(::mkdir(longHome.c_str(), 0700), 0);
+    ScopedProcessContext longer([&] {
+        ProcessContext c = currentProcessContext();
+        c.homeDirectory = longHome;
+        return c;
+    }());
+    EXPECT_FALSE(echoPort()) << "a socket path too long is refused, never shortened";
+    EXPECT_TRUE(fs::is_directory(longHome / ".run")) << "for its length alone";
+}
+
+TEST_F(MessagePortSocketTest, AnotherUserIsRefusedBothWays) {
+    // The port accepts another user only: this user's client is closed unanswered.
+    setAcceptedPortPeerUserForTesting(realUserID() + 1);
+    auto port = echoPort();
+    ASSERT_TRUE(port);
+    EXPECT_FALSE(RemoteMessagePort::open(kName)) << "the client checks the port's user too";
+    setAcceptedPortPeerUserForTesting(std::nullopt);
+    EXPECT_EQ(sendOnce({1}).status, PortSendStatus::invalid);
+    EXPECT_EQ(callouts, 0);
+    port.reset();
+
+    if (realUserID() != 0) GTEST_SKIP() << "dropping to another user needs root";
+    port = echoPort();
+    ASSERT_TRUE(port);
+    // A process of another user cannot even reach the directory.
+    const std::string target = path.string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::memcpy(a.sun_path, target.c_str(), target.size() + 1);
+        const bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EACCES;
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(callouts, 0);
+}
+
+TEST_F(MessagePortSocketTest, MalformedFramesAreClosedUnansweredWithoutReachingTheCallout) {
+    auto port = echoPort();
+    ASSERT_TRUE(port);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    auto withBody = [](std::vector<std::uint8_t> h, std::size_t n) {
+        h.resize(h.size() + n, 1);
+        return h;
+    };
+    const std::vector<Case> cases = {
+        {"over 4 KiB", withBody(header(1, kMaxPortBody + 1), 10)},
+        {"wrong magic", withBody(header(1, 1, {'S', 'L', 'P', '2'}), 1)},
+        {"truncated header", {'S', 'L', 'P', '1', 1, 0}},
+        {"truncated body", withBody(header(1, 100), 50)},
+    };
+    for (const auto& c : cases) {
+        const int fd = connectRaw(path);
+        ASSERT_GE(fd, 0);
+        sendAll(fd, c.bytes);
+        if (std::string(c.what).starts_with("truncated")) ::shutdown(fd, SHUT_WR);
+        EXPECT_TRUE(closedUnanswered(fd, 3)) << c.what;
+        ::close(fd);
+    }
+    EXPECT_EQ(sendOnce({5}).data, PortBytes{5});
+    EXPECT_EQ(callouts, 1) << "only the proper frame reached the callout";
+}
+
+TEST_F(MessagePortSocketTest, SilentAndHalfFinishedClientsDelayNobodyAndAreClosedAtTheirDeadline) {
+    auto port = echoPort();
+    ASSERT_TRUE(port);
+    const int silent = connectRaw(path);
+    const int half = connectRaw(path);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(half, 0);
+    auto partial = header(1, 8);
+    partial.resize(partial.size() + 4, 1);
+    sendAll(half, partial);
+    const auto start = Clock::now();
+    EXPECT_EQ(sendOnce({6}).data, PortBytes{6});
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(900)) << "answered before the others' deadline";
+    EXPECT_TRUE(stillOpen(silent));
+    EXPECT_TRUE(stillOpen(half));
+    EXPECT_TRUE(closedUnanswered(silent, 3));
+    EXPECT_TRUE(closedUnanswered(half, 3));
+    ::close(silent);
+    ::close(half);
+}
+
+TEST_F(MessagePortSocketTest, TwoHundredConcurrentClientsEachGetAnAnswerOrACleanClose) {
+    const int before = openDescriptors();
+    {
+        auto port = echoPort();
+        ASSERT_TRUE(port);
+        constexpr int kClients = 200;
+        std::atomic<int> answered{0}, closed{0}, other{0};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kClients; ++i)
+            clients.emplace_back([&, i] {
+                auto remote = RemoteMessagePort::open(kName);
+                if (!remote) {
+                    ++closed;
+                    return;
+                }
+                const auto r = remote->send(1, {static_cast<std::uint8_t>(i)}, 1, 8);
+                if (r.status == PortSendStatus::success && r.data == PortBytes{static_cast<std::uint8_t>(i)})
+                    ++answered;
+                else if (r.status == PortSendStatus::invalid)
+                    ++closed;
+                else
+                    ++other;
+            });
+        for (auto& t : clients) t.join();
+        EXPECT_EQ(answered + closed, kClients);
+        EXPECT_EQ(other, 0);
+        EXPECT_GE(answered, 64);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(MessagePortSocketTest, AClientLeavingBeforeItsReplyRaisesNoSigpipe) {
+    Semaphore replied;
+    auto port = LocalMessagePort::create(kName, [&](std::int32_t, const PortBytes& body) -> std::optional<PortBytes> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the client is gone by now
+        replied.signal();
+        return PortBytes(kMaxPortBody, body.at(0));
+    });
+    ASSERT_TRUE(port);
+    for (int i = 0; i < 3; ++i) {
+        const int fd = connectRaw(path);
+        ASSERT_GE(fd, 0);
+        auto frame = encodePortFrame(1, PortBytes{1});
+        sendAll(fd, *frame);
+        ::close(fd);
+        EXPECT_TRUE(replied.wait(5));
+    }
+    EXPECT_EQ(sendOnce({4}).data, PortBytes(kMaxPortBody, 4)) << "and the port still answers";
+}
+
+TEST_F(MessagePortSocketTest, InvalidatingDuringACalloutDoesNotDeadlock) {
+    // Shared with the callout, which may still be returning when the test ends.
+    auto entered = std::make_shared<Semaphore>();
+    auto release = std::make_shared<Semaphore>();
+    auto port = LocalMessagePort::create(kName, [entered, release](std::int32_t, const PortBytes& body) -> std::optional<PortBytes> {
+        entered->signal();
+        release->wait(5);  // as a callout waits for the main queue
+        return body;
+    });
+    ASSERT_TRUE(port);
+    std::thread client([] { sendOnce({1}); });
+    ASSERT_TRUE(entered->wait(5));
+    const auto start = Clock::now();
+    port->invalidate();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(fs::exists(path));
+    release->signal();
+    client.join();
+    EXPECT_TRUE(echoPort()) << "the name is free";
+}
+
+}  // namespace
+}  // namespace platform

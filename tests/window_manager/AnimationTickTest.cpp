@@ -1,0 +1,128 @@
+// The display-link tick on the simulated desktop: a swiped display keeps the scroll the gesture
+// sets, a full-screen display is skipped, a paused manager does nothing at all, and every animated
+// move ends exactly on its target.
+
+#include <gtest/gtest.h>
+
+#include "support/SimDesktop.hpp"
+#include "support/StripNotation.hpp"
+#include "support/WindowManagerScene.hpp"
+
+namespace sliverine::test {
+namespace {
+
+constexpr WindowID a = 1, b = 2, c = 3, e = 5;
+
+class AnimationTickTest : public ::testing::Test {
+protected:
+    WindowManagerScene scene;
+    WindowManager& wm() { return *scene.manager; }
+    std::vector<std::string> ids;
+    AnimationTickTest() {
+        testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+        testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
+        scene.openLetters("Alpha", "ab", {100, 100, 600, 400});
+        scene.openLetters("Beta", "c", {100, 100, 600, 400});
+        scene.openLetters("Gamma", "de", {1540, 100, 600, 400});
+        // A strip per display: the single-strip layout would join the two displays in one span.
+        scene.makeManager();
+        scene.settings->displayStripLayout = DisplayStripLayout::perDisplay;
+        scene.startPastStartup();
+        ids = scene.displayIDs();
+        scene.setStrip("[a*] [b] [c]", ids[0]);
+        scene.setStrip("[d*] [e]", ids[1]);
+        EXPECT_TRUE(scene.settle());
+    }
+};
+
+TEST_F(AnimationTickTest, ASwipedDisplayKeepsItsScrollWhileEverythingElseMoves) {
+    auto left = scene.state(ids[0])->currentStrip();
+    auto right = scene.state(ids[1])->currentStrip();
+    left->scroll.target += 400;
+    left->columns[1]->offset = Spring{120, 0, 0};
+    right->scroll.target += 300;
+    wm().interactiveScroll = true;
+    wm().scrollingDisplayID = ids[0];
+    const double held = left->scroll.value;
+    EXPECT_TRUE(wm().animationTick(1.0 / 60));
+    EXPECT_EQ(left->scroll.value, held);
+    EXPECT_LT(left->columns[1]->offset.value, 120);
+    EXPECT_GT(right->scroll.value, right->scroll.target - 300);
+
+    // Only the swipe's spring moving would not keep the link: it is not stepped, so not counted.
+    left->columns[1]->offset = Spring{};
+    right->scroll.jump(right->scroll.target);
+    EXPECT_FALSE(wm().animationTick(1.0 / 60));
+}
+
+TEST_F(AnimationTickTest, AFullScreenDisplayIsNeitherSteppedNorLaidOut) {
+    auto state = scene.state(ids[1]);
+    auto strip = state->currentStrip();
+    state->space.isFullscreen = true;
+    strip->scroll.target += 300;
+    const Spring before = strip->scroll;
+    const auto frameOfE = wm().layoutFrames.at(e);
+    EXPECT_FALSE(wm().animationTick(1.0 / 60)) << "does not keep the link";
+    EXPECT_EQ(strip->scroll, before);
+    EXPECT_EQ(wm().layoutFrames.at(e), frameOfE);
+}
+
+TEST_F(AnimationTickTest, APausedManagerAnswersAtOnceWithoutTheDock) {
+    for (const bool paused : {true, false}) {
+        if (paused) {
+            scene.settings->enabled = false;
+        } else {
+            scene.settings->enabled = true;
+            wm().accessibilityAllowsManagement = false;
+        }
+        auto strip = scene.state(ids[0])->currentStrip();
+        strip->scroll.target += 200;
+        const Spring before = strip->scroll;
+        const auto refreshes = scene.dock().refreshCalls;
+        EXPECT_FALSE(wm().animationTick(1.0 / 60));
+        EXPECT_EQ(strip->scroll, before);
+        EXPECT_EQ(scene.dock().refreshCalls, refreshes);
+        strip->scroll.target -= 200;
+    }
+}
+
+TEST_F(AnimationTickTest, AnAnimatedMoveAndRevealEndExactlyOnTarget) {
+    auto state = scene.state(ids[0]);
+    auto strip = state->currentStrip();
+    wm().moveColumnAnimated(*state, *strip, 2);
+    wm().revealFocusedColumn(*state, true, false);
+    wm().startAnimatorIfManaged();
+    scene.advance(0.1);
+    EXPECT_NE(strip->columns[2]->offset.value, 0) << "still on its way";
+    ASSERT_TRUE(scene.settle());
+    EXPECT_FALSE(wm().animator->link);
+    for (const WindowID w : {a, b, c}) {
+        EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+    }
+    EXPECT_EQ(printStrip(*strip), "[b] [c] [a*]");
+    const auto writes = scene.writes().size();
+    wm().animator->start();
+    scene.advance(0.5);
+    EXPECT_EQ(scene.writes().size(), writes) << "a settled tick writes nothing";
+}
+
+TEST_F(AnimationTickTest, AHungApplicationHoldsUpNobodyElse) {
+    const auto beta = scene.pid("Beta");
+    scene.desktop.updateApplicationBehaviour(beta, [](auto& behaviour) { behaviour.hangs = true; });
+    auto state = scene.state(ids[0]);
+    auto strip = state->currentStrip();
+    wm().moveColumnAnimated(*state, *strip, 2);
+    wm().revealFocusedColumn(*state, false, false);
+    for (auto& column : strip->columns) column->offset = Spring{};
+    wm().startAnimatorIfManaged();
+    scene.advance(0.1);
+    EXPECT_TRUE(scene.holdsTarget(a));
+    EXPECT_TRUE(scene.holdsTarget(b));
+    EXPECT_NE(scene.frame(c), wm().layoutFrames.at(c));
+    EXPECT_FALSE(wm().animator->link) << "at rest: the hung window does not keep the link";
+    scene.desktop.updateApplicationBehaviour(beta, [](auto& behaviour) { behaviour.hangs = false; });
+    ASSERT_TRUE(scene.settle());
+}
+
+}  // namespace
+}  // namespace sliverine::test

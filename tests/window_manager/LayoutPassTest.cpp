@@ -1,0 +1,164 @@
+// The layout pass on the simulated desktop: what parks and what shows, windows the pointer holds,
+// a running workspace switch, and the inactive tabs of tabbed columns.
+
+#include <gtest/gtest.h>
+
+#include "support/SimDesktop.hpp"
+#include "support/StripNotation.hpp"
+#include "support/WindowManagerScene.hpp"
+
+namespace sliverine::test {
+namespace {
+
+constexpr WindowID a = 1, b = 2, c = 3;
+
+class LayoutPassTest : public ::testing::Test {
+protected:
+    WindowManagerScene scene;
+    LayoutPassTest() { testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900}); }
+    void open() {
+        scene.openLetters("Alpha", "a");
+        scene.openLetters("Beta", "b");
+        scene.openLetters("Gamma", "c");
+        scene.startPastStartup();
+    }
+    WindowManager& wm() { return *scene.manager; }
+    /// Puts the strip's scroll at rest on `scroll` and lays it out.
+    void restAt(double scroll) {
+        auto strip = scene.state()->currentStrip();
+        strip->scroll.jump(scroll);
+        wm().startAnimatorIfManaged();
+        ASSERT_TRUE(scene.settle());
+    }
+    RecordedOverlays& overlays() { return dynamic_cast<RecordedOverlays&>(*scene.state()->overlays); }
+};
+
+// Frames come in whole points, so the smallest sliver that shows is two points.
+TEST_F(LayoutPassTest, OnePointOnTheDisplayParksAndTwoShow) {
+    open();
+    scene.setStrip("[a*] [b] [c]");
+    ASSERT_TRUE(scene.settle());
+    const double display = scene.state()->info.frame.minX();
+    const double right = wm().layoutFrames.at(a).maxX() + scene.state()->currentStrip()->scroll.value;
+    for (const auto& [sliver, parked] : {std::pair{1.0, true}, std::pair{2.0, false}, std::pair{1.0, true}}) {
+        restAt(right - display - sliver);
+        const auto target = wm().layoutFrames.at(a);
+        EXPECT_DOUBLE_EQ(target.maxX(), display + sliver);
+        EXPECT_EQ(wm().parkedTargets.contains(a), parked) << sliver;
+        if (parked) {
+            EXPECT_EQ(scene.frame(a).size, target.size);
+            EXPECT_FALSE(scene.frame(a).intersection(scene.state()->info.frame).width() > 1);
+            EXPECT_EQ(wm().mover->appliedFrame(a), scene.frame(a)) << "the application holds the parking frame";
+        } else {
+            EXPECT_EQ(scene.frame(a), target);
+        }
+    }
+}
+
+TEST_F(LayoutPassTest, AWindowOverAnotherDisplayOrAPinRegionParksAPinnedWindowDoesNot) {
+    testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
+    open();
+    // Only the first display is tiled: the second is another connected display outside the canvas.
+    scene.settings->managedDisplayIDs = std::vector<std::string>{scene.displayIDs().front()};
+    scene.advance(0.2);
+    auto strip = scene.setStrip("[a*]@0.3 [b]@0.4 [c]@0.4");
+    ASSERT_TRUE(scene.settle());
+    // Scroll c across the right edge: most of it still on its own display, the rest on the other.
+    const auto cFrame = wm().layoutFrames.at(c);
+    restAt(strip->scroll.value + cFrame.minX() - (1440 - 0.6 * cFrame.width()));
+    const auto straddling = wm().layoutFrames.at(c);
+    ASSERT_LT(straddling.minX(), 1440);
+    ASSERT_GT(straddling.maxX(), 1440);
+    EXPECT_TRUE(wm().parkedTargets.contains(c));
+    EXPECT_FALSE(scene.frame(c).intersection({1440, 0, 1440, 900}).width() > 1) << "nothing shows on the other display";
+
+    // Pin a to the left edge: b now scrolls beside it; a window that touches a's region parks,
+    // while a itself, whole on its display, shows.
+    strip->columns[0]->pin = ColumnPin{EdgeSide::left, scene.state()->currentKey()};
+    strip->focusedIndex = 1;
+    restAt(0);
+    const auto pinned = wm().layoutFrames.at(a);
+    EXPECT_FALSE(wm().parkedTargets.contains(a));
+    EXPECT_EQ(scene.frame(a), pinned);
+    restAt(wm().layoutFrames.at(b).minX() - pinned.maxX() + 1);
+    ASSERT_LT(wm().layoutFrames.at(b).minX(), pinned.maxX());
+    EXPECT_TRUE(wm().parkedTargets.contains(b));
+}
+
+TEST_F(LayoutPassTest, AHeldWindowFollowsTheLayoutButIsNotMoved) {
+    open();
+    scene.setStrip("[a*] [b] [c]");
+    ASSERT_TRUE(scene.settle());
+    wm().heldForDrag.insert(b);
+    const auto before = scene.frame(b);
+    const auto writes = scene.desktop.axWriteCount(b);
+    restAt(scene.state()->currentStrip()->scroll.value + 100);
+    EXPECT_EQ(wm().layoutFrames.at(b).minX(), before.minX() - 100);
+    EXPECT_EQ(scene.desktop.axWriteCount(b), writes);
+    EXPECT_EQ(scene.frame(b), before);
+    EXPECT_TRUE(scene.holdsTarget(a));
+}
+
+TEST_F(LayoutPassTest, AWorkspaceSwitchOnTheKeyOwnsTheStrip) {
+    open();
+    scene.setStrip("[a*] [b] [c]");
+    ASSERT_TRUE(scene.settle());
+    const auto state = scene.state();
+    wm().workspaceTransition = WindowManager::WorkspaceTransition{state->currentKey(), {}};
+    const auto frames = wm().layoutFrames;
+    const auto refreshes = overlays().refreshCalls;
+    state->currentStrip()->scroll.jump(300);
+    wm().layoutDisplay(state);
+    EXPECT_EQ(wm().layoutFrames, frames);
+    EXPECT_EQ(overlays().refreshCalls, refreshes);
+    wm().workspaceTransition.reset();
+    wm().layoutDisplay(state);
+    EXPECT_NE(wm().layoutFrames, frames);
+    EXPECT_EQ(overlays().refreshCalls, refreshes + 1);
+}
+
+TEST_F(LayoutPassTest, AHiddenTabIsMinimizedOnceAndAgainOnlyWhenRechecked) {
+    open();
+    scene.setStrip("<a*|b> c");
+    ASSERT_TRUE(scene.settle());
+    EXPECT_TRUE(scene.desktop.window(b)->minimized);
+    EXPECT_TRUE(wm().tabTargets.at(b).hidden);
+    EXPECT_FALSE(wm().layoutFrames.contains(b));
+    for (int i = 0; i < 30; ++i) wm().layoutDisplay(scene.state());
+    scene.advance(1.0);
+    EXPECT_EQ(scene.writesOf(b, "AXMinimized"), 1u);
+
+    scene.desktop.setMinimized(b, false);
+    wm().tabTargets.at(b).recheck = true;
+    wm().layoutDisplay(scene.state());
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(scene.writesOf(b, "AXMinimized"), 2u);
+    EXPECT_TRUE(scene.desktop.window(b)->minimized);
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "<a*|b> [c]");
+}
+
+TEST_F(LayoutPassTest, ATabThePersonMinimizedTurnsTheColumnIntoAStack) {
+    open();
+    scene.desktop.setMinimized(b, true);
+    scene.advance(0.5);
+    scene.setStrip("<a*|b> c");
+    ASSERT_TRUE(scene.settle());
+    const auto strip = scene.state()->currentStrip();
+    EXPECT_EQ(printStrip(*strip), "[a*|b] [c]");
+    ASSERT_TRUE(wm().layoutFrames.contains(b));
+    EXPECT_LT(wm().layoutFrames.at(a).maxY(), wm().layoutFrames.at(b).minY()) << "laid out one under another";
+}
+
+TEST_F(LayoutPassTest, LostTrustAtATabHidePausesManagementInstead) {
+    open();
+    scene.desktop.setMinimized(b, true);
+    scene.advance(0.5);
+    scene.setStrip("<a*|b> c");
+    scene.desktop.setTrusted(false);
+    scene.advance(1.0);
+    EXPECT_FALSE(wm().accessibilityAllowsManagement);
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "<a*|b> [c]");
+}
+
+}  // namespace
+}  // namespace sliverine::test

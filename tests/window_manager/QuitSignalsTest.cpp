@@ -1,0 +1,46 @@
+// An interrupt, a termination signal and a hang-up each stop the manager and end the loop once
+// the stop has completed; a second signal while stopping changes nothing.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "platform/runtime/VirtualEngine.hpp"
+#include "support/SimDesktop.hpp"
+#include "support/WindowManagerScene.hpp"
+#include "window_manager/QuitSignals.hpp"
+
+namespace sliverine::test {
+namespace {
+
+class QuitSignalsTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(QuitSignalsTest, StopsTheManagerAndEndsTheLoopOnce) {
+    WindowManagerScene scene;
+    testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+    const auto app = testsupport::launchApp(scene.desktop, "Alpha");
+    testsupport::openWindow(scene.desktop, app, {0, 30, 700, 500});
+    scene.start();
+    scene.advance(1.0);
+    // The application is busy for two seconds: the loop must not end before its queue drained.
+    scene.manager->mover->runOnAppQueue(app, [] { platform::chargeCurrentQueue(2.0); });
+
+    std::vector<int> received;
+    int ended = 0;
+    auto sources = routeQuitSignals(scene.manager, [&](int s) { received.push_back(s); }, [&] { ++ended; });
+    scene.world.virtualEngine()->deliverSignal(GetParam());
+    scene.advance(0.1);
+    EXPECT_FALSE(scene.manager->isRunning);
+    EXPECT_EQ(ended, 0);
+    scene.world.virtualEngine()->deliverSignal(SIGTERM);
+    scene.advance(2.5);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(received, std::vector<int>{GetParam()}) << "the repeated signal changed nothing";
+    scene.advance(5.0);
+    EXPECT_EQ(ended, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, QuitSignalsTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+}  // namespace
+}  // namespace sliverine::test

@@ -1,0 +1,129 @@
+// Saved strips and pins in the defaults database: the older per-Space form converted, a broken
+// entry costing only itself (and kept aside before a save writes over it), pins stored per scope.
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Json.hpp"
+#include "support/StripNotation.hpp"
+#include "support/WindowManagerScene.hpp"
+
+namespace sliverine::test {
+namespace {
+
+std::string stripJson(std::string_view text) { return platform::dumpJson(platform::toJson(makeStrip(text)->snapshot())); }
+
+class SavedLayoutsTest : public ::testing::Test {
+protected:
+    WindowManagerScene scene;
+    SavedLayoutsTest() { scene.makeManager(); }
+    WindowManager& wm() { return *scene.manager; }
+    void connect(bool primary) { wm().connectedDisplays = {{"D1", 0, "D1", {0, 0, 1440, 900}, {0, 0, 1440, 900}, primary}}; }
+    std::vector<std::string> keysOf(const std::map<std::string, SavedStrip>& layout) {
+        std::vector<std::string> keys;
+        for (const auto& [key, strip] : layout) keys.push_back(key);
+        return keys;
+    }
+};
+
+TEST_F(SavedLayoutsTest, TheOlderPerSpaceFormIsReadUnderThePrimaryDisplayAndGoesWithTheNextSave) {
+    scene.storeText("layout.v2", R"({"D1/5": )" + stripJson("x*") + "}");
+    scene.storeText("layout.v1", R"({"5": )" + stripJson("y*") + R"(, "+006": )" + stripJson("z*") + R"(, "abc": )" +
+                                     stripJson("w*") + "}");
+    connect(false);
+    EXPECT_EQ(keysOf(wm().savedLayout()), (std::vector<std::string>{"D1/5"}));
+    connect(true);
+    auto layout = wm().savedLayout();
+    EXPECT_EQ(keysOf(layout), (std::vector<std::string>{"D1/5", "D1/6"}));
+    EXPECT_EQ(layout.at("D1/5").focusedWindow, windowId("x")) << "the newer entry wins";
+    EXPECT_EQ(layout.at("D1/6").focusedWindow, windowId("z"));
+
+    wm().saveLayout(layout);
+    EXPECT_FALSE(scene.db->hasValue("layout.v1"));
+    EXPECT_TRUE(scene.storedText("layout.v1.unreadable")) << "the entry that was no Space id is kept aside";
+    EXPECT_EQ(keysOf(wm().savedLayout()), (std::vector<std::string>{"D1/5", "D1/6"}));
+}
+
+TEST_F(SavedLayoutsTest, ABrokenEntryCostsOnlyItselfAndIsKeptAsideBeforeTheSave) {
+    const std::string stored = R"({"D1/1": )" + stripJson("a b*") + R"(, "D1/2": {"columns": "broken"}, "D9/1": 7, "D1/3": )" +
+                               stripJson("c*") + "}";
+    scene.storeText("layout.v2", stored);
+    connect(true);
+    auto layout = wm().savedLayout();
+    EXPECT_EQ(keysOf(layout), (std::vector<std::string>{"D1/1", "D1/3"}));
+    EXPECT_FALSE(scene.db->hasValue("layout.v2.unreadable")) << "reading writes nothing";
+
+    wm().saveLayout(layout);
+    EXPECT_EQ(scene.storedText("layout.v2.unreadable"), stored);
+    wm().saveLayout(layout);
+    EXPECT_FALSE(scene.db->hasValue("layout.v2.unreadable.2")) << "a readable value is not kept aside again";
+    EXPECT_EQ(keysOf(wm().savedLayout()), (std::vector<std::string>{"D1/1", "D1/3"}));
+}
+
+TEST_F(SavedLayoutsTest, AValueThatIsNoObjectReadsEmptyAndIsKeptAside) {
+    for (const char* stored : {"[1, 2]", "not json"}) {
+        scene.storeText("layout.v2", stored);
+        EXPECT_TRUE(wm().savedLayout().empty());
+        wm().saveLayout({});
+        EXPECT_EQ(scene.storedText("layout.v2"), "{}");
+    }
+    EXPECT_EQ(scene.storedText("layout.v2.unreadable"), "[1, 2]");
+    EXPECT_EQ(scene.storedText("layout.v2.unreadable.2"), "not json");
+}
+
+class SavedPinsTest : public SavedLayoutsTest {
+protected:
+    std::shared_ptr<DisplayState> state;
+    SavedPinsTest() {
+        connect(true);
+        state = wm().makeDisplayState(wm().connectedDisplays.front());
+        state->isManaged = true;
+        state->hasReconciledCurrentSpace = true;
+        state->space = {1, false};
+    }
+    void show(std::string_view strip) { state->strips[1] = makeStrip(strip); }
+};
+
+TEST_F(SavedPinsTest, PinsAreStoredPerScopeAndUnpinningLeavesAnEmptyList) {
+    show("a!L{D1/1} b*");
+    wm().savePins();
+    auto pins = wm().loadedScopedPins();
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins.at("D1/1").front().windows, std::vector<WindowID>{windowId("a")});
+
+    show("a b*");
+    wm().savePins();
+    EXPECT_EQ(scene.storedText("layout.pins"), R"({"D1/1":[]})");
+
+    scene.manager.reset();
+    scene.makeManager();
+    EXPECT_TRUE(scene.manager->loadedScopedPins().at("D1/1").empty()) << "read back by the next manager";
+}
+
+TEST_F(SavedPinsTest, AStripWaitingForItsRestoreOrNeverPinnedChangesNothing) {
+    show("a b*");
+    wm().savePins();
+    EXPECT_FALSE(scene.db->hasValue("layout.pins")) << "a scope that never had pins gets no entry";
+
+    show("a!L{D1/1} b*");
+    state->strips[1]->pendingRestore = SavedStrip{};
+    wm().savePins();
+    EXPECT_FALSE(scene.db->hasValue("layout.pins"));
+    state->strips[1]->pendingRestore.reset();
+    state->hasReconciledCurrentSpace = false;
+    wm().savePins();
+    EXPECT_FALSE(scene.db->hasValue("layout.pins"));
+}
+
+TEST_F(SavedPinsTest, ABrokenPinEntryIsKeptAsideWhenThePinsAreWritten) {
+    const std::string stored = R"({"D1/1": "broken", "D2/1": []})";
+    scene.storeText("layout.pins", stored);
+    show("a!R{D1/1} b*");
+    wm().savePins();
+    EXPECT_EQ(scene.storedText("layout.pins.unreadable"), stored);
+    auto pins = wm().loadedScopedPins();
+    EXPECT_EQ(pins.size(), 2u) << "the readable entry of another scope stays";
+    EXPECT_EQ(pins.at("D1/1").size(), 1u);
+}
+
+}  // namespace
+}  // namespace sliverine::test
