@@ -33,6 +33,7 @@ std::shared_ptr<State>& currentState() {
 }
 
 bool onKey(const AppEvent& event);
+State* stateOf(std::uint64_t token);
 void onActivation(const Notification& n);
 
 std::string charactersFor(std::uint16_t keyCode, std::uint64_t flags) {
@@ -54,19 +55,19 @@ void install(State& s) {
     s.ownPid = world.desktop().ownProcess();
     const std::uint64_t token = s.token;
     s.pointerObserver = world.input().addPointerObserver([token](const Event& e) {
-        auto* st = state();
-        if (!st || st->token != token) return false;
+        auto* st = stateOf(token);
+        if (!st) return false;
         return handlePointerEvent(e);
     });
     s.keyObserver = world.input().addKeyObserver([token](const AppEvent& e) {
-        auto* st = state();
-        if (!st || st->token != token) return;
+        auto* st = stateOf(token);
+        if (!st) return;
         onKey(e);
     });
     sim::InputDevices::DesktopAccess access;
     access.ownKeyWindow = [token]() -> std::uint32_t {
-        auto* st = state();
-        if (!st || st->token != token) return 0;
+        auto* st = stateOf(token);
+        if (!st) return 0;
         auto w = st->keyWindow.lock();
         return w && w->isVisible() ? w->windowNumber() : 0;
     };
@@ -90,19 +91,19 @@ void install(State& s) {
     world.input().setDesktopAccess(std::move(access));
     s.activation = NotificationCenter::workspaceCenter().addObserver(std::string(kWorkspaceDidActivateApplicationNotification), nullptr,
                                                                      [token](const Notification& n) {
-                                                                         auto* st = state();
-                                                                         if (st && st->token == token) onActivation(n);
+                                                                         auto* st = stateOf(token);
+                                                                         if (st) onActivation(n);
                                                                      });
     s.screens = NotificationCenter::defaultCenter().addObserver(std::string(kApplicationDidChangeScreenParametersNotification), nullptr,
                                                                 [token](const Notification&) {
-                                                                    auto* st = state();
-                                                                    if (st && st->token == token) StatusBar::system().relayout();
+                                                                    auto* st = stateOf(token);
+                                                                    if (st) StatusBar::system().relayout();
                                                                 });
     // What the program draws changes with the person's display settings.
     s.displayOptions = NotificationCenter::workspaceCenter().addObserver(
         std::string(kWorkspaceAccessibilityDisplayOptionsDidChangeNotification), nullptr, [token](const Notification&) {
-            auto* st = state();
-            if (st && st->token == token) touch();
+            auto* st = stateOf(token);
+            if (st) touch();
         });
     auto front = world.desktop().frontmost();
     s.active = front && *front == s.ownPid;
@@ -128,6 +129,15 @@ State* state() {
     install(*cur);
     return cur.get();
 }
+
+namespace {
+/// The application's state when `token` names the current world's desktop; null otherwise, so a
+/// world that is gone (whose observers of the process-wide notification centres stay registered)
+/// never installs the application into the world that runs now.
+State* stateOf(std::uint64_t token) {
+    return token != 0 && token == currentToken() ? state() : nullptr;
+}
+}  // namespace
 
 sim::Desktop* desktopOf(std::uint64_t token) {
     sim::World* w = sim::World::current();
@@ -482,8 +492,8 @@ void Application::run() {
         s->launched = true;
         const std::uint64_t token = s->token;
         mainQueue()->async([token] {
-            auto* st = state();
-            if (!st || st->token != token) return;
+            auto* st = appkit_detail::stateOf(token);
+            if (!st) return;
             // URLs that opened the program reach it before it hears that launching finished.
             st->finishedLaunching = true;
             Application::shared().openURLs(std::exchange(st->pendingURLs, {}));
