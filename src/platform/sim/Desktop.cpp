@@ -617,9 +617,11 @@ std::optional<WindowNumber> Desktop::openWindow(Pid pid, WindowSpec spec) {
             s.selectedTab = false;
         }
         const ElementId element = windowElement(w);
+        // A new window changes no other window's place on screen: only its own state is worked
+        // out, so that opening n windows stays linear in n.
+        w.state.onScreen = isOnScreen(m, w);
         m.windows.emplace(number, std::move(w));
-        m.order.insert(m.order.begin(), number);
-        refreshOnScreen(m);
+        m.order.push_front(number);
         // A new window takes the focus before its creation is announced.
         if (!spec.minimized && spec.layer == 0 && !tabOf) setFocusedWindow(m, fx, *app, number);
         const bool sheet = spec.role && *spec.role == "AXSheet";

@@ -2,6 +2,7 @@
 // The desktop's model behind its lock, shared by the desktop's own files. Every function here
 // expects the desktop's lock to be held and calls nothing outside the desktop.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,7 +72,7 @@ struct Desktop::Model {
     std::map<Pid, AppRecord> apps;
     std::vector<Pid> launchOrder;
     std::map<WindowNumber, WindowRecord> windows;
-    std::vector<WindowNumber> order;  // front to back; levels are sorted at query time
+    std::deque<WindowNumber> order;  // front to back; levels are sorted at query time
     std::optional<Pid> frontmost;
     /// The frontmost application as other processes see it (see `Effects::publish`).
     std::optional<Pid> publishedFrontmost;
