@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "support/ScratchFolder.hpp"
 #include "platform/forms/FormHost.hpp"
 #include "platform/forms/Streams.hpp"
 #include "platform/graphics/BitmapContext.hpp"
@@ -289,8 +290,8 @@ TEST_F(FormsTest, TheWindowIsLaidOutAndRenderedToAnImage) {
         }
     }
 
-    const auto dir = std::filesystem::temp_directory_path() / "sliverine-forms-test";
-    std::filesystem::create_directories(dir);
+    const testsupport::ScratchFolder scratch("sliverine-forms-test");
+    const auto& dir = scratch.path();
     for (auto appearance : {Appearance::light, Appearance::dark}) {
         host.setLook(SystemLook{appearance, std::nullopt, false});
         const auto path = dir / (appearance == Appearance::light ? "settings-light.png" : "settings-dark.png");
