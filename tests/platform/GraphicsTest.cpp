@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "support/ScratchFolder.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/RecordingContext.hpp"
 
@@ -14,9 +15,8 @@ std::uint8_t redOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb >
 std::uint8_t blueOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb); }
 
 std::filesystem::path scratchFile(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / "sliverine-graphics-test";
-    std::filesystem::create_directories(dir);
-    return dir / name;
+    static const testsupport::ScratchFolder folder("sliverine-graphics-test");
+    return folder / name;
 }
 }  // namespace
 
@@ -208,4 +208,15 @@ TEST(GraphicsImage, SymbolsIconsAndBitmaps) {
     BitmapContext h(Size{32, 32});
     h.drawImage(snap, Rect(0, 0, 32, 32), ImageDrawing{0.5, std::nullopt, Interpolation::none});
     EXPECT_NEAR(alphaOf(h.pixel(16, 3)), 128, 1);
+}
+
+TEST(GraphicsText, EveryCatalogueLanguageAndEmojiHaveGlyphs) {
+    // Titles of other applications and the settings window's catalogues: Latin scripts with their
+    // accents, Japanese, Chinese, Korean, and emoji. None may fall back to the missing-glyph box.
+    for (const char* text : {"Fenêtre à gauche", "Ventana ñ", "Pencereyi taşı ğüşıöçİ", "Fenster schließen", "Janela à esquerda",
+                             "左のウィンドウにフォーカス", "聚焦左侧窗口", "왼쪽 창에 초점", "Notes 😀 ✅"}) {
+        EXPECT_EQ(missingGlyphCount(AttributedString::plain(text)), 0) << text;
+        EXPECT_EQ(missingGlyphCount(AttributedString::plain(text, Font::system(13, FontWeight::bold))), 0) << text;
+    }
+    EXPECT_GT(missingGlyphCount(AttributedString::plain("\U0010FFFD")), 0) << "a character no font has is counted";
 }

@@ -68,5 +68,8 @@ private:
 Size measureText(const AttributedString& text, std::optional<double> maxWidth = std::nullopt);
 /// The number of lines the text takes at that width.
 int lineCount(const AttributedString& text, std::optional<double> maxWidth = std::nullopt);
+/// How many characters of the text no installed font has a glyph for (they would be drawn as
+/// missing-glyph boxes).
+int missingGlyphCount(const AttributedString& text);
 
 }  // namespace platform

@@ -33,8 +33,8 @@ int toPango(double points) {
     return static_cast<int>(std::lround(points * PANGO_SCALE));
 }
 
-struct ContextDeleter {
-    void operator()(PangoContext* c) const { g_object_unref(c); }
+struct ObjectDeleter {
+    void operator()(gpointer object) const { g_object_unref(object); }
 };
 }  // namespace
 
@@ -59,11 +59,14 @@ void applyFontOptions(PangoContext* context) {
 }
 
 PangoContext* measuringContext() {
-    thread_local std::unique_ptr<PangoContext, ContextDeleter> context = [] {
-        PangoFontMap* map = pango_cairo_font_map_get_default();
-        PangoContext* c = pango_font_map_create_context(map);
+    // Every thread that lays text out (the main thread measuring, the queue that renders screen
+    // images) has a font map and context of its own: pango's font maps and their caches are not
+    // shared between threads.
+    thread_local std::unique_ptr<PangoFontMap, ObjectDeleter> map(pango_cairo_font_map_new());
+    thread_local std::unique_ptr<PangoContext, ObjectDeleter> context = [] {
+        PangoContext* c = pango_font_map_create_context(map.get());
         applyFontOptions(c);
-        return std::unique_ptr<PangoContext, ContextDeleter>(c);
+        return std::unique_ptr<PangoContext, ObjectDeleter>(c);
     }();
     return context.get();
 }
@@ -153,6 +156,14 @@ int lineCount(const AttributedString& text, std::optional<double> maxWidth) {
     if (text.empty()) return 0;
     PangoLayout* layout = pangotext::makeLayout(pangotext::measuringContext(), text, maxWidth, std::nullopt, Color::black());
     const int n = pango_layout_get_line_count(layout);
+    g_object_unref(layout);
+    return n;
+}
+
+int missingGlyphCount(const AttributedString& text) {
+    if (text.empty()) return 0;
+    PangoLayout* layout = pangotext::makeLayout(pangotext::measuringContext(), text, std::nullopt, std::nullopt, Color::black());
+    const int n = pango_layout_get_unknown_glyphs_count(layout);
     g_object_unref(layout);
     return n;
 }
