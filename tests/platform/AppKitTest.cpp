@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdio>
 #include <filesystem>
 
+#include "support/ScratchFolder.hpp"
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/ApplicationIcon.hpp"
 #include "platform/appkit/Application.hpp"
@@ -16,6 +19,7 @@
 #include "platform/appkit/StatusBar.hpp"
 #include "platform/appkit/VisualEffectView.hpp"
 #include "platform/appkit/Window.hpp"
+#include "platform/foundation/Log.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/RecordingContext.hpp"
 #include "platform/runtime/Runtime.hpp"
@@ -778,7 +782,8 @@ TEST_F(AppKitTest, TheScreenImageShowsWindowsInTheirOrder) {
     EXPECT_NE(std::find(images.begin(), images.end(), "symbol:rectangle.split.3x1"), images.end()) << "the status item is in the menu bar";
     EXPECT_FALSE(sim::ScreenImages::drawDisplay(world, 999, rec));
 
-    const auto dir = std::filesystem::temp_directory_path() / "sliverine-screen-test";
+    const testsupport::ScratchFolder scratch("sliverine-screen-test");
+    const auto& dir = scratch.path();
     ASSERT_TRUE(sim::ScreenImages::renderAll(world, dir));
     const auto png = summarizePng(dir / ("display-" + std::to_string(display) + ".png"));
     ASSERT_TRUE(png);
@@ -789,8 +794,8 @@ TEST_F(AppKitTest, TheScreenImageShowsWindowsInTheirOrder) {
 }
 
 TEST_F(AppKitTest, ScreenImagesAreWrittenWhenTheScreenSettles) {
-    const auto dir = std::filesystem::temp_directory_path() / ("sliverine-settle-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    const testsupport::ScratchFolder scratch("sliverine-settle");
+    const auto dir = scratch / "images";
     auto writer = sim::ScreenImages::writeOnSettle(world, dir, 0.5);
     const auto file = dir / ("display-" + std::to_string(display) + ".png");
     world.advance(1.0);
@@ -806,7 +811,39 @@ TEST_F(AppKitTest, ScreenImagesAreWrittenWhenTheScreenSettles) {
     EXPECT_TRUE(std::filesystem::exists(file));
     (void)first;
     writer.reset();
-    std::filesystem::remove_all(dir);
+}
+
+TEST_F(AppKitTest, AHugeDisplayIsPicturedWithinThePixelBudget) {
+    sim::DisplaySpec d;
+    d.frame = Rect(1440, 0, 100000, 2000);
+    d.name = "Wall";
+    const auto wall = *desktop.addDisplay(d);
+    const testsupport::ScratchFolder scratch("sliverine-wall");
+    std::string error;
+    ASSERT_TRUE(sim::ScreenImages::renderDisplay(world, wall, scratch / "wall.png", 1, &error)) << error;
+    const auto png = summarizePng(scratch / "wall.png");
+    ASSERT_TRUE(png);
+    EXPECT_LE(static_cast<double>(png->width) * png->height, sim::ScreenImages::kPixelBudget);
+    EXPECT_LE(png->width, sim::ScreenImages::kMaxImageSide);
+    EXPECT_NEAR(static_cast<double>(png->width) / png->height, 50, 0.5) << "the picture keeps the display's proportions";
+    EXPECT_EQ(png->coverage, 1.0) << "the whole display is in the picture, scaled down";
+    EXPECT_EQ(sim::ScreenImages::imageScale(Size{1440, 900}), 1) << "an ordinary display is pictured point for pixel";
+    EXPECT_EQ(sim::ScreenImages::imageScale(Size{1440, 900}, 2), 2);
+}
+
+TEST_F(AppKitTest, AScreenImageFolderThatCannotBeMadeIsReportedOnceWithItsReason) {
+    const testsupport::ScratchFolder scratch("sliverine-blocked");
+    std::ofstream(scratch / "file") << "not a folder";
+    LogCapture log;
+    auto writer = sim::ScreenImages::writeOnSettle(world, scratch / "file" / "images", 0.5);
+    world.advance(1.0);
+    openNotesWindow(Rect(10, 40, 300, 200));
+    world.advance(2.0);
+    std::vector<std::string> reports;
+    for (const auto& line : log.lines())
+        if (line.find("could not write the screen images") != std::string::npos) reports.push_back(line);
+    ASSERT_EQ(reports.size(), 1u) << "two settles, one report";
+    EXPECT_NE(reports[0].find("cannot make the folder"), std::string::npos) << reports[0];
 }
 
 TEST_F(AppKitTest, PopUpMenusAndButtonsAnswerClicks) {
@@ -877,7 +914,8 @@ TEST(ScreenImages, TheDefaultSceneIsRenderedDisplayByDisplay) {
     EXPECT_FALSE(has("Inbox")) << "on the other display";
     EXPECT_TRUE(has("Web Browser")) << "the frontmost application names the menu bar";
 
-    const auto dir = std::filesystem::temp_directory_path() / "sliverine-default-scene";
+    const testsupport::ScratchFolder scratch("sliverine-default-scene");
+    const auto& dir = scratch.path();
     ASSERT_TRUE(sim::ScreenImages::renderAll(world, dir));
     for (const auto& d : displays) {
         const auto png = summarizePng(dir / ("display-" + std::to_string(d.id) + ".png"));
@@ -943,8 +981,8 @@ TEST_F(AppKitTest, ViewsDrawInTheirOwnCoordinates) {
 }
 
 TEST(ScreenImages, TheRunningProgramWritesIntoTheFolderItIsGiven) {
-    const auto dir = std::filesystem::temp_directory_path() / ("sliverine-screen-dir-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    const testsupport::ScratchFolder scratch("sliverine-screen-dir");
+    const auto dir = scratch / "images";
     ::setenv("SLIVERINE_SCREEN_DIR", dir.c_str(), 1);
     {
         sim::World world;

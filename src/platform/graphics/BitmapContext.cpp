@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -200,27 +201,33 @@ std::optional<std::vector<std::uint8_t>> BitmapContext::pngData() const {
     return out;
 }
 
-bool BitmapContext::writePng(const std::filesystem::path& path) const {
+bool BitmapContext::writePng(const std::filesystem::path& path, std::string* error) const {
+    auto fail = [error](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
     auto data = pngData();
-    if (!data) return false;
+    if (!data) return fail("the image cannot be encoded");
     std::filesystem::path tmp = path;
     tmp += ".tmp-" + std::to_string(::getpid());
+    std::error_code ec;
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
+        if (!f) return fail("cannot create " + tmp.string() + ": " + std::generic_category().message(errno));
         f.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
         f.flush();
         if (!f) {
-            std::error_code ec;
+            const std::string why = "cannot write " + tmp.string() + ": " + std::generic_category().message(errno);
+            f.close();
             std::filesystem::remove(tmp, ec);
-            return false;
+            return fail(why);
         }
     }
-    std::error_code ec;
     std::filesystem::rename(tmp, path, ec);
     if (ec) {
+        const std::string why = "cannot rename " + tmp.string() + " to " + path.filename().string() + ": " + ec.message();
         std::filesystem::remove(tmp, ec);
-        return false;
+        return fail(why);
     }
     return true;
 }
@@ -301,19 +308,13 @@ void BitmapContext::doFillGradient(const Path& path, const LinearGradient& g) {
 }
 
 void BitmapContext::doDrawImage(const Image& image, const Rect& dest, const ImageDrawing& drawing) {
+    if (image.kind() != Image::Kind::bitmap) {
+        drawVectorImageUpright(image, dest, drawing);
+        return;
+    }
     // Images are drawn upright: find the destination in the image's base space (y down).
     const Rect box = transform().apply(dest);
     const Color tint = drawing.tint.value_or(color(SystemColor::label));
-    if (image.kind() != Image::Kind::bitmap) {
-        save();
-        setTransform(AffineTransform::translation(box.minX(), box.minY()));
-        const bool layered = drawing.alpha < 1;
-        if (layered) beginLayer(drawing.alpha);
-        image.drawVector(*this, Rect(0, 0, box.width(), box.height()), tint);
-        if (layered) endLayer();
-        restore();
-        return;
-    }
     const int w = image.pixelWidth(), h = image.pixelHeight();
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
     std::vector<unsigned char> buffer(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/GraphicsContext.hpp"
@@ -34,8 +35,9 @@ public:
 
     /// The PNG encoding of the pixels, or none when encoding failed.
     std::optional<std::vector<std::uint8_t>> pngData() const;
-    /// Writes the PNG image (through a temporary file renamed into place); false on failure.
-    bool writePng(const std::filesystem::path& path) const;
+    /// Writes the PNG image (through a temporary file renamed into place); false on failure, with
+    /// the reason in `error` when given.
+    bool writePng(const std::filesystem::path& path, std::string* error = nullptr) const;
 
 protected:
     void doSave() override;

@@ -63,6 +63,19 @@ void GraphicsContext::drawText(const AttributedString& text, Point origin) {
     drawText(text, Rect(origin, Size{std::ceil(s.width), std::ceil(s.height)}));
 }
 
+void GraphicsContext::drawVectorImageUpright(const Image& image, const Rect& dest, const ImageDrawing& drawing) {
+    // Images are drawn upright: find the destination in the image's base space (y down).
+    const Rect box = transform().apply(dest);
+    const Color tint = drawing.tint.value_or(color(SystemColor::label));
+    save();
+    setTransform(AffineTransform::translation(box.minX(), box.minY()));
+    const bool layered = drawing.alpha < 1;
+    if (layered) beginLayer(drawing.alpha);
+    image.drawVector(*this, Rect(0, 0, box.width(), box.height()), tint);
+    if (layered) endLayer();
+    restore();
+}
+
 void GraphicsContext::beginLayer(double a) {
     if (!std::isfinite(a)) a = 1;
     a = a < 0 ? 0 : (a > 1 ? 1 : a);

@@ -114,6 +114,9 @@ protected:
         double layerAlpha = 1;
     };
     const State& state() const { return state_; }
+    /// Draws a vector image (symbol, icon, image drawn by code) upright in the device box of `dest`
+    /// through this context's own operations, as every backend does.
+    void drawVectorImageUpright(const Image& image, const Rect& dest, const ImageDrawing& drawing);
 
     virtual void doSave() {}
     virtual void doRestore() {}

@@ -1,5 +1,6 @@
 #include "platform/sim/ScreenImages.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "platform/appkit/Window.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/graphics/BitmapContext.hpp"
+#include "platform/graphics/DisplayList.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/World.hpp"
@@ -109,20 +111,81 @@ bool ScreenImages::drawDisplay(World& world, DisplayID id, GraphicsContext& g) {
     return true;
 }
 
-bool ScreenImages::renderDisplay(World& world, DisplayID id, const std::filesystem::path& path, double scale) {
-    auto display = world.desktop().display(id);
-    if (!display) return false;
-    BitmapContext g(display->frame.size, scale, Application::shared().look());
-    if (!drawDisplay(world, id, g)) return false;
-    return g.writePng(path);
+namespace {
+/// One display's picture, drawn on the main queue into a list of commands that a background
+/// queue turns into pixels without touching the world.
+struct Picture {
+    DisplayID id = 0;
+    Size size;
+    SystemLook look;
+    std::shared_ptr<DisplayList> drawing;
+};
+
+std::vector<Picture> takePictures(World& world) {
+    std::vector<Picture> pictures;
+    for (const auto& d : world.desktop().displays()) {
+        Picture p;
+        p.id = d.id;
+        p.size = d.frame.size;
+        p.look = Application::shared().look();
+        p.drawing = std::make_shared<DisplayList>(p.look);
+        if (ScreenImages::drawDisplay(world, d.id, *p.drawing)) pictures.push_back(std::move(p));
+    }
+    return pictures;
 }
 
-bool ScreenImages::renderAll(World& world, const std::filesystem::path& folder) {
+bool writePicture(const Picture& p, const std::filesystem::path& path, double scale, std::string* error) {
+    BitmapContext g(p.size, ScreenImages::imageScale(p.size, scale), p.look);
+    p.drawing->replay(g);
+    return g.writePng(path, error);
+}
+
+std::filesystem::path pictureName(DisplayID id) { return "display-" + std::to_string(id) + ".png"; }
+
+bool makeFolder(const std::filesystem::path& folder, std::string* error) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    if (!ec) return true;
+    if (error) *error = "cannot make the folder: " + ec.message();
+    return false;
+}
+}  // namespace
+
+double ScreenImages::imageScale(Size size, double scale) {
+    if (!std::isfinite(scale) || !(scale > 0)) scale = 1;
+    const double w = size.width, h = size.height;
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return scale;
+    double s = scale;
+    if (w * s * h * s > kPixelBudget) s = std::sqrt(kPixelBudget / (w * h));
+    if (w * s > kMaxImageSide) s = kMaxImageSide / w;
+    if (h * s > kMaxImageSide) s = kMaxImageSide / h;
+    return s;
+}
+
+bool ScreenImages::renderDisplay(World& world, DisplayID id, const std::filesystem::path& path, double scale, std::string* error) {
+    auto display = world.desktop().display(id);
+    if (!display) {
+        if (error) *error = "no display " + std::to_string(id);
+        return false;
+    }
+    Picture p;
+    p.id = id;
+    p.size = display->frame.size;
+    p.look = Application::shared().look();
+    p.drawing = std::make_shared<DisplayList>(p.look);
+    if (!drawDisplay(world, id, *p.drawing)) return false;
+    return writePicture(p, path, scale, error);
+}
+
+bool ScreenImages::renderAll(World& world, const std::filesystem::path& folder, std::string* error) {
+    if (!makeFolder(folder, error)) return false;
     bool ok = true;
-    for (const auto& d : world.desktop().displays()) {
-        ok = renderDisplay(world, d.id, folder / ("display-" + std::to_string(d.id) + ".png")) && ok;
+    for (const auto& p : takePictures(world)) {
+        std::string reason;
+        if (!writePicture(p, folder / pictureName(p.id), 1, &reason)) {
+            if (ok && error) *error = reason;
+            ok = false;
+        }
     }
     return ok;
 }
@@ -157,8 +220,27 @@ struct SettleWriter {
     std::uint64_t written = 0;
     double stableSince = 0;
     TimerRef timer;
-    bool failed = false;
+    QueueRef renderer;
+    /// Counts the settles handed to the renderer; a render that is no longer the latest stops.
+    std::shared_ptr<std::atomic<std::uint64_t>> latest = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<std::atomic<bool>> failed = std::make_shared<std::atomic<bool>>(false);
 };
+
+void renderInBackground(SettleWriter& w) {
+    auto pictures = std::make_shared<std::vector<Picture>>(takePictures(*w.world));
+    const std::uint64_t mine = ++*w.latest;
+    w.renderer->async([pictures, mine, latest = w.latest, failed = w.failed, folder = w.folder] {
+        if (latest->load() != mine) return;
+        std::string error;
+        bool ok = makeFolder(folder, &error);
+        for (const auto& p : *pictures) {
+            if (!ok || latest->load() != mine) break;
+            ok = writePicture(p, folder / pictureName(p.id), 1, &error);
+        }
+        if (!ok && !failed->exchange(true))
+            printLine("sliverine: could not write the screen images into " + folder.string() + ": " + error);
+    });
+}
 }  // namespace
 
 std::shared_ptr<void> ScreenImages::writeOnSettle(World& world, std::filesystem::path folder, double settle) {
@@ -167,6 +249,7 @@ std::shared_ptr<void> ScreenImages::writeOnSettle(World& world, std::filesystem:
     writer->token = world.desktop().token();
     writer->folder = std::move(folder);
     writer->settle = std::isfinite(settle) && settle > 0 ? settle : 0.5;
+    writer->renderer = makeSerialQueue("screen-images");
     std::weak_ptr<SettleWriter> weak = writer;
     writer->timer = RepeatingTimer::schedule(0.25, mainQueue(), [weak] {
         auto w = weak.lock();
@@ -182,10 +265,7 @@ std::shared_ptr<void> ScreenImages::writeOnSettle(World& world, std::filesystem:
         }
         if (sig == w->written || now - w->stableSince < w->settle) return;
         w->written = sig;
-        if (!renderAll(*w->world, w->folder) && !w->failed) {
-            w->failed = true;
-            printLine("sliverine: could not write the screen images into " + w->folder.string());
-        }
+        renderInBackground(*w);
     });
     return std::shared_ptr<void>(writer, writer.get());
 }
