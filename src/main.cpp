@@ -15,6 +15,7 @@
 #include "platform/sim/Scene.hpp"
 #include "platform/sim/World.hpp"
 #include "platform/sim/console/ConsoleSession.hpp"
+#include "platform/appkit/Application.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/ax/AXElement.hpp"
 #include "settings/AppSettings.hpp"
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
     // A person at the desktop: their keyboard, pointer and applications, from the console.
     auto console = std::make_unique<sim::console::ConsoleSession>(world, *consoleOptions);
     printLine("sliverine: running the main loop (interrupt or terminate to quit)");
-    engine.run();
+    // The application object finishes launching (it then writes the screen images) and runs the loop.
+    Application::shared().run();
     console.reset();
     signals.clear();
     // Stored changes reach the file in the background; a stop waits for the last of them.
