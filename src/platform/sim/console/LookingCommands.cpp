@@ -60,7 +60,9 @@ Outcome screens(Console& c, const Arguments& args) {
     if (auto e = countError(args, 0, 1)) return Outcome::bad(*e);
     const std::filesystem::path folder = args.words.empty() ? c.screenFolder() : std::filesystem::path(args.words[0]);
     if (folder.empty()) return Outcome::bad("no folder is named");
-    if (!ScreenImages::renderAll(c.world(), folder)) return Outcome::bad("the screen images cannot be written to " + folder.string());
+    std::string error;
+    if (!ScreenImages::renderAll(c.world(), folder, &error))
+        return Outcome::bad("the screen images cannot be written to " + folder.string() + ": " + error);
     for (const auto& d : c.world().desktop().displays())
         c.print((folder / ("display-" + std::to_string(d.id) + ".png")).string());
     return Outcome::done();
