@@ -212,5 +212,59 @@ TEST_F(AdmissionTest, AHungApplicationChangesNothingWhileAnotherIsAdmittedOnTime
     EXPECT_EQ(scene.frame(b), frozenFrame);
 }
 
+TEST_F(AdmissionTest, ATabbedRuleGathersOneGroupPerDisplayAndSpace) {
+    testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
+    rules({rule("Tabs", AppRule::Position::afterFocus, AppRule::Grouping::tabbed)});
+    scene.settings->displayStripLayout = DisplayStripLayout::perDisplay;
+    scene.openLetters("Tabs", "ab", {100, 100, 600, 400});
+    scene.openLetters("Tabs", "c", {1600, 100, 600, 400});
+    scene.startPastStartup();
+    settleAfterEvents();
+    const auto ids = scene.displayIDs();
+    EXPECT_EQ(strip(ids[0]), "<a*|b>");
+    EXPECT_EQ(strip(ids[1]), "<c*>");
+    const auto group = scene.state(ids[1])->currentStrip()->columns.front()->appRuleGroup;
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->scope, scene.state(ids[1])->currentKey());
+}
+
+TEST_F(AdmissionTest, FloatingWindowsNeverEnterOnScreenOrNot) {
+    rules({AppRule::floatingRule("org.example.Floater")});
+    scene.openLetters("Plain", "a");
+    scene.openLetters("Floater", "b");
+    scene.openLetters("Plain", "c");
+    scene.startPastStartup();
+    settleAfterEvents();
+    EXPECT_EQ(strip(), "[a*] [c]");
+
+    wm().windowRuleDecisions.at(c).manual = AppRule::Disposition::floating;
+    const std::set<WindowID> everything{a, b, c};
+    for (const bool offScreen : {false, true}) {
+        EXPECT_TRUE(wm().ruleAllowsTiling(*wm().windows.at(a), everything, offScreen));
+        EXPECT_FALSE(wm().ruleAllowsTiling(*wm().windows.at(b), everything, offScreen)) << "the rule floats it";
+        EXPECT_FALSE(wm().ruleAllowsTiling(*wm().windows.at(c), everything, offScreen)) << "floated by hand";
+    }
+    wm().scheduleRefresh();
+    settleAfterEvents();
+    EXPECT_EQ(strip(), "[a*]");
+}
+
+TEST_F(AdmissionTest, ApplyingRulesAgainPlacesAWindowByItsRuleOnceMore) {
+    rules({rule("Starter", AppRule::Position::start)});
+    scene.openLetters("Plain", "a", {100, 100, 600, 400});
+    scene.openLetters("Starter", "b", {400, 100, 600, 400});
+    scene.startPastStartup();
+    settleAfterEvents();
+    ASSERT_EQ(strip(), "[b] [a*]");
+    auto& s = *scene.setStrip("[a*] [b]");
+
+    const auto geometry = wm().stripGeometry(*scene.state());
+    std::vector<WindowManager::RuleAdmission> again{
+        {wm().windows.at(b), geometry.canvas.canvasRect(*wm().windows.at(b)->lastKnownFrame),
+         wm().stripKeyForFrame(*scene.state(), *wm().windows.at(b)->lastKnownFrame)}};
+    wm().readmitWindows(again, s, *scene.state(), geometry.metrics, b);
+    EXPECT_EQ(strip(), "[b*] [a]") << "back at the start, and focused as asked";
+}
+
 }  // namespace
 }  // namespace sliverine::test

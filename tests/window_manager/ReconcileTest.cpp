@@ -220,5 +220,28 @@ TEST_F(ReconcileTest, UnreadableFramesCrashNothingAndTheLayoutIsStillSaved) {
     for (const auto& column : it->second.columns) EXPECT_TRUE(std::isfinite(column.proportion));
 }
 
+TEST_F(ReconcileTest, AHeightIsCarriedOnlyFromTheStripThatStillHoldsTheWindow) {
+    testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 600});
+    scene.makeManager();
+    scene.settings->displayStripLayout = DisplayStripLayout::perDisplay;
+    scene.settings->outerGap.set(0);
+    scene.openLetters("Alpha", "a", {100, 100, 600, 400});
+    scene.startPastStartup();
+    ASSERT_TRUE(scene.settle());
+    auto& big = *scene.state(scene.displayIDs()[0]);
+    auto& small = *scene.state(scene.displayIDs()[1]);
+    auto from = big.currentStrip();
+    from->preferredHeights[a] = big.info.visibleFrame.height() / 2;
+    auto to = wm().stripFor(small.currentKey(), small);
+    wm().lastStrips[a] = {big.info.id, from};
+    EXPECT_DOUBLE_EQ(*wm().carriedPreferredHeight(a, small, *to), small.info.visibleFrame.height() / 2);
+    EXPECT_FALSE(wm().carriedPreferredHeight(a, big, *from)) << "not from the strip it goes to";
+
+    // Once the strip that held the window is gone, nothing is carried, whatever takes its place.
+    big.strips.clear();
+    from.reset();
+    EXPECT_FALSE(wm().carriedPreferredHeight(a, small, *to));
+}
+
 }  // namespace
 }  // namespace sliverine::test
