@@ -262,6 +262,16 @@ TEST_F(ShortcutsTabView, ChipsMarkRefusedAndSystemShortcuts) {
 TEST_F(ShortcutsTabView, ClosingTheWindowEndsTheRecordingAndGivesTheKeysBack) {
     const auto registered = worldRegistrations();
     const std::string file = defaultsFile();
+
+    // The window's closing ends the recording by itself, whether or not its views are told
+    // that they disappear.
+    ASSERT_TRUE(record(Action::focusLeft));
+    controller->windowWillClose(*controller->window());
+    EXPECT_FALSE(recorder().recording());
+    EXPECT_FALSE(recorder().monitor());
+    EXPECT_TRUE(services->manager->suspensions().empty());
+    EXPECT_EQ(worldRegistrations(), registered);
+
     ASSERT_TRUE(record(Action::focusLeft));
     controller->window()->performClose();
     world.runUntilIdle();
