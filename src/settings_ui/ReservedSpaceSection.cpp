@@ -110,15 +110,17 @@ forms::Node ReservedSpaceSection::edgeRow(const std::string& label, Edge edge) {
                                           if (auto self = weak.lock()) self->setEdgeValue(edge, v, commits);
                                       }};
     };
-    auto slider = forms::slider(binding(false), 0, 400, 0, [weak](bool editing) {
-                      if (auto self = weak.lock()) self->commitOnEditingEnd(editing);
-                  }).labelled(label);
-    // The stepper shows the value as its label; it answers to the edge's name like the slider.
-    auto stepper = forms::stepper(pointsValueText(edgeValue(edge)), binding(true), 0, 400, 1).monospacedDigits().labelled(label);
-    stepper.lineLimit = 1;
-    stepper.frame.minWidth = 48;
-    stepper.frame.alignment = forms::Alignment::trailing;
-    return forms::labeledRow(label, forms::hstack({std::move(slider), std::move(stepper)}));
+    // The slider, the value text beside it (at least 48 points wide, trailing) and the stepper
+    // whose label the text is; both controls answer to the edge's name.
+    const std::string text = pointsValueText(edgeValue(edge));
+    forms::Node control = valueSlider(binding(false), 0, 400, 0, text);
+    forms::Node& slider = control.children.front();
+    slider.onEditingChanged = [weak](bool editing) {
+        if (auto self = weak.lock()) self->commitOnEditingEnd(editing);
+    };
+    slider.accessibilityLabel = label;
+    control.children.push_back(forms::stepper(text, binding(true), 0, 400, 1).withLabelHidden().labelled(label));
+    return forms::labeledRow(label, std::move(control));
 }
 
 forms::Node ReservedSpaceSection::sharedValuesRow() {

@@ -109,10 +109,10 @@ forms::Node ShortcutsTab::body() {
     for (ActionGroup group : allCases<ActionGroup>()) {
         std::vector<forms::Node> rows;
         for (Action action : actions(group)) rows.push_back(row(action));
-        auto section = forms::section(std::move(rows)).withHeader(title(group));
+        forms::Node section = forms::section(std::move(rows)).withHeader(title(group));
         if (group == ActionGroup::moving) {
-            section = std::move(section).withFooter(localized("Each display edge holds one pinned column per Space. Pinning another "
-                                                              "column there returns the previous one to the strip."));
+            section.footer.push_back(calloutText(localized("Each display edge holds one pinned column per Space. Pinning another "
+                                                           "column there returns the previous one to the strip.")));
         }
         sections.push_back(std::move(section));
     }

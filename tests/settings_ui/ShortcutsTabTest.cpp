@@ -70,6 +70,13 @@ TEST_F(ShortcutsTabView, RecordingEndToEndAddsRegistersAndReachesTheCommand) {
     const auto registered = worldRegistrations();
     ASSERT_GT(registered, 0u);
     EXPECT_TRUE(host().hasText("Click a shortcut to remove it, + to record another. One action can have several."));
+    // A section per group, each command with its "+"; only moving has a footer.
+    for (ActionGroup group : allCases<ActionGroup>()) {
+        EXPECT_TRUE(host().hasText(title(group))) << title(group);
+        for (Action a : actions(group)) EXPECT_TRUE(control(recordLabel(a))) << title(a);
+    }
+    EXPECT_TRUE(host().hasText("Each display edge holds one pinned column per Space. Pinning another column there returns the "
+                               "previous one to the strip."));
 
     ASSERT_TRUE(record(Action::focusLeft));
     EXPECT_EQ(worldRegistrations(), 0u) << "the hot keys are suspended while recording";
