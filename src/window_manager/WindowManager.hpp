@@ -636,6 +636,9 @@ public:
     /// The proportion that gives the column `width` canvas points, within 0.05 … 1.0.
     void adoptColumnWidthAnimated(DisplayState& state, Column& column, const LayoutMetrics& metrics, double width);
     void moveWindowInStackAnimated(DisplayState& state, Strip& strip, Action action);
+    /// Moves the focused column's active window out into a column of its own, after its column for
+    /// `popOut`, before it for `popOutLeft`.
+    void expelWindowAnimated(DisplayState& state, Strip& strip, Action action);
     /// `place` must index `visualOrder`.
     void consumeIntoColumnAnimated(DisplayState& state, Strip& strip, const std::vector<std::int64_t>& visualOrder,
                                    std::int64_t place, const LayoutMetrics& metrics);

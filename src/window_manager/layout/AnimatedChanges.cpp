@@ -66,6 +66,14 @@ void WindowManager::moveWindowInStackAnimated(DisplayState& state, Strip& strip,
     changeStripAnimated(state, [&] { strip.moveWindowInStack(action == Action::moveUp ? -1 : 1); });
 }
 
+void WindowManager::expelWindowAnimated(DisplayState& state, Strip& strip, Action action) {
+    changeStripAnimated(state, [&] {
+        const auto column = strip.focusedColumn();
+        if (!column) return;
+        if (const auto window = column->activeWindow()) strip.expelWindow(*window, action != Action::popOutLeft);
+    });
+}
+
 void WindowManager::consumeIntoColumnAnimated(DisplayState& state, Strip& strip,
                                               const std::vector<std::int64_t>& visualOrder, std::int64_t place,
                                               const LayoutMetrics& metrics) {
