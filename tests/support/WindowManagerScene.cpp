@@ -4,6 +4,7 @@
 
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/runtime/Runtime.hpp"
+#include "platform/sim/InputDevices.hpp"
 #include "support/StripNotation.hpp"
 #include "system/CurrentDisplays.hpp"
 
@@ -168,6 +169,30 @@ std::size_t WindowManagerScene::writesOf(WindowID id, std::string_view attribute
     std::size_t n = 0;
     for (const auto& w : desktop.axWrites(id)) n += w.attribute == attribute ? 1 : 0;
     return n;
+}
+
+void WindowManagerScene::press(Action action) {
+    const auto& bindings = settings->bindings.get();
+    auto combos = bindings.contains(action) ? bindings.at(action) : std::vector<KeyCombo>{};
+    if (combos.empty()) {
+        // Every modifier held and a key code of its own per command: no default key uses these.
+        const KeyCombo combo{static_cast<std::uint32_t>(action),
+                             KeyCombo::commandMask | KeyCombo::optionMask | KeyCombo::controlMask | KeyCombo::shiftMask};
+        settings->assignBinding(combo, action);
+        combos = {combo};
+    }
+    const auto frame = desktop.displays().front().frame;
+    if (!frame.contains(world.input().pointerLocation())) world.input().movePointer({frame.midX(), frame.midY()});
+    world.runUntilIdle();
+    manager->registerHotKeys();
+    const auto& combo = combos.front();
+    std::uint64_t flags = 0;
+    if (combo.modifiers & KeyCombo::commandMask) flags |= KeyCombo::commandFlag;
+    if (combo.modifiers & KeyCombo::optionMask) flags |= KeyCombo::optionFlag;
+    if (combo.modifiers & KeyCombo::controlMask) flags |= KeyCombo::controlFlag;
+    if (combo.modifiers & KeyCombo::shiftMask) flags |= KeyCombo::shiftFlag;
+    world.input().pressKey(static_cast<std::uint16_t>(combo.keyCode), flags);
+    world.runUntilIdle();
 }
 
 std::optional<std::string> WindowManagerScene::storedText(const std::string& key) const {
