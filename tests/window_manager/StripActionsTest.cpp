@@ -14,15 +14,19 @@ constexpr WindowID a = 1, b = 2, c = 3, d = 4;
 /// Runs one command on the first display as the dispatcher would, crossing edges by the setting.
 void run(CommandScene& s, Action action) { s.wm().performAction(action, {}, true); }
 
-TEST(StripActions, FocusAtTheRightEndCrossesOnlyWithTheSettingAndVerticalOverlap) {
+TEST(StripActions, FocusAtAStripEndCrossesOnlyWithTheSettingAndVerticalOverlap) {
     struct Case {
+        std::string strip;
+        Action action;
         bool setting;
         platform::Rect second;
         bool crosses;
     };
-    for (const auto& [setting, second, crosses] :
-         {Case{true, {1440, 0, 1440, 900}, true}, Case{false, {1440, 0, 1440, 900}, false},
-          Case{true, {0, -900, 1440, 900}, false}}) {
+    const platform::Rect beside{1440, 0, 1440, 900}, above{0, -900, 1440, 900};
+    for (const auto& [notation, action, setting, second, crosses] :
+         {Case{"[a] [b*]", Action::focusRight, true, beside, true}, Case{"[a] [b*]", Action::focusRight, false, beside, false},
+          Case{"[a] [b*]", Action::focusRight, true, above, false}, Case{"", Action::focusRight, true, beside, true},
+          Case{"", Action::focusLeft, true, beside, false}}) {
         WindowManagerScene scene;
         testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
         testsupport::addDisplay(scene.desktop, second);
@@ -33,18 +37,19 @@ TEST(StripActions, FocusAtTheRightEndCrossesOnlyWithTheSettingAndVerticalOverlap
         std::string here, there;
         for (const auto& id : scene.displayIDs()) (scene.state(id)->info.frame.origin == platform::Point{0, 0} ? here : there) = id;
         const auto first = scene.state(here);
-        scene.setStrip("[a] [b*]", here);
+        scene.setStrip(notation, here);
         scene.setStrip("[c] [d*]", there)->lastFocusedWindows[there] = c;
         ASSERT_TRUE(scene.settle());
         scene.advance(1.5);
         auto& overlays = dynamic_cast<RecordedOverlays&>(*first->overlays);
         const auto pulses = overlays.minimapPulses;
 
-        scene.manager->performStripAction(Action::focusRight, first, setting);
-        EXPECT_EQ(printStrip(*first->currentStrip()), "[a] [b*]");
-        EXPECT_EQ(printStrip(*scene.state(there)->currentStrip()), crosses ? "[c*] [d]" : "[c] [d*]");
-        EXPECT_EQ(overlays.minimapPulses, pulses + (setting ? 0 : 1)) << "a crossing does not pulse this display";
-        EXPECT_EQ(scene.manager->saveWork != nullptr, crosses || !setting) << "only a crossing that found nothing saves nothing";
+        scene.manager->performStripAction(action, first, setting);
+        const std::string label = notation + " " + std::string(rawValue(action));
+        EXPECT_EQ(printStrip(*first->currentStrip()), notation) << label;
+        EXPECT_EQ(printStrip(*scene.state(there)->currentStrip()), crosses ? "[c*] [d]" : "[c] [d*]") << label;
+        EXPECT_EQ(overlays.minimapPulses, pulses + (setting ? 0 : 1)) << label << ": a crossing does not pulse this display";
+        EXPECT_EQ(scene.manager->saveWork != nullptr, crosses || !setting) << label;
         ASSERT_TRUE(scene.settle());
     }
 }
@@ -129,6 +134,10 @@ TEST(StripActions, WidthIndicatorShowsTheNewWidthInPoints) {
     ASSERT_TRUE(s.scene.settle());
     EXPECT_EQ(shown[0].width, s.scene.frame(a).width());
     EXPECT_EQ(shown[0].height, s.scene.frame(a).height());
+
+    s.strip()->columns[0]->pin = ColumnPin{EdgeSide::left, s.state()->currentKey()};
+    s.wm().announceColumnWidth(*s.state());
+    EXPECT_EQ(shown.size(), 1u) << "a pinned column is not part of the scrolling strip";
 }
 
 TEST(StripActions, GuardsStopBeforeAnything) {
