@@ -15,7 +15,6 @@
 #include "platform/geometry/Geometry.hpp"
 #include "platform/input/Pointer.hpp"
 #include "platform/runtime/Runtime.hpp"
-
 #include "strip/EdgeSide.hpp"
 
 namespace sliverine {
@@ -82,6 +81,11 @@ public:
     virtual void pulseMinimap() {}
     /// Lays out and redraws the minimap, its captions and the edge arrows.
     virtual void refreshMinimap() {}
+    /// The strip edge the pointer rests on; none clears the hover after a while.
+    virtual void setEdgeHover(std::optional<EdgeSide>) {}
+    /// The frames (screen space, bottom-left origin) of the panels that take presses: the
+    /// minimaps meant to be shown and the visible column tab bars.
+    virtual std::vector<platform::Rect> pressablePanelFrames() const { return {}; }
 };
 
 /// The stand-in used until the overlay layer installs its factory: it records its calls.
@@ -99,13 +103,17 @@ public:
     std::int64_t minimapPulses = 0;
     std::int64_t minimapRefreshes = 0;
     std::vector<WidthHUD> widthHUDs;
+    std::vector<std::optional<EdgeSide>> edgeHovers;
+    std::vector<platform::Rect> panelFrames;
     void hideAll() override { ++hideAllCalls; }
-    void pulseMinimap() override { ++minimapPulses; }
-    void refreshMinimap() override { ++minimapRefreshes; }
     void showWidthHUD(double fraction, double width, double height, const platform::Rect& visibleFrame) override {
         widthHUDs.push_back({fraction, width, height, visibleFrame});
     }
     void refresh(WindowManager&, DisplayState&, const StripGeometry*) override { ++refreshCalls; }
+    void pulseMinimap() override { ++minimapPulses; }
+    void refreshMinimap() override { ++minimapRefreshes; }
+    void setEdgeHover(std::optional<EdgeSide> edge) override { edgeHovers.push_back(edge); }
+    std::vector<platform::Rect> pressablePanelFrames() const override { return panelFrames; }
 };
 
 using DisplayOverlaysFactory = std::function<std::shared_ptr<DisplayOverlays>()>;

@@ -23,6 +23,29 @@ struct Row {
     std::function<void(CommandScene&)> check = {};
 };
 
+/// Commands that end by focusing the focused column's active window of the strip they change.
+bool endsInFocus(Action action) {
+    switch (action) {
+        case Action::focusLeft:
+        case Action::focusRight:
+        case Action::focusUp:
+        case Action::focusDown:
+        case Action::focusFirst:
+        case Action::focusLast:
+        case Action::focusNextDisplay:
+        case Action::focusPreviousDisplay:
+        case Action::moveToNextDisplay:
+        case Action::moveToPreviousDisplay:
+        case Action::moveToSelectedDisplay:
+        case Action::toggleColumnTabs:
+        case Action::previousTab:
+        case Action::nextTab:
+            return true;
+        default:
+            return columnNumber(action).has_value();
+    }
+}
+
 std::vector<Row> stripRows() {
     const auto focusOn = [](WindowID w) { return [w](CommandScene& s) { s.focus(w); }; };
     const auto moved = [](CommandScene& s) {
@@ -165,10 +188,6 @@ TEST(CommandTableCoverage, OneRowPerCommand) {
 
 TEST_P(CommandTable, PressedKeyLeavesStripsFramesAndRecords) {
     const auto& row = GetParam();
-    if (columnNumber(row.action) || row.action == Action::focusLeft || row.action == Action::focusRight ||
-        row.action == Action::focusFirst || row.action == Action::focusLast) {
-        GTEST_SKIP() << "column focus is still a stand-in";
-    }
     CommandScene s(row.displays);
     for (std::size_t i = 0; i < row.before.size(); ++i) s.scene.setStrip(row.before[i], s.displayID(i));
     if (row.setup) row.setup(s);
@@ -184,6 +203,16 @@ TEST_P(CommandTable, PressedKeyLeavesStripsFramesAndRecords) {
     }
     if (s.scene.settings->enabled.get()) {
         EXPECT_EQ(s.windowsOffTarget(), std::vector<WindowID>{});
+    }
+    if (endsInFocus(row.action)) {
+        // The window that got the focus: the focused column's active window of the strip changed.
+        const auto changed = row.displays > 1 ? s.strip(1) : s.strip(0);
+        const auto expected = changed->focusedColumn()->activeWindow();
+        const auto app = s.scene.desktop.application(s.pid);
+        ASSERT_TRUE(app);
+        EXPECT_EQ(app->focusedWindow, expected);
+        EXPECT_EQ(s.scene.desktop.frontmost(), s.pid);
+        EXPECT_EQ(s.wm().actualFocusedWindow, expected);
     }
     if (row.check) row.check(s);
 }
