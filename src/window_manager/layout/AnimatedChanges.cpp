@@ -67,11 +67,7 @@ void WindowManager::moveWindowInStackAnimated(DisplayState& state, Strip& strip,
 }
 
 void WindowManager::expelWindowAnimated(DisplayState& state, Strip& strip, Action action) {
-    changeStripAnimated(state, [&] {
-        const auto column = strip.focusedColumn();
-        if (!column) return;
-        if (const auto window = column->activeWindow()) strip.expelWindow(*window, action != Action::popOutLeft);
-    });
+    changeStripAnimated(state, [&] { expelActiveWindow(strip, action); });
 }
 
 void WindowManager::consumeIntoColumnAnimated(DisplayState& state, Strip& strip,

@@ -273,19 +273,7 @@ std::optional<AutomationTransfer> WindowManager::moveToDisplay(const DisplayTarg
     lastStrips[window] = LastStrip{destination->info.id, targetStrip};
 
     // The window now belongs to the destination's scope.
-    if (workspacesEnabled) {
-        const auto key = destination->currentKey();
-        for (const auto& column : targetStrip->columns) {
-            for (const auto w : column->windows) {
-                const auto member = windows.find(w);
-                if (member == windows.end()) continue;
-                const auto observer = observers.find(member->second->pid);
-                workspaces.windows[w] = WorkspaceBook::Membership{
-                    key, member->second->pid,
-                    observer != observers.end() ? observer->second->launchDate : std::nullopt};
-            }
-        }
-    }
+    recordWorkspaceMembership(*targetStrip, destination->currentKey());
 
     for (const auto& column : targetStrip->columns) column->offset = Spring{};
     if (source != destination) revealFocusedColumn(*source, false, true);

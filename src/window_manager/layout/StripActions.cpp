@@ -191,7 +191,7 @@ void WindowManager::performStripAction(Action action, const std::shared_ptr<Disp
         case Action::popOut:
         case Action::popOutLeft: {
             const bool wasTabbed = focused && focused->presentation == ColumnPresentation::tabbed;
-            changeStripAnimated(*state, [&] { expelActiveWindow(*strip, action); });
+            expelWindowAnimated(*state, *strip, action);
             revealFocusedColumn(*state, true, false);
             if (wasTabbed) {
                 layoutDisplay(state);
