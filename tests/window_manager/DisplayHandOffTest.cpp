@@ -1,0 +1,116 @@
+// Windows moved or dropped onto another display on a two-display desktop: handed to that
+// display's own strip, kept by a strip that spans both displays, and kept at their pin.
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "support/SimDesktop.hpp"
+#include "support/StripNotation.hpp"
+#include "support/WindowManagerScene.hpp"
+
+namespace sliverine::test {
+namespace {
+
+constexpr WindowID a = 1, b = 2, c = 3, d = 4, e = 5;
+
+class DisplayHandOffTest : public ::testing::Test {
+protected:
+    WindowManagerScene scene;
+    std::vector<std::string> ids;
+    void build(bool perDisplay) {
+        testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+        testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
+        scene.openLetters("Alpha", "ab");
+        scene.openLetters("Beta", "c");
+        scene.openLetters("Gamma", "de", {1540, 100, 600, 400});
+        scene.makeManager();
+        if (perDisplay) scene.settings->displayStripLayout = DisplayStripLayout::perDisplay;
+        scene.startPastStartup();
+        ids = scene.displayIDs();
+    }
+    WindowManager& wm() { return *scene.manager; }
+    StripRef left() { return wm().displayStateContaining(a)->currentStrip(); }
+    bool inAnyStrip(WindowID w) {
+        for (const auto& strip : WindowManager::allStrips(wm().displays)) {
+            if (strip->columnIndex(w)) return true;
+        }
+        return false;
+    }
+    /// Lets the user drag the window to `origin` and release it.
+    void dragTo(WindowID w, platform::Point origin) {
+        wm().mouseDown = wm().mouseDragging = true;
+        wm().pressWindow = w;
+        wm().heldForDrag.insert(w);
+        scene.desktop.moveWindow(w, origin);
+        scene.advance(0.05);
+        wm().mouseDown = wm().mouseDragging = false;
+        wm().pressWindow.reset();
+        auto dragged = std::exchange(wm().draggedWindows, {});
+        scene.advance(0.12);
+        wm().settleDraggedWindows(std::move(dragged));
+    }
+};
+
+TEST_F(DisplayHandOffTest, AWindowMovedOrDroppedOntoAnotherDisplaysStripLeavesEveryStrip) {
+    build(true);
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped" : "moved by another program");
+        scene.setStrip("[a] [b*] [c]", ids[0]);
+        scene.setStrip("[d*] [e]", ids[1]);
+        ASSERT_TRUE(scene.settle());
+        // A stale copy in another Space's strip goes too.
+        auto other = wm().stripFor(DisplayStripKey{ids[0], 777, std::nullopt}, *scene.state(ids[0]));
+        other->columns = makeStrip("[b*]")->columns;
+        wm().touched.insert(b);
+        if (dropped) {
+            dragTo(b, {1440 + 300, 150});
+        } else {
+            scene.desktop.moveWindow(b, {1440 + 300, 150});
+        }
+        scene.advance(0.5);
+        EXPECT_FALSE(inAnyStrip(b));
+        EXPECT_EQ(printStrip(*scene.state(ids[0])->currentStrip()), "[a] [c*]");
+        EXPECT_EQ(wm().windowDisplays.at(b), ids[1]);
+        EXPECT_EQ(wm().windows.at(b)->lastKnownFrame->origin, (platform::Point{1440 + 300, 150}));
+        EXPECT_FALSE(wm().layoutFrames.contains(b));
+        EXPECT_FALSE(wm().touched.contains(b));
+        EXPECT_FALSE(wm().heldForDrag.contains(b));
+        EXPECT_FALSE(wm().mover->appliedFrame(b));
+        ASSERT_TRUE(scene.settle());
+        EXPECT_EQ(scene.frame(b).origin, (platform::Point{1440 + 300, 150})) << "left where it was put";
+        for (const WindowID w : {a, c, d, e}) EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+    }
+}
+
+TEST_F(DisplayHandOffTest, AStripSpanningBothDisplaysKeepsTheWindow) {
+    build(false);
+    ASSERT_TRUE(wm().activeSpanID) << "one strip over both displays";
+    const auto state = scene.state(*wm().activeSpanID);
+    ASSERT_EQ(state->spanMembers.size(), 2u);
+    auto strip = scene.setStrip("[a] [b*] [c]", state->info.id);
+    ASSERT_TRUE(scene.settle());
+    const auto target = wm().layoutFrames.at(a);
+    const bool onFirst = target.minX() < 1440;
+    scene.desktop.moveWindow(a, {onFirst ? 1440 + 300.0 : 300.0, 150});
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(printStrip(*strip), "[a] [b*] [c]");
+    EXPECT_TRUE(scene.holdsTarget(a)) << "re-asserted";
+}
+
+TEST_F(DisplayHandOffTest, APinnedWindowMovedOntoAnotherDisplayIsReassertedNeverHandedOff) {
+    build(true);
+    const auto state = scene.state(ids[0]);
+    auto strip = scene.setStrip("[a]!L{" + state->currentKey().storageKey() + "} [b*] [c]", ids[0]);
+    ASSERT_TRUE(scene.settle());
+    const double proportion = strip->columns[0]->proportion;
+    const auto slot = scene.frame(a);
+    scene.desktop.moveWindow(a, {1440 + 300, 150});
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(strip->allWindows(), (std::vector<WindowID>{a, b, c}));
+    EXPECT_EQ(strip->columns[0]->proportion, proportion);
+    EXPECT_EQ(scene.frame(a), slot);
+}
+
+}  // namespace
+}  // namespace sliverine::test
