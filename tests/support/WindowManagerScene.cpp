@@ -162,6 +162,11 @@ bool WindowManagerScene::holdsTarget(WindowID id) const {
              held.intersection(display->second->info.frame).height() > 1);
 }
 
+bool WindowManagerScene::isHiddenTab(WindowID id) const {
+    const auto tab = manager->tabTargets.find(id);
+    return tab != manager->tabTargets.end() && tab->second.hidden;
+}
+
 std::vector<platform::sim::Desktop::AXWrite> WindowManagerScene::writes() const { return desktop.axWrites(); }
 
 std::size_t WindowManagerScene::writesOf(WindowID id, std::string_view attribute) const {

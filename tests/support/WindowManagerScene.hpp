@@ -80,6 +80,8 @@ public:
     /// The application holds the window's layout target: exactly, or parked beside the display
     /// with the target's size when the target is a parking one.
     bool holdsTarget(WindowID id) const;
+    /// The window is an inactive tab, kept minimized by the layout.
+    bool isHiddenTab(WindowID id) const;
     /// Every Accessibility write so far.
     std::vector<platform::sim::Desktop::AXWrite> writes() const;
     /// The writes of one attribute to one window.

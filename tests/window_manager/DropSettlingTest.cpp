@@ -33,9 +33,7 @@ protected:
         strip = scene.setStrip(notation);
         ASSERT_TRUE(scene.settle());
         for (const WindowID w : strip->allWindows()) {
-            const auto tab = wm().tabTargets.find(w);
-            const bool hiddenTab = tab != wm().tabTargets.end() && tab->second.hidden;
-            ASSERT_TRUE(hiddenTab || scene.holdsTarget(w)) << windowName(w);
+            ASSERT_TRUE(scene.isHiddenTab(w) || scene.holdsTarget(w)) << windowName(w);
         }
         // Saves that the set-up scheduled are written.
         scene.advance(1.1);

@@ -33,7 +33,9 @@ protected:
     void layOut(std::string_view notation) {
         strip = scene.setStrip(notation);
         ASSERT_TRUE(scene.settle());
-        for (const WindowID w : strip->allWindows()) ASSERT_TRUE(scene.holdsTarget(w)) << windowName(w);
+        for (const WindowID w : strip->allWindows()) {
+            ASSERT_TRUE(scene.isHiddenTab(w) || scene.holdsTarget(w)) << windowName(w);
+        }
     }
     /// The window width a column of this proportion gets.
     double widthOf(double proportion) {
@@ -107,6 +109,76 @@ TEST_F(ExternalChangesTest, SmallDifferencesStayAndLargerMovesAreUndone) {
         scene.desktop.resizeWindow(b, target.size);
         scene.desktop.moveWindow(b, target.origin);
         ASSERT_TRUE(scene.settle());
+    }
+}
+
+TEST_F(ExternalChangesTest, ALoneWindowsNewHeightIsRememberedAndOthersAreReasserted) {
+    const auto metrics = [&] { return wm().stripGeometry(*state).metrics; };
+    struct Case {
+        const char* name;
+        std::string_view notation;
+        bool remembered;
+    };
+    for (const Case& t : {Case{"alone", "[a] [b*] [c]", true}, Case{"in a stack of two", "[a|b*] [c]", false},
+                          Case{"a tab", "[a] <b*|c>", false}}) {
+        SCOPED_TRACE(t.name);
+        layOut(t.notation);
+        strip->preferredHeights.clear();
+        const auto target = wm().layoutFrames.at(b);
+        scene.desktop.resizeWindow(b, {target.width(), target.height() - 300});
+        ASSERT_TRUE(scene.settle());
+        EXPECT_EQ(strip->preferredHeights.contains(b), t.remembered);
+        EXPECT_TRUE(scene.holdsTarget(b));
+        EXPECT_EQ(scene.frame(b).height(), t.remembered ? target.height() - 300 : target.height());
+        if (!t.remembered) continue;
+        EXPECT_EQ(strip->preferredHeights.at(b), target.height() - 300);
+        EXPECT_EQ(reasserts(b), 0);
+        // Almost the full column height again: the full height is stored.
+        const double full = metrics().usableHeight();
+        scene.desktop.resizeWindow(b, {target.width(), full - metrics().outerGap});
+        ASSERT_TRUE(scene.settle());
+        EXPECT_EQ(strip->preferredHeights.at(b), full);
+        EXPECT_EQ(scene.frame(b).height(), full);
+        // Never below 100.
+        scene.desktop.resizeWindow(b, {target.width(), 60});
+        ASSERT_TRUE(scene.settle());
+        EXPECT_EQ(strip->preferredHeights.at(b), 100);
+    }
+}
+
+TEST_F(ExternalChangesTest, InCarouselModeASideWindowThatGrewInPlaceIsAccepted) {
+    scene.settings->carouselMode = true;
+    layOut("[a] [b*] [c]");
+    ASSERT_FALSE(wm().parkedTargets.contains(a)) << "the side column shows";
+    const auto side = wm().layoutFrames.at(a);
+    const auto centre = wm().layoutFrames.at(b);
+    const auto proportions = std::vector<double>{strip->columns[0]->proportion, strip->columns[1]->proportion};
+    scene.desktop.resizeWindow(a, {side.width() + 40, side.height() + 20});
+    scene.desktop.resizeWindow(b, {centre.width() + 40, centre.height()});
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(scene.frame(a).size, (platform::Size{side.width() + 40, side.height() + 20})) << "accepted";
+    EXPECT_TRUE(scene.holdsTarget(b)) << "re-asserted";
+    EXPECT_EQ(scene.frame(b).size, centre.size);
+    EXPECT_EQ(strip->columns[0]->proportion, proportions[0]) << "no width adopted";
+    EXPECT_EQ(strip->columns[1]->proportion, proportions[1]);
+}
+
+TEST_F(ExternalChangesTest, ACheckWaitsWhileTheStripIsBusy) {
+    layOut("[a] [b*] [c]");
+    const auto target = wm().layoutFrames.at(b);
+    for (const char* busy : {"scrolling", "held for a drag"}) {
+        SCOPED_TRACE(busy);
+        const bool scrolling = std::string_view(busy) == "scrolling";
+        (scrolling ? wm().interactiveScroll : wm().mouseDown) = true;
+        if (!scrolling) wm().heldForDrag.insert(b);
+        scene.desktop.moveWindow(b, {target.minX() + 40, target.minY()});
+        scene.advance(1.0);
+        EXPECT_TRUE(wm().externalChecks.contains(b)) << "postponed in 0.3 s steps";
+        EXPECT_EQ(scene.frame(b).minX(), target.minX() + 40);
+        (scrolling ? wm().interactiveScroll : wm().mouseDown) = false;
+        wm().heldForDrag.clear();
+        ASSERT_TRUE(scene.settle());
+        EXPECT_TRUE(scene.holdsTarget(b));
     }
 }
 
