@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
 #include "support/WindowManagerScene.hpp"
@@ -37,19 +35,6 @@ protected:
         }
         return false;
     }
-    /// Lets the user drag the window to `origin` and release it.
-    void dragTo(WindowID w, platform::Point origin) {
-        wm().mouseDown = wm().mouseDragging = true;
-        wm().pressWindow = w;
-        wm().heldForDrag.insert(w);
-        scene.desktop.moveWindow(w, origin);
-        scene.advance(0.05);
-        wm().mouseDown = wm().mouseDragging = false;
-        wm().pressWindow.reset();
-        auto dragged = std::exchange(wm().draggedWindows, {});
-        scene.advance(0.12);
-        wm().settleDraggedWindows(std::move(dragged));
-    }
 };
 
 TEST_F(DisplayHandOffTest, AWindowMovedOrDroppedOntoAnotherDisplaysStripLeavesEveryStrip) {
@@ -64,7 +49,7 @@ TEST_F(DisplayHandOffTest, AWindowMovedOrDroppedOntoAnotherDisplaysStripLeavesEv
         other->columns = makeStrip("[b*]")->columns;
         wm().touched.insert(b);
         if (dropped) {
-            dragTo(b, {1440 + 300, 150});
+            scene.dragWindow(b, [&] { scene.desktop.moveWindow(b, {1440 + 300, 150}); });
         } else {
             scene.desktop.moveWindow(b, {1440 + 300, 150});
         }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <utility>
 
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
@@ -32,26 +31,14 @@ protected:
     void layOut(std::string_view notation) {
         strip = scene.setStrip(notation);
         ASSERT_TRUE(scene.settle());
-        for (const WindowID w : strip->allWindows()) {
-            ASSERT_TRUE(scene.isHiddenTab(w) || scene.holdsTarget(w)) << windowName(w);
-        }
+        WindowID stray = 0;
+        ASSERT_TRUE(scene.holdsStrip(*strip, &stray)) << windowName(stray);
         // Saves that the set-up scheduled are written.
         scene.advance(1.1);
     }
-    /// Presses on the window, lets `user` move or resize it while the drag lasts, releases, and
-    /// settles the drop 0.12 s later; runs until the dropped frame has been read and placed.
+    /// Drags and drops the window, then runs until the dropped frame has been read and placed.
     void drag(WindowID w, const std::function<void()>& user) {
-        wm().mouseDown = true;
-        wm().pressWindow = w;
-        wm().heldForDrag.insert(w);
-        wm().mouseDragging = true;
-        user();
-        scene.advance(0.05);
-        wm().mouseDown = wm().mouseDragging = false;
-        wm().pressWindow.reset();
-        auto dragged = std::exchange(wm().draggedWindows, {});
-        scene.advance(0.12);
-        wm().settleDraggedWindows(std::move(dragged));
+        scene.dragWindow(w, user);
         scene.world.runUntilIdle();
     }
     void dragTo(WindowID w, platform::Point origin) {

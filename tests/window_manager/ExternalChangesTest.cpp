@@ -33,9 +33,8 @@ protected:
     void layOut(std::string_view notation) {
         strip = scene.setStrip(notation);
         ASSERT_TRUE(scene.settle());
-        for (const WindowID w : strip->allWindows()) {
-            ASSERT_TRUE(scene.isHiddenTab(w) || scene.holdsTarget(w)) << windowName(w);
-        }
+        WindowID stray = 0;
+        ASSERT_TRUE(scene.holdsStrip(*strip, &stray)) << windowName(stray);
     }
     /// The window width a column of this proportion gets.
     double widthOf(double proportion) {
