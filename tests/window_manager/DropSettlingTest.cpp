@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
@@ -185,6 +186,19 @@ TEST_F(DropSettlingTest, AnUnreadableOrUnknownDropOnlyReleasesTheWindow) {
     EXPECT_TRUE(wm().heldForDrag.empty());
     EXPECT_EQ(printStrip(*strip), "[a*] [b] [c]");
     EXPECT_EQ(wm().layoutFrames.at(a), slot);
+
+    // A frame that is not finite counts as unreadable.
+    const auto held = scene.frame(c);
+    scene.desktop.updateWindowBehaviour(c, [](auto& behaviour) {
+        behaviour.valueOverrides["AXSize"] = platform::Value(platform::Size{std::numeric_limits<double>::infinity(), 400});
+    });
+    drag(c, [&] {
+        scene.desktop.moveWindow(c, {held.minX() - 400, held.minY()});
+        scene.desktop.resizeWindow(c, {held.width() + 100, held.height()});
+    });
+    EXPECT_FALSE(wm().heldForDrag.contains(c));
+    EXPECT_EQ(printStrip(*strip), "[a*] [b] [c]");
+    EXPECT_EQ(strip->columns[2]->proportion, 0.5);
 }
 
 }  // namespace
