@@ -1,5 +1,5 @@
 // Windows moved or dropped onto another display on a two-display desktop: handed to that
-// display's own strip, kept by a strip that spans both displays, and kept at their pin.
+// display's own strip and admitted there, kept by a strip that spans both displays, and kept at their pin.
 
 #include <gtest/gtest.h>
 
@@ -29,11 +29,10 @@ protected:
     }
     WindowManager& wm() { return *scene.manager; }
     StripRef left() { return wm().displayStateContaining(a)->currentStrip(); }
-    bool inAnyStrip(WindowID w) {
-        for (const auto& strip : WindowManager::allStrips(wm().displays)) {
-            if (strip->columnIndex(w)) return true;
-        }
-        return false;
+    std::size_t stripsHolding(WindowID w) {
+        std::size_t n = 0;
+        for (const auto& strip : WindowManager::allStrips(wm().displays)) n += strip->columnIndex(w) ? 1 : 0;
+        return n;
     }
 };
 
@@ -47,24 +46,23 @@ TEST_F(DisplayHandOffTest, AWindowMovedOrDroppedOntoAnotherDisplaysStripLeavesEv
         // A stale copy in another Space's strip goes too.
         auto other = wm().stripFor(DisplayStripKey{ids[0], 777, std::nullopt}, *scene.state(ids[0]));
         other->columns = makeStrip("[b*]")->columns;
-        wm().touched.insert(b);
         if (dropped) {
             scene.dragWindow(b, [&] { scene.desktop.moveWindow(b, {1440 + 300, 150}); });
         } else {
             scene.desktop.moveWindow(b, {1440 + 300, 150});
         }
-        scene.advance(0.5);
-        EXPECT_FALSE(inAnyStrip(b));
-        EXPECT_EQ(printStrip(*scene.state(ids[0])->currentStrip()), "[a] [c*]");
-        EXPECT_EQ(wm().windowDisplays.at(b), ids[1]);
-        EXPECT_EQ(wm().windows.at(b)->lastKnownFrame->origin, (platform::Point{1440 + 300, 150}));
-        EXPECT_FALSE(wm().layoutFrames.contains(b));
-        EXPECT_FALSE(wm().touched.contains(b));
-        EXPECT_FALSE(wm().heldForDrag.contains(b));
-        EXPECT_FALSE(wm().mover->appliedFrame(b));
+        // Handed off, and admitted there by the refresh that follows.
         ASSERT_TRUE(scene.settle());
-        EXPECT_EQ(scene.frame(b).origin, (platform::Point{1440 + 300, 150})) << "left where it was put";
-        for (const WindowID w : {a, c, d, e}) EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+        const auto right = scene.state(ids[1])->currentStrip();
+        EXPECT_EQ(printStrip(*scene.state(ids[0])->currentStrip()), "[a] [c*]");
+        EXPECT_EQ(printStrip(*right), "[d*] [b] [e]");
+        EXPECT_EQ(stripsHolding(b), 1u);
+        EXPECT_EQ(wm().windowDisplays.at(b), ids[1]);
+        EXPECT_FALSE(wm().heldForDrag.contains(b));
+        WindowID stray = 0;
+        EXPECT_TRUE(scene.holdsStrip(*right, &stray)) << windowName(stray);
+        EXPECT_GE(scene.frame(b).minX(), 1440);
+        for (const WindowID w : {a, c}) EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
     }
 }
 

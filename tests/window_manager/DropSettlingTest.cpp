@@ -133,13 +133,13 @@ TEST_F(DropSettlingTest, AnEdgeResizeTakesTheWidthWithoutReordering) {
 }
 
 TEST_F(DropSettlingTest, OnlyALoneWindowKeepsTheHeightItWasDroppedWith) {
-    for (const std::string_view notation : {"[a*] [b]", "[a*|b]", "<a*|b>"}) {
+    for (const std::string_view notation : {"[a*] [b] [c] [d]", "[a*|b] [c] [d]", "<a*|b> [c] [d]"}) {
         SCOPED_TRACE(notation);
         layOut(notation);
         strip->preferredHeights.clear();
         const auto before = scene.frame(a);
         drag(a, [&] { scene.desktop.resizeWindow(a, {before.width(), before.height() - 300}); });
-        const bool alone = notation == "[a*] [b]";
+        const bool alone = notation == "[a*] [b] [c] [d]";
         EXPECT_EQ(strip->preferredHeights.contains(a), alone);
         if (alone) {
             EXPECT_EQ(strip->preferredHeights.at(a), before.height() - 300);
@@ -152,30 +152,30 @@ TEST_F(DropSettlingTest, OnlyALoneWindowKeepsTheHeightItWasDroppedWith) {
 
 TEST_F(DropSettlingTest, APinnedColumnReturnsToItsPinAndNothingIsSaved) {
     const std::string pin = "!L{" + state->currentKey().storageKey() + "}";
-    layOut("[a]@0.2" + pin + " [b*]@0.2 [c]@0.2");
+    layOut("[a]@0.2" + pin + " [b*]@0.2 [c]@0.2 [d]@0.2");
     ASSERT_FALSE(wm().stripGeometry(*state).projection.pinned.empty());
     const auto slot = scene.frame(a);
     scene.storeText("layout.v1", "{}");
     dragTo(a, {slot.minX() + 600, slot.minY() + 40});
     ASSERT_TRUE(scene.settle());
     EXPECT_EQ(scene.frame(a), slot);
-    EXPECT_EQ(strip->allWindows(), (std::vector<WindowID>{a, b, c}));
+    EXPECT_EQ(strip->allWindows(), (std::vector<WindowID>{a, b, c, d}));
     scene.advance(1.1);
     EXPECT_EQ(savedLayout(), "{}");
 }
 
 TEST_F(DropSettlingTest, ACarouselPutsEveryDropBack) {
     scene.settings->carouselMode = true;
-    layOut("[a] [b*] [c]");
+    layOut("[a] [b*] [c] [d]");
     const auto slot = scene.frame(a);
     dragTo(a, {slot.minX() + 500, slot.minY()});
-    EXPECT_EQ(printStrip(*strip), "[a] [b*] [c]");
+    EXPECT_EQ(printStrip(*strip), "[a] [b*] [c] [d]");
     ASSERT_TRUE(scene.settle());
     EXPECT_TRUE(scene.holdsTarget(a));
 }
 
 TEST_F(DropSettlingTest, AnUnreadableOrUnknownDropOnlyReleasesTheWindow) {
-    layOut("[a*] [b] [c]");
+    layOut("[a*] [b] [c] [d]");
     scene.desktop.updateApplicationBehaviour(scene.pid("Alpha"), [](auto& behaviour) { behaviour.hangs = true; });
     const auto slot = wm().layoutFrames.at(a);
     wm().heldForDrag = {a, 99};
@@ -184,7 +184,7 @@ TEST_F(DropSettlingTest, AnUnreadableOrUnknownDropOnlyReleasesTheWindow) {
     EXPECT_TRUE(wm().heldForDrag.contains(a));
     scene.advance(scene.desktop.defaultMessagingTimeout() + 1);
     EXPECT_TRUE(wm().heldForDrag.empty());
-    EXPECT_EQ(printStrip(*strip), "[a*] [b] [c]");
+    EXPECT_EQ(printStrip(*strip), "[a*] [b] [c] [d]");
     EXPECT_EQ(wm().layoutFrames.at(a), slot);
 
     // A frame that is not finite counts as unreadable.
@@ -197,7 +197,7 @@ TEST_F(DropSettlingTest, AnUnreadableOrUnknownDropOnlyReleasesTheWindow) {
         scene.desktop.resizeWindow(c, {held.width() + 100, held.height()});
     });
     EXPECT_FALSE(wm().heldForDrag.contains(c));
-    EXPECT_EQ(printStrip(*strip), "[a*] [b] [c]");
+    EXPECT_EQ(printStrip(*strip), "[a*] [b] [c] [d]");
     EXPECT_EQ(strip->columns[2]->proportion, 0.5);
 }
 

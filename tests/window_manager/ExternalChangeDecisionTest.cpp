@@ -1,12 +1,13 @@
 // The arithmetic of frames changed outside the window manager: the 3-point comparison, the
-// outcome of an external move or resize and of a drop, the remembered height, and the count of
-// re-assertions.
+// outcome of an external move or resize and of a drop, the remembered height and how it carries
+// to another strip, and the count of re-assertions.
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "window_manager/tracking/ExternalChangeDecision.hpp"
+#include "window_manager/tracking/StripAdmission.hpp"
 
 namespace sliverine {
 namespace {
@@ -156,7 +157,7 @@ TEST(ExternalChangeDecisionTest, CarriedHeightsKeepTheirShareOfTheColumn) {
         {"negative", to, -50, 0},
         {"onto no usable height", flat, 440, 0.5},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(carriedPreferredHeight(from, c.target, c.height), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(carriedHeight(c.height, from, c.target), c.expected) << c.name;
 }
 
 TEST(ExternalChangeDecisionTest, OnlyAnAdoptionTheLayoutReproducesStartsTheCountAgain) {

@@ -50,10 +50,6 @@ std::optional<double> adoptedPreferredHeight(const LayoutMetrics& metrics, doubl
     return height;
 }
 
-double carriedPreferredHeight(const LayoutMetrics& from, const LayoutMetrics& to, double height) {
-    return std::max(to.area.height() - 2 * to.outerGap, 1.0) * from.heightFraction(height);
-}
-
 std::int64_t reassertionsAfter(std::int64_t n, bool moved, bool adopted, const platform::Size& laidOut,
                                const platform::Size& actual) {
     const bool reproduced = !beyond(laidOut.width, actual.width) && !beyond(laidOut.height, actual.height);

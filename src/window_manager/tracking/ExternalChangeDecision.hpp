@@ -2,8 +2,7 @@
 // What a frame changed outside the window manager comes to. A window's real frame is compared
 // with the frame it was given (by the mover, or the layout for a drop), and the comparison with a
 // few facts about its column decides the outcome: nothing, a hand-off to another display, an
-// adopted width or height, a re-asserted frame, or for a drop a reordered column. A remembered
-// height that travels with a window to another strip keeps its share of the column. Pure
+// adopted width or height, a re-asserted frame, or for a drop a reordered column. Pure
 // arithmetic; the window manager gathers the facts and carries the outcome out.
 
 #include <cstdint>
@@ -96,11 +95,6 @@ DropDecision decideDrop(const FrameChange& change, const ColumnFacts& column);
 /// full height when it comes close to it. None when it differs from `given` by no more than the
 /// tolerance.
 std::optional<double> adoptedPreferredHeight(const LayoutMetrics& metrics, double actual, double given);
-
-/// A remembered height carried from one strip's metrics to another's: the same share of the full
-/// column height (the full height when it came close to it; within 0 … 1, 0 for a height that is
-/// not a number).
-double carriedPreferredHeight(const LayoutMetrics& from, const LayoutMetrics& to, double height);
 
 /// The re-assertion count after a check that re-asserted at count `n`. A window that did not move
 /// and whose adopted width and height the layout now reproduces (its `laidOut` size within the
