@@ -564,7 +564,7 @@ public:
     /// The windows of the current strips of the managed connected displays.
     std::set<WindowID> windowsInManagedStrips() const;
 
-    // ==== reconciliation (tracking/Reconcile.cpp, Admission.cpp, tracking/ExternalChangeSeams.cpp,
+    // ==== reconciliation (tracking/Reconcile.cpp, Admission.cpp, ExternalChanges.cpp, DropSettling.cpp,
     //      workspaces/WorkspaceHides.cpp, workspaces/WorkspaceReveals.cpp) =========================
 
     /// Brings the state's current strip in line with the tracked windows: drops the windows that
@@ -596,6 +596,27 @@ public:
     /// Takes a window out of the workspace scheme and out of every strip.
     void releaseWorkspaceWindow(WindowID id);
     void runExternalCheck(WindowID id);
+    /// Application queue: reads the window's frame (none when unreadable or not finite) and checks
+    /// it on the main queue.
+    static void readExternalFrame(const ManagedWindowRef& window, const std::weak_ptr<WindowManager>& manager,
+                                  WindowID id, platform::Rect expected);
+    /// `expected` is the frame the mover had applied when the check began.
+    void checkExternalFrame(WindowID id, std::optional<platform::Rect> actual, platform::Rect expected);
+    /// Where the layout now puts the window, in canvas coordinates; none when it does not.
+    std::optional<platform::Rect> laidOutCanvasFrame(DisplayState& state, WindowID id);
+    /// Takes the window out of every strip so that the next reconciliation admits it on `display`.
+    void handOffWindowToDisplay(WindowID id, DisplayState& from, const DisplayInfo& display, platform::Rect frame);
+    /// Application queue: reads a dropped window's frame (none when unreadable or not finite) and
+    /// places it on the main queue.
+    static void readDroppedWindowFrame(const ManagedWindowRef& window, const std::weak_ptr<WindowManager>& manager,
+                                       WindowID id);
+    void placeDroppedWindow(WindowID id, std::optional<platform::Rect> frame);
+    /// Moves the column at `index` to the slot under the centre of `dropped` (canvas coordinates),
+    /// gliding from there when animations are on.
+    void dropColumnAtCentre(DisplayState& state, Strip& strip, std::int64_t index, const StripGeometry& geometry,
+                            const platform::Rect& dropped);
+    /// Releases a dragged window to the layout.
+    void finishDroppedWindow(WindowID id);
 
     // ==== strip geometry (layout/StripGeometry.cpp) =================================================
 
