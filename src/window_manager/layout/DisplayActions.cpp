@@ -43,10 +43,10 @@ void addPinnedWindows(std::set<WindowManager::WindowID>& shown, const StripProje
 
 }  // namespace
 
-bool WindowManager::canTakeDisplayFocus(WindowID id, const std::set<WindowID>&) const {
+bool WindowManager::canTakeDisplayFocus(WindowID id, const std::set<WindowID>& onScreen) const {
     if (restoreInFlight.contains(id)) return false;
     const auto it = windows.find(id);
-    return it != windows.end() && ruleAllowsTiling(*it->second);
+    return it != windows.end() && ruleAllowsTiling(*it->second, onScreen, false);
 }
 
 std::vector<DisplayInfo> WindowManager::displayActionCandidates() const {
