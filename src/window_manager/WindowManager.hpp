@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/appkit/RunningApplication.hpp"
@@ -38,6 +39,7 @@
 #include "settings/KeyCombo.hpp"
 #include "settings/WindowRuleDecision.hpp"
 #include "strip/DisplayInfo.hpp"
+#include "strip/DisplayOrder.hpp"
 #include "strip/DisplayStripKey.hpp"
 #include "strip/SavedColumn.hpp"
 #include "strip/SavedStrip.hpp"
@@ -58,6 +60,7 @@
 #include "window_manager/DisplayOverlays.hpp"
 #include "window_manager/DisplayState.hpp"
 #include "window_manager/DockPanels.hpp"
+#include "window_manager/layout/AutomationTransfer.hpp"
 #include "window_manager/layout/StripGeometry.hpp"
 #include "window_manager/workspaces/AutomationResult.hpp"
 #include "window_manager/workspaces/WorkspaceBook.hpp"
@@ -561,12 +564,59 @@ public:
     /// The windows of the current strips of the managed connected displays.
     std::set<WindowID> windowsInManagedStrips() const;
 
-    // ==== reconciliation (tracking/ReconcileSeams.cpp, tracking/ExternalChangeSeams.cpp) =========
+    // ==== reconciliation (tracking/Reconcile.cpp, Admission.cpp, ExternalChanges.cpp, DropSettling.cpp,
+    //      workspaces/WorkspaceHides.cpp, workspaces/WorkspaceReveals.cpp) =========================
 
+    /// Brings the state's current strip in line with the tracked windows: drops the windows that
+    /// left, folds saved layouts and pins back in and admits the new windows.
     void reconcileStrip(DisplayState& state, const std::set<WindowID>& onScreen);
+    /// Minimizes the visible windows of workspaces that are not shown.
     void assignSnapshotWindows(const std::set<WindowID>& onScreen);
-    bool ruleAllowsTiling(const ManagedWindow& window) const;
+    /// The window qualifies for a strip and neither its rule nor the user floats it.
+    bool ruleAllowsTiling(const ManagedWindow& window, const std::set<WindowID>& onScreen, bool acceptOffScreen) const;
+    /// The strip key a screen frame admitted to `state` is meant for.
+    std::optional<DisplayStripKey> stripKeyForFrame(const DisplayState& state, const platform::Rect& frame) const;
+    /// Inserts the admissions into the strip by their rules, in the given order.
+    void admitWindows(const std::vector<RuleAdmission>& admissions, DisplayState& state, Strip& strip,
+                      const LayoutMetrics& metrics, bool stripWasEmpty, bool readmit);
+    /// Takes the admitted windows out of their columns and admits them again, rules applied anew.
+    void readmitWindows(std::vector<RuleAdmission> admissions, Strip& strip, DisplayState& state,
+                        const LayoutMetrics& metrics, std::optional<WindowID> focus);
+    /// The height the window had in the strip that last placed it, carried to `state`'s metrics.
+    std::optional<double> carriedPreferredHeight(WindowID id, const DisplayState& state, const Strip& strip) const;
+    /// While workspaces are on: the strip's tracked windows become members of `key`.
+    void recordWorkspaceMembership(const Strip& strip, const DisplayStripKey& key);
+    /// The windows' next frames are sent again even when the mover applied them already.
+    void forgetAppliedFrames(const std::vector<WindowID>& ids);
+    /// Whether the mover records the window as one of its minimized tabs (takes its lock).
+    bool isRecordedMinimizedTab(const ManagedWindow& window) const;
+    /// The end of a hidden workspace's minimize of a window; `membership` is the one it started with.
+    void finishWorkspaceHide(WindowID id, const std::optional<WorkspaceBook::Membership>& membership,
+                             std::optional<bool> result);
+    /// Takes a window out of the workspace scheme and out of every strip.
+    void releaseWorkspaceWindow(WindowID id);
     void runExternalCheck(WindowID id);
+    /// Application queue: reads the window's frame (none when unreadable or not finite) and checks
+    /// it on the main queue.
+    static void readExternalFrame(const ManagedWindowRef& window, const std::weak_ptr<WindowManager>& manager,
+                                  WindowID id, platform::Rect expected);
+    /// `expected` is the frame the mover had applied when the check began.
+    void checkExternalFrame(WindowID id, std::optional<platform::Rect> actual, platform::Rect expected);
+    /// Where the layout now puts the window, in canvas coordinates; none when it does not.
+    std::optional<platform::Rect> laidOutCanvasFrame(DisplayState& state, WindowID id);
+    /// Takes the window out of every strip so that the next reconciliation admits it on `display`.
+    void handOffWindowToDisplay(WindowID id, DisplayState& from, const DisplayInfo& display, platform::Rect frame);
+    /// Application queue: reads a dropped window's frame (none when unreadable or not finite) and
+    /// places it on the main queue.
+    static void readDroppedWindowFrame(const ManagedWindowRef& window, const std::weak_ptr<WindowManager>& manager,
+                                       WindowID id);
+    void placeDroppedWindow(WindowID id, std::optional<platform::Rect> frame);
+    /// Moves the column at `index` to the slot under the centre of `dropped` (canvas coordinates),
+    /// gliding from there when animations are on.
+    void dropColumnAtCentre(DisplayState& state, Strip& strip, std::int64_t index, const StripGeometry& geometry,
+                            const platform::Rect& dropped);
+    /// Releases a dragged window to the layout.
+    void finishDroppedWindow(WindowID id);
 
     // ==== strip geometry (layout/StripGeometry.cpp) =================================================
 
@@ -610,6 +660,9 @@ public:
     /// The proportion that gives the column `width` canvas points, within 0.05 … 1.0.
     void adoptColumnWidthAnimated(DisplayState& state, Column& column, const LayoutMetrics& metrics, double width);
     void moveWindowInStackAnimated(DisplayState& state, Strip& strip, Action action);
+    /// Moves the focused column's active window out into a column of its own, after its column for
+    /// `popOut`, before it for `popOutLeft`.
+    void expelWindowAnimated(DisplayState& state, Strip& strip, Action action);
     /// `place` must index `visualOrder`.
     void consumeIntoColumnAnimated(DisplayState& state, Strip& strip, const std::vector<std::int64_t>& visualOrder,
                                    std::int64_t place, const LayoutMetrics& metrics);
@@ -639,9 +692,8 @@ public:
     std::map<WindowID, platform::Size> verifiedSizesForLayout(const StripCanvas& canvas) const;
     void publishShortcutFailures(const HotKeyFailures& failures);
 
-    // ==== focus, input (layout/LayoutSeams.cpp), commands (layout/CommandSeams.cpp) ======
+    // ==== focus, input (layout/FocusRequests.cpp and its neighbours) ====================================
 
-    void performAction(Action action, KeyCombo combo, bool fromMenuOrAutomation);
     void swipeBegan();
     void swipeMoved(double delta);
     void endInteractiveScroll();
@@ -652,15 +704,11 @@ public:
     void handlePointerMoved(platform::Point point, WindowID window);
     void handleModifierScroll(const ScrollSample& sample);
     void updateScrollInterception();
-    void activateWindowInColumn(WindowID id, const std::shared_ptr<DisplayState>& state);
     void reconcileFocusedWindow(std::optional<WindowID> id, Pid pid, bool reveal);
     static void readFrontmostFocusedWindow(std::shared_ptr<AppObserver> observer, std::weak_ptr<WindowManager> manager,
                                            Pid pid, bool reveal);
     void ownMenuBegan();
     void ownMenuEnded();
-    void edgeArrowClicked(EdgeSide side, const std::shared_ptr<DisplayState>& state);
-    void focusWindowInStrip(WindowID id, const std::shared_ptr<DisplayState>& state);
-    void reorderFromMinimap(WindowID id, MinimapDropTarget target, const std::shared_ptr<DisplayState>& state);
     /// Asks the window's application to focus it; `followPointer` asks for mouse-follows-focus
     /// even when no keyboard navigation is running.
     void focusWindow(WindowID id, bool followPointer);
@@ -668,10 +716,145 @@ public:
     void focusColumn(std::int64_t index, const std::shared_ptr<DisplayState>& state);
     /// The physical display the window lies on, for a display state that may span several.
     DisplayInfo locateWindow(WindowID id, const DisplayState& state) const;
-    /// Carries out one strip command on the display.
-    void performStripAction(Action action, const std::shared_ptr<DisplayState>& state, bool crossDisplayEdges);
     /// Settles the windows a pointer drag moved or resized, once the button is up.
     void settleDraggedWindows(std::set<WindowID> dragged);
+
+    // ==== commands (layout/Dispatcher.cpp, StripActions.cpp, OverlayCallbacks.cpp) ==================
+
+    /// The one entry of every command: hot keys (`combo` is the key that fired), the status menu
+    /// and automation (a zero `combo`, `fromMenuOrAutomation`). Answers what a move-to-display
+    /// command moved, none for every other command and whenever the command was dropped.
+    std::optional<AutomationTransfer> performAction(Action action, KeyCombo combo, bool fromMenuOrAutomation);
+    /// Shows the width indicator for the focused column of the display's current strip.
+    void announceColumnWidth(DisplayState& state);
+    /// Keeps the target display's minimap shown: while the key's modifiers stay held (at least
+    /// 0.5 s), else 1.5 s.
+    void requestMinimap(KeyCombo combo, bool fromMenuOrAutomation);
+    /// Carries out one strip command on the display; `crossDisplayEdges` lets `focusLeft` and
+    /// `focusRight` continue on the neighbouring display at the strip's ends.
+    void performStripAction(Action action, const std::shared_ptr<DisplayState>& state, bool crossDisplayEdges);
+    void moveFocusedColumn(std::int64_t index, const std::shared_ptr<DisplayState>& state);
+    void setColumnProportion(const std::shared_ptr<DisplayState>& state, double proportion);
+    void edgeArrowClicked(EdgeSide side, const std::shared_ptr<DisplayState>& state);
+    /// Makes the window the active one of its column and focuses that column.
+    void focusWindowInStrip(WindowID id, const std::shared_ptr<DisplayState>& state);
+    /// Moves the dragged window's column before or after the target window's column.
+    void reorderFromMinimap(WindowID id, MinimapDropTarget target, const std::shared_ptr<DisplayState>& state);
+    /// Shows a window of a tabbed column and focuses it.
+    void activateWindowInColumn(WindowID id, const std::shared_ptr<DisplayState>& state);
+
+    // ==== display actions (layout/DisplayActions.cpp) ===============================================
+
+    /// Focuses a window on another display; from `start` when given (a strip end), else from the
+    /// command's target display.
+    void focusAdjacentDisplay(const DisplayTarget& target, std::shared_ptr<DisplayState> start);
+    /// Moves the focused window into another display's strip as a new column.
+    std::optional<AutomationTransfer> moveToDisplay(const DisplayTarget& target);
+    bool canTakeDisplayFocus(WindowID id, const std::set<WindowID>& onScreen) const;
+    /// The connected displays a display action may aim at, in connection order.
+    std::vector<DisplayInfo> displayActionCandidates() const;
+    std::optional<DisplayInfo> firstTargetDisplay(const std::string& anchorID, const DisplayTarget& target) const;
+    /// The physical display an action on `state` starts from.
+    DisplayInfo actionAnchorDisplay(DisplayState& state) const;
+    /// The window that should get the focus on a display, among `allowed`.
+    std::optional<WindowID> displayFocusCandidate(const std::string& displayID, std::set<WindowID> allowed);
+    std::optional<std::pair<DisplayInfo, WindowID>> firstFocusableTargetDisplay(const std::string& anchorID,
+                                                                              const DisplayTarget& target,
+                                                                              const std::set<WindowID>& allowed);
+
+    // ==== float toggle (layout/FloatToggle.cpp) ======================================================
+
+    /// Floats the frontmost application's focused window, or tiles it again when it floats.
+    void toggleFloat();
+    /// Application queue: reads the focused window's number and hands it to the main queue.
+    static void readFocusedWindowForFloat(std::shared_ptr<AppObserver> observer, std::weak_ptr<WindowManager> manager);
+    void applyFloatToggle(WindowID id);
+
+    // ==== workspace switch (workspaces/WorkspaceSwitchSeam.cpp) ======================================
+
+    /// The arguments of one workspace switch.
+    struct WorkspaceSwitchCall {
+        std::int64_t number = 0;
+        WorkspaceCommandKind kind = WorkspaceCommandKind::absolute;
+        bool hasDisplay = false;
+        bool keyboard = false;
+        friend bool operator==(const WorkspaceSwitchCall&, const WorkspaceSwitchCall&) = default;
+    };
+    /// The last switch asked for, until the workspace switch itself is built.
+    std::optional<WorkspaceSwitchCall> lastWorkspaceSwitch;
+    /// Switches the display (`state`, else the command's target display) to a workspace, steps
+    /// relative to the current one, or sends the focused window there.
+    void switchWorkspace(std::int64_t number, WorkspaceCommandKind kind, std::shared_ptr<DisplayState> state,
+                         bool keyboard);
+
+    // ==== focus requests, hover, scrolling and pointer (layout/FocusRequests.cpp, HoverFocusing.cpp,
+    //      InteractiveScroll.cpp, PointerInput.cpp) ================================================
+
+    /// Application queue: the steps of one focus request, each stopping once the generation moved
+    /// on or the manager is gone (asked with `expired`, never held here).
+    static void performFocus(const std::weak_ptr<WindowManager>& manager, const std::shared_ptr<FocusGeneration>& focus,
+                             const std::weak_ptr<WindowMover>& mover, std::int64_t generation,
+                             const ManagedWindowRef& window, bool confirm, WindowID id);
+    /// Any thread.
+    bool isFocusGenerationCurrent(std::int64_t generation) const;
+    /// The main-queue end of a confirmed request.
+    void reconcileIfFocused(std::int64_t generation, WindowID id, Pid pid);
+    /// A replaced request's window stays remembered while younger than 1.5 s.
+    static bool isRecentSupersededFocus(double time, double now);
+    /// The window is one a running workspace switch is still hiding.
+    bool isTransitionWindow(WindowID id) const;
+    /// Moves the pointer to the window's centre when mouse-follows-focus applies.
+    void warpPointerToFocus(WindowID id, DisplayState& state);
+    /// Where mouse-follows-focus puts the pointer: the frame's centre in whole points, halves
+    /// away from zero.
+    static platform::Point focusWarpTarget(const platform::Rect& frame);
+
+    /// What keeps focus-follows-mouse quiet; it may act only when `allowsHover`.
+    struct InteractionStatus {
+        bool hoverEnabled = false;
+        bool managing = false;
+        bool busy = false;
+        bool animating = false;
+        bool practicing = false;
+        bool carousel = false;
+        bool ownApplicationActive = false;
+        bool focusAgrees = false;
+        bool allowsHover() const {
+            return hoverEnabled && managing && focusAgrees && !busy && !animating && !practicing && !carousel &&
+                   !ownApplicationActive;
+        }
+        friend bool operator==(const InteractionStatus&, const InteractionStatus&) = default;
+    };
+    InteractionStatus interactionStatus() const;
+    /// No window reported focused, or the reported one is a tiled window of the frontmost application.
+    bool focusAgreesWithFrontmostApp() const;
+    void hoverPointerMoved(platform::Point point, WindowID eventWindow);
+    void hoverFocusFire(WindowID candidate);
+
+    bool beginInteractiveScroll(const std::shared_ptr<DisplayState>& state);
+    void moveInteractiveScroll(double delta, double sensitivity, double direction, const std::shared_ptr<DisplayState>& state);
+    /// A swipe's distance in points: direction × sensitivity × delta × the swipe segment width.
+    static double swipeScrollDelta(double delta, double sensitivity, double direction, const LayoutMetrics& metrics);
+    /// The width one swipe of the whole trackpad covers: the area, or one of its display-wide
+    /// segments measured between outer gaps.
+    static double swipeSegmentWidth(const LayoutMetrics& metrics);
+    void moveWheelScroll(double delta, double direction, const std::shared_ptr<DisplayState>& state);
+    void moveDockWheelScroll(double delta, const std::shared_ptr<DisplayState>& state);
+    /// The steps every interactive move shares; `points` gives its distance from the strip's metrics.
+    void applyScrollMove(const std::shared_ptr<DisplayState>& state, const std::function<double(const LayoutMetrics&)>& points);
+    /// One carousel step from the scrolling strip's focused column, in the sign of `amount`.
+    void stepCarousel(double amount, const std::shared_ptr<DisplayState>& state, const StripGeometry& geometry);
+
+    /// The tiled window a press belongs to: the window the event names when it is a candidate;
+    /// else the candidates within 10 pt, preferred ones first, then those containing the point,
+    /// then the nearest, then the earliest.
+    static std::optional<WindowID> pressedWindowAt(platform::Point point, WindowID eventWindow,
+                                                   const std::vector<std::pair<WindowID, platform::Rect>>& candidates,
+                                                   const std::set<WindowID>& preferred);
+    /// The press lies on one of the program's own panels (dock, shown minimap, tab bar).
+    bool pressOnOwnPanel(platform::Point point) const;
+    /// Updates each tiled display's strip edge under the pointer.
+    void updateEdgeHover(platform::Point point);
 
     // ==== dock and overlays (tracking/DockForwarding.cpp) ==========================================
 
@@ -704,5 +887,12 @@ private:
 public:
     WindowManager(Token, AppSettings& settings, std::shared_ptr<platform::Defaults> defaults);
 };
+
+/// Whether a binding stays registered: `retile`, `togglePause` and `toggleCarousel` always, every
+/// other command only while some display can take it.
+bool bindingStaysRegistered(Action action, bool hasTarget);
+/// `popOut` puts the focused column's active window into a new column after its column,
+/// `popOutLeft` before it. False when nothing moved.
+bool expelActiveWindow(Strip& strip, Action action);
 
 }  // namespace sliverine

@@ -1,9 +1,12 @@
 #include "support/WindowManagerScene.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/input/Event.hpp"
 #include "platform/runtime/Runtime.hpp"
+#include "platform/sim/InputDevices.hpp"
 #include "support/StripNotation.hpp"
 #include "system/CurrentDisplays.hpp"
 
@@ -162,12 +165,91 @@ bool WindowManagerScene::holdsTarget(WindowID id) const {
              held.intersection(display->second->info.frame).height() > 1);
 }
 
+bool WindowManagerScene::isHiddenTab(WindowID id) const {
+    const auto tab = manager->tabTargets.find(id);
+    return tab != manager->tabTargets.end() && tab->second.hidden;
+}
+
+bool WindowManagerScene::holdsStrip(const Strip& strip, WindowID* stray) const {
+    for (const WindowID w : strip.allWindows()) {
+        if (isHiddenTab(w) || holdsTarget(w)) continue;
+        if (stray) *stray = w;
+        return false;
+    }
+    return true;
+}
+
+void WindowManagerScene::dragWindow(WindowID id, const std::function<void()>& user) {
+    manager->mouseDown = manager->mouseDragging = true;
+    manager->pressWindow = id;
+    manager->heldForDrag.insert(id);
+    user();
+    advance(0.05);
+    manager->mouseDown = manager->mouseDragging = false;
+    manager->pressWindow.reset();
+    auto dragged = std::exchange(manager->draggedWindows, {});
+    advance(0.12);
+    manager->settleDraggedWindows(std::move(dragged));
+}
+
 std::vector<platform::sim::Desktop::AXWrite> WindowManagerScene::writes() const { return desktop.axWrites(); }
 
 std::size_t WindowManagerScene::writesOf(WindowID id, std::string_view attribute) const {
     std::size_t n = 0;
     for (const auto& w : desktop.axWrites(id)) n += w.attribute == attribute ? 1 : 0;
     return n;
+}
+
+void WindowManagerScene::press(Action action) {
+    const auto& bindings = settings->bindings.get();
+    auto combos = bindings.contains(action) ? bindings.at(action) : std::vector<KeyCombo>{};
+    if (combos.empty()) {
+        // Every modifier held and a key code of its own per command: no default key uses these.
+        const KeyCombo combo{static_cast<std::uint32_t>(action),
+                             KeyCombo::commandMask | KeyCombo::optionMask | KeyCombo::controlMask | KeyCombo::shiftMask};
+        settings->assignBinding(combo, action);
+        combos = {combo};
+    }
+    const auto frame = desktop.displays().front().frame;
+    if (!frame.contains(world.input().pointerLocation())) world.input().movePointer({frame.midX(), frame.midY()});
+    world.runUntilIdle();
+    manager->registerHotKeys();
+    const auto& combo = combos.front();
+    std::uint64_t flags = 0;
+    if (combo.modifiers & KeyCombo::commandMask) flags |= KeyCombo::commandFlag;
+    if (combo.modifiers & KeyCombo::optionMask) flags |= KeyCombo::optionFlag;
+    if (combo.modifiers & KeyCombo::controlMask) flags |= KeyCombo::controlFlag;
+    if (combo.modifiers & KeyCombo::shiftMask) flags |= KeyCombo::shiftFlag;
+    world.input().pressKey(static_cast<std::uint16_t>(combo.keyCode), flags);
+    world.runUntilIdle();
+}
+
+void WindowManagerScene::swipe(double fromX, double toX, int steps, double interval, bool lift) {
+    const int fingers = static_cast<int>(manager->swipe.fingers);
+    auto& input = world.input();
+    input.touches(platform::sim::InputDevices::fingers(fingers, {fromX, 0.5}, platform::TouchPhase::began));
+    advance(interval);
+    for (int i = 1; i <= steps; ++i) {
+        input.touches(platform::sim::InputDevices::fingers(fingers, {fromX + (toX - fromX) * i / steps, 0.5}));
+        advance(interval);
+    }
+    if (lift) liftFingers();
+}
+
+void WindowManagerScene::liftFingers() {
+    world.input().touches({});
+    advance(0);
+}
+
+void WindowManagerScene::modifierScroll(double delta, std::int64_t phase, bool continuous, std::int64_t momentumPhase) {
+    platform::sim::InputDevices::Scroll sample;
+    sample.deltaX = delta;
+    sample.continuous = continuous;
+    sample.phase = phase;
+    sample.momentumPhase = momentumPhase;
+    sample.flags = platform::ModifierFlag::control | platform::ModifierFlag::option;
+    world.input().scroll(sample);
+    advance(0);
 }
 
 std::optional<std::string> WindowManagerScene::storedText(const std::string& key) const {

@@ -5,6 +5,7 @@
 // time and read what the applications report and what is stored.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,10 +81,34 @@ public:
     /// The application holds the window's layout target: exactly, or parked beside the display
     /// with the target's size when the target is a parking one.
     bool holdsTarget(WindowID id) const;
+    /// The window is an inactive tab, kept minimized by the layout.
+    bool isHiddenTab(WindowID id) const;
+    /// Every window of the strip holds its target or is an inactive tab; names the first that
+    /// does not in `stray`.
+    bool holdsStrip(const Strip& strip, WindowID* stray = nullptr) const;
+    /// The user drags a window with the pointer: the window is pressed and held, `user` moves or
+    /// resizes it, the button is released and the windows collected meanwhile are settled 0.12 s
+    /// later, as the pointer handling does.
+    void dragWindow(WindowID id, const std::function<void()>& user);
     /// Every Accessibility write so far.
     std::vector<platform::sim::Desktop::AXWrite> writes() const;
     /// The writes of one attribute to one window.
     std::size_t writesOf(WindowID id, std::string_view attribute) const;
+
+    /// Presses the action's first key as a person would, through the registered hot keys: a
+    /// command without a key gets one first; the pointer rests on the first display, which is
+    /// managed, so that every binding is registered. Runs the main queue until the key arrived.
+    void press(Action action);
+
+    // ---- trackpad and wheel ----------------------------------------------------------------------
+
+    /// The fingers of a swipe (the manager's finger count) go down at `fromX` (trackpad-normalized),
+    /// move to `toX` in `steps` equal moves `interval` seconds apart, and lift when `lift`.
+    void swipe(double fromX, double toX, int steps = 10, double interval = 0.01, bool lift = true);
+    /// Every finger leaves the trackpad.
+    void liftFingers();
+    /// One scroll event at the pointer with Control and Option held.
+    void modifierScroll(double delta, std::int64_t phase, bool continuous = true, std::int64_t momentumPhase = 0);
 
     /// The stored data of a key as text; none when absent or not data.
     std::optional<std::string> storedText(const std::string& key) const;
