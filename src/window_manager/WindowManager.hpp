@@ -561,12 +561,59 @@ public:
     /// The windows of the current strips of the managed connected displays.
     std::set<WindowID> windowsInManagedStrips() const;
 
-    // ==== reconciliation (tracking/ReconcileSeams.cpp, tracking/ExternalChangeSeams.cpp) =========
+    // ==== reconciliation (tracking/Reconcile.cpp, Admission.cpp, ExternalChanges.cpp, DropSettling.cpp,
+    //      workspaces/WorkspaceHides.cpp, workspaces/WorkspaceReveals.cpp) =========================
 
+    /// Brings the state's current strip in line with the tracked windows: drops the windows that
+    /// left, folds saved layouts and pins back in and admits the new windows.
     void reconcileStrip(DisplayState& state, const std::set<WindowID>& onScreen);
+    /// Minimizes the visible windows of workspaces that are not shown.
     void assignSnapshotWindows(const std::set<WindowID>& onScreen);
-    bool ruleAllowsTiling(const ManagedWindow& window) const;
+    /// The window qualifies for a strip and neither its rule nor the user floats it.
+    bool ruleAllowsTiling(const ManagedWindow& window, const std::set<WindowID>& onScreen, bool acceptOffScreen) const;
+    /// The strip key a screen frame admitted to `state` is meant for.
+    std::optional<DisplayStripKey> stripKeyForFrame(const DisplayState& state, const platform::Rect& frame) const;
+    /// Inserts the admissions into the strip by their rules, in the given order.
+    void admitWindows(const std::vector<RuleAdmission>& admissions, DisplayState& state, Strip& strip,
+                      const LayoutMetrics& metrics, bool stripWasEmpty, bool readmit);
+    /// Takes the admitted windows out of their columns and admits them again, rules applied anew.
+    void readmitWindows(std::vector<RuleAdmission> admissions, Strip& strip, DisplayState& state,
+                        const LayoutMetrics& metrics, std::optional<WindowID> focus);
+    /// The height the window had in the strip that last placed it, carried to `state`'s metrics.
+    std::optional<double> carriedPreferredHeight(WindowID id, const DisplayState& state, const Strip& strip) const;
+    /// While workspaces are on: the strip's tracked windows become members of `key`.
+    void recordWorkspaceMembership(const Strip& strip, const DisplayStripKey& key);
+    /// The windows' next frames are sent again even when the mover applied them already.
+    void forgetAppliedFrames(const std::vector<WindowID>& ids);
+    /// Whether the mover records the window as one of its minimized tabs (takes its lock).
+    bool isRecordedMinimizedTab(const ManagedWindow& window) const;
+    /// The end of a hidden workspace's minimize of a window; `membership` is the one it started with.
+    void finishWorkspaceHide(WindowID id, const std::optional<WorkspaceBook::Membership>& membership,
+                             std::optional<bool> result);
+    /// Takes a window out of the workspace scheme and out of every strip.
+    void releaseWorkspaceWindow(WindowID id);
     void runExternalCheck(WindowID id);
+    /// Application queue: reads the window's frame (none when unreadable or not finite) and checks
+    /// it on the main queue.
+    static void readExternalFrame(const ManagedWindowRef& window, const std::weak_ptr<WindowManager>& manager,
+                                  WindowID id, platform::Rect expected);
+    /// `expected` is the frame the mover had applied when the check began.
+    void checkExternalFrame(WindowID id, std::optional<platform::Rect> actual, platform::Rect expected);
+    /// Where the layout now puts the window, in canvas coordinates; none when it does not.
+    std::optional<platform::Rect> laidOutCanvasFrame(DisplayState& state, WindowID id);
+    /// Takes the window out of every strip so that the next reconciliation admits it on `display`.
+    void handOffWindowToDisplay(WindowID id, DisplayState& from, const DisplayInfo& display, platform::Rect frame);
+    /// Application queue: reads a dropped window's frame (none when unreadable or not finite) and
+    /// places it on the main queue.
+    static void readDroppedWindowFrame(const ManagedWindowRef& window, const std::weak_ptr<WindowManager>& manager,
+                                       WindowID id);
+    void placeDroppedWindow(WindowID id, std::optional<platform::Rect> frame);
+    /// Moves the column at `index` to the slot under the centre of `dropped` (canvas coordinates),
+    /// gliding from there when animations are on.
+    void dropColumnAtCentre(DisplayState& state, Strip& strip, std::int64_t index, const StripGeometry& geometry,
+                            const platform::Rect& dropped);
+    /// Releases a dragged window to the layout.
+    void finishDroppedWindow(WindowID id);
 
     // ==== strip geometry (layout/StripGeometry.cpp) =================================================
 

@@ -1,6 +1,7 @@
 #include "support/WindowManagerScene.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/runtime/Runtime.hpp"
@@ -160,6 +161,33 @@ bool WindowManagerScene::holdsTarget(WindowID id) const {
     return held.size == target->second.size && display != manager->displays.end() &&
            !(held.intersection(display->second->info.frame).width() > 1 &&
              held.intersection(display->second->info.frame).height() > 1);
+}
+
+bool WindowManagerScene::isHiddenTab(WindowID id) const {
+    const auto tab = manager->tabTargets.find(id);
+    return tab != manager->tabTargets.end() && tab->second.hidden;
+}
+
+bool WindowManagerScene::holdsStrip(const Strip& strip, WindowID* stray) const {
+    for (const WindowID w : strip.allWindows()) {
+        if (isHiddenTab(w) || holdsTarget(w)) continue;
+        if (stray) *stray = w;
+        return false;
+    }
+    return true;
+}
+
+void WindowManagerScene::dragWindow(WindowID id, const std::function<void()>& user) {
+    manager->mouseDown = manager->mouseDragging = true;
+    manager->pressWindow = id;
+    manager->heldForDrag.insert(id);
+    user();
+    advance(0.05);
+    manager->mouseDown = manager->mouseDragging = false;
+    manager->pressWindow.reset();
+    auto dragged = std::exchange(manager->draggedWindows, {});
+    advance(0.12);
+    manager->settleDraggedWindows(std::move(dragged));
 }
 
 std::vector<platform::sim::Desktop::AXWrite> WindowManagerScene::writes() const { return desktop.axWrites(); }

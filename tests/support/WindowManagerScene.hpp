@@ -5,6 +5,7 @@
 // time and read what the applications report and what is stored.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,15 @@ public:
     /// The application holds the window's layout target: exactly, or parked beside the display
     /// with the target's size when the target is a parking one.
     bool holdsTarget(WindowID id) const;
+    /// The window is an inactive tab, kept minimized by the layout.
+    bool isHiddenTab(WindowID id) const;
+    /// Every window of the strip holds its target or is an inactive tab; names the first that
+    /// does not in `stray`.
+    bool holdsStrip(const Strip& strip, WindowID* stray = nullptr) const;
+    /// The user drags a window with the pointer: the window is pressed and held, `user` moves or
+    /// resizes it, the button is released and the windows collected meanwhile are settled 0.12 s
+    /// later, as the pointer handling does.
+    void dragWindow(WindowID id, const std::function<void()>& user);
     /// Every Accessibility write so far.
     std::vector<platform::sim::Desktop::AXWrite> writes() const;
     /// The writes of one attribute to one window.

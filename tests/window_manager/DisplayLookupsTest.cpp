@@ -113,6 +113,8 @@ TEST_F(DisplayLookupsTest, TheFocusedWindowOnAnUnmanagedDisplayWinsOverThePointe
     wm().windows[window] = std::make_shared<ManagedWindow>(window, app, platform::AXElement{}, platform::AXElement{},
                                                            std::nullopt, std::nullopt);
     wm().windows[window]->lastKnownFrame = platform::Rect{1600, 100, 600, 400};
+    // Found by its frame alone: no strip holds it.
+    for (const auto& strip : WindowManager::allStrips(wm().displays)) strip->removeWindow(window);
     wm().actualFocusedWindow = window;
     platform::warpPointer({100, 100});
     state(1).isManaged = false;

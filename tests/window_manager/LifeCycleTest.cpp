@@ -183,6 +183,7 @@ TEST_F(LifeCycleTest, ResumeRenewsEveryFrameAndPauseOrAWithdrawnPermissionBrings
     EXPECT_TRUE(wm().isRunning);
 
     wm().parkedTargets.insert(window);
+    wm().tabTargets[window] = {state.currentKey(), true, 0, false};  // the pause brought the tab back
     {
         std::lock_guard guard(wm().mover->lock);
         wm().mover->applied[window] = {1, 2, 3, 4};

@@ -25,6 +25,8 @@ protected:
         testsupport::openWindow(scene.desktop, mail, {200, 150, 600, 500});
         testsupport::openWindow(scene.desktop, notes, {300, 200, 500, 400});
         scene.makeManager();
+        // The windows float: only the recovery moves them, never a strip.
+        scene.settings->appRules = {AppRule::floatingRule("org.example.Mail"), AppRule::floatingRule("org.example.Notes")};
         scene.start();
         scene.advance(2.0);
     }

@@ -15,6 +15,9 @@ protected:
 };
 
 TEST_F(StartupSceneTest, ObservesEveryRegularApplicationAndRecordsWhatItReports) {
+    // The frames the applications report before the manager lays their windows out.
+    std::map<platform::sim::WindowNumber, platform::Rect> opened;
+    for (const auto& w : scene.desktop.windows()) opened[w.number] = w.frame;
     scene.start();
     EXPECT_FALSE(wm().startupDone);
     // Editor and Browser answer at once; Slow Starter fails twice and is observed after
@@ -36,7 +39,7 @@ TEST_F(StartupSceneTest, ObservesEveryRegularApplicationAndRecordsWhatItReports)
             ASSERT_TRUE(wm().windows.contains(number)) << name << " window " << number;
             const auto& record = *wm().windows.at(number);
             EXPECT_EQ(record.title, w->title);
-            EXPECT_EQ(record.lastKnownFrame, w->frame);
+            EXPECT_EQ(record.lastKnownFrame, opened.at(number));
             EXPECT_EQ(record.isTileable, w->subrole == "AXStandardWindow") << *w->title;
             EXPECT_EQ(record.isOrdinaryWindow, w->subrole == "AXStandardWindow") << *w->title;
             EXPECT_TRUE(wm().windowRuleDecisions.contains(number));
@@ -79,7 +82,6 @@ TEST_F(StartupSceneTest, AHungApplicationCostsTheBatchHalfASecondAndNothingElse)
     ASSERT_TRUE(wm().startupDone);
     ASSERT_TRUE(wm().observers.contains(scene.pid("Frozen")));
     scene.desktop.updateApplicationBehaviour(scene.pid("Frozen"), [](auto& b) { b.hangs = true; });
-    const auto editor = scene.windowsOf("Editor");
     // A new window of a healthy application, while the hung one is marked as well.
     const auto before = scene.stateChanges.size();
     const double t0 = platform::mediaTime();
@@ -95,8 +97,13 @@ TEST_F(StartupSceneTest, AHungApplicationCostsTheBatchHalfASecondAndNothingElse)
     ASSERT_GT(scene.stateChanges.size(), before);
     EXPECT_LE(scene.stateChanges[before] - t0, 0.08 + 0.5 + 1e-6);
 
-    // The mover moves a healthy window while the hung application's queue is still blocked.
-    auto window = wm().windows.at(editor.front());
+    // The mover moves a healthy window while the hung application's queue is still blocked (a
+    // dialog, which no strip places afterwards).
+    platform::sim::WindowNumber dialog = 0;
+    for (auto number : scene.windowsOf("Browser")) {
+        if (scene.desktop.window(number)->subrole == "AXDialog") dialog = number;
+    }
+    auto window = wm().windows.at(dialog);
     bool submit = false;
     {
         std::lock_guard guard(wm().mover->lock);
@@ -105,7 +112,7 @@ TEST_F(StartupSceneTest, AHungApplicationCostsTheBatchHalfASecondAndNothingElse)
     ASSERT_TRUE(submit);
     wm().mover->runOnAppQueue(window->pid, [mover = wm().mover, id = window->id] { mover->runPendingMove(id); });
     scene.advance(0.05);
-    EXPECT_EQ(scene.desktop.window(editor.front())->frame, (platform::Rect{10, 40, 700, 500}));
+    EXPECT_EQ(scene.desktop.window(dialog)->frame, (platform::Rect{10, 40, 700, 500}));
 }
 
 }  // namespace

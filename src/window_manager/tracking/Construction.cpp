@@ -167,12 +167,12 @@ std::set<WindowManager::WindowID> WindowManager::withoutHiddenTabs(const std::se
 }
 
 std::set<WindowManager::WindowID> WindowManager::focusCandidates(const std::set<WindowID>& ids,
-                                                                 const std::set<WindowID>&) const {
+                                                                 const std::set<WindowID>& onScreen) const {
     std::set<WindowID> kept;
     for (auto id : ids) {
         if (restoreInFlight.contains(id)) continue;
         auto it = windows.find(id);
-        if (it == windows.end() || !ruleAllowsTiling(*it->second)) continue;
+        if (it == windows.end() || !ruleAllowsTiling(*it->second, onScreen, false)) continue;
         kept.insert(id);
     }
     return kept;
@@ -203,14 +203,6 @@ bool WindowManager::runningAppLaunchOrder(const platform::RunningApplication& a,
 void WindowManager::runningAppOrder(std::vector<platform::RunningApplicationRef>& applications) {
     std::stable_sort(applications.begin(), applications.end(),
                      [](const auto& a, const auto& b) { return runningAppLaunchOrder(*a, *b); });
-}
-
-bool WindowManager::admissionOrder(const RuleAdmission& a, const RuleAdmission& b) {
-    if (a.frame.minX() != b.frame.minX()) return a.frame.minX() < b.frame.minX();
-    if (a.frame.minY() != b.frame.minY()) return a.frame.minY() < b.frame.minY();
-    const WindowID ia = a.window ? a.window->id : 0;
-    const WindowID ib = b.window ? b.window->id : 0;
-    return ia < ib;
 }
 
 }  // namespace sliverine

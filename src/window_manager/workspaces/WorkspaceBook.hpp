@@ -71,6 +71,9 @@ struct WorkspaceReveals {
     };
     std::map<std::uint32_t, Entry> pending;
     friend bool operator==(const WorkspaceReveals&, const WorkspaceReveals&) = default;
+    /// The window waits to be shown in `scope` and its deadline is still ahead of `now`. An entry
+    /// of that scope that is due, or that `force` ends, is dropped and answers false.
+    bool isPending(std::uint32_t window, const DisplayStripKey& scope, bool force, double now);
 };
 
 /// The windows a running switch still has to hide, and whether one of them failed.
