@@ -83,8 +83,8 @@ std::unordered_set<std::uint32_t> onScreenIDs() {
     return out;
 }
 
-std::optional<PointHit> windowAtPoint(const std::vector<Entry>& entries, const std::unordered_set<std::int32_t>& pids,
-                                      const std::unordered_set<std::uint32_t>& ignoring, platform::Point point) {
+PointHit windowAtPoint(const std::vector<Entry>& entries, const std::unordered_set<std::int32_t>& pids,
+                       const std::unordered_set<std::uint32_t>& ignoring, platform::Point point) {
     const std::int32_t popUpMenuLevel = platform::windowLevelForKey(platform::WindowLevelKey::popUpMenu);
     bool menuOpen = false;
     for (const Entry& e : entries) {
@@ -98,7 +98,7 @@ std::optional<PointHit> windowAtPoint(const std::vector<Entry>& entries, const s
         if (!(e.alpha > 0) || ignoring.count(e.id)) continue;
         if (e.layer == 0 && e.frame.contains(point)) return PointHit{menuOpen, e.id};
     }
-    return std::nullopt;
+    return PointHit{menuOpen, std::nullopt};
 }
 
 }  // namespace sliverine::WindowServer

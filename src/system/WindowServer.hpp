@@ -27,11 +27,11 @@ struct Entry {
     friend bool operator==(const Entry&, const Entry&) = default;
 };
 
-/// The window under a point: whether a pop-up menu of one of the given processes is open, and
-/// the window's number.
+/// What lies under a point: whether a pop-up menu of one of the given processes is open
+/// (wherever it is), and the number of the ordinary window under the point, if any.
 struct PointHit {
     bool menuOpen = false;
-    std::uint32_t id = 0;
+    std::optional<std::uint32_t> window;
 
     friend bool operator==(const PointHit&, const PointHit&) = default;
 };
@@ -46,10 +46,10 @@ std::unordered_map<std::uint32_t, platform::Rect> framesByID();
 /// The numbers of every on-screen window.
 std::unordered_set<std::uint32_t> onScreenIDs();
 
-/// The first ordinary (layer 0) visible window containing `point` (top-left-origin space),
-/// skipping transparent windows and those in `ignoring`; none when no such window is there,
-/// whether or not a menu is open.
-std::optional<PointHit> windowAtPoint(const std::vector<Entry>& entries, const std::unordered_set<std::int32_t>& pids,
+/// Skipping transparent windows and those in `ignoring`: whether a pop-up-menu-level window of
+/// one of `pids` is on screen, and the first ordinary (layer 0) window containing `point`
+/// (top-left-origin space). The menu state is answered also when no window is under the point.
+PointHit windowAtPoint(const std::vector<Entry>& entries, const std::unordered_set<std::int32_t>& pids,
                                       const std::unordered_set<std::uint32_t>& ignoring, platform::Point point);
 
 }  // namespace sliverine::WindowServer

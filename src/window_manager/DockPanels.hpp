@@ -32,6 +32,8 @@ public:
     virtual std::vector<platform::Rect> visibleFrames() const = 0;
     /// Rebuilds the dock's items from the running applications and the strips.
     virtual void refresh(WindowManager& manager) = 0;
+    /// Shows or hides each display's panel for the pointer at `point` (global, top-left origin).
+    virtual void updateReveal(platform::Point) {}
 };
 
 /// The stand-in used until the dock layer installs its factory: it records its calls.
@@ -40,7 +42,13 @@ public:
     std::int64_t refreshCalls = 0;
     std::vector<platform::Rect> frames;
     std::vector<platform::Rect> visibleFrames() const override { return frames; }
+    std::int64_t revealUpdates = 0;
+    std::optional<platform::Point> lastRevealPoint;
     void refresh(WindowManager&) override { ++refreshCalls; }
+    void updateReveal(platform::Point point) override {
+        ++revealUpdates;
+        lastRevealPoint = point;
+    }
 };
 
 using DockPanelsFactory = std::function<std::shared_ptr<DockPanels>()>;

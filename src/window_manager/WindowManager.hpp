@@ -686,7 +686,7 @@ public:
     std::map<WindowID, platform::Size> verifiedSizesForLayout(const StripCanvas& canvas) const;
     void publishShortcutFailures(const HotKeyFailures& failures);
 
-    // ==== focus, input (layout/LayoutSeams.cpp), commands (layout/CommandSeams.cpp) ======
+    // ==== focus, input (layout/FocusRequests.cpp and its neighbours), commands (layout/CommandSeams.cpp) ======
 
     void performAction(Action action, KeyCombo combo, bool fromMenuOrAutomation);
     void swipeBegan();
@@ -719,6 +719,75 @@ public:
     void performStripAction(Action action, const std::shared_ptr<DisplayState>& state, bool crossDisplayEdges);
     /// Settles the windows a pointer drag moved or resized, once the button is up.
     void settleDraggedWindows(std::set<WindowID> dragged);
+
+    // ==== focus requests, hover, scrolling and pointer (layout/FocusRequests.cpp, HoverFocusing.cpp,
+    //      InteractiveScroll.cpp, PointerInput.cpp) ================================================
+
+    /// Application queue: the steps of one focus request, each stopping once the generation moved
+    /// on or the manager is gone (asked with `expired`, never held here).
+    static void performFocus(const std::weak_ptr<WindowManager>& manager, const std::shared_ptr<FocusGeneration>& focus,
+                             const std::weak_ptr<WindowMover>& mover, std::int64_t generation,
+                             const ManagedWindowRef& window, bool confirm, WindowID id);
+    /// Any thread.
+    bool isFocusGenerationCurrent(std::int64_t generation) const;
+    /// The main-queue end of a confirmed request.
+    void reconcileIfFocused(std::int64_t generation, WindowID id, Pid pid);
+    /// A replaced request's window stays remembered while younger than 1.5 s.
+    static bool isRecentSupersededFocus(double time, double now);
+    /// The window is one a running workspace switch is still hiding.
+    bool isTransitionWindow(WindowID id) const;
+    /// Moves the pointer to the window's centre when mouse-follows-focus applies.
+    void warpPointerToFocus(WindowID id, DisplayState& state);
+    /// Where mouse-follows-focus puts the pointer: the frame's centre in whole points, halves
+    /// away from zero.
+    static platform::Point focusWarpTarget(const platform::Rect& frame);
+
+    /// What keeps focus-follows-mouse quiet; it may act only when `allowsHover`.
+    struct InteractionStatus {
+        bool hoverEnabled = false;
+        bool managing = false;
+        bool busy = false;
+        bool animating = false;
+        bool practicing = false;
+        bool carousel = false;
+        bool ownApplicationActive = false;
+        bool focusAgrees = false;
+        bool allowsHover() const {
+            return hoverEnabled && managing && focusAgrees && !busy && !animating && !practicing && !carousel &&
+                   !ownApplicationActive;
+        }
+        friend bool operator==(const InteractionStatus&, const InteractionStatus&) = default;
+    };
+    InteractionStatus interactionStatus() const;
+    /// No window reported focused, or the reported one is a tiled window of the frontmost application.
+    bool focusAgreesWithFrontmostApp() const;
+    void hoverPointerMoved(platform::Point point, WindowID eventWindow);
+    void hoverFocusFire(WindowID candidate);
+
+    bool beginInteractiveScroll(const std::shared_ptr<DisplayState>& state);
+    void moveInteractiveScroll(double delta, double sensitivity, double direction, const std::shared_ptr<DisplayState>& state);
+    /// A swipe's distance in points: direction × sensitivity × delta × the swipe segment width.
+    static double swipeScrollDelta(double delta, double sensitivity, double direction, const LayoutMetrics& metrics);
+    /// The width one swipe of the whole trackpad covers: the area, or one of its display-wide
+    /// segments measured between outer gaps.
+    static double swipeSegmentWidth(const LayoutMetrics& metrics);
+    void moveWheelScroll(double delta, double direction, const std::shared_ptr<DisplayState>& state);
+    void moveDockWheelScroll(double delta, const std::shared_ptr<DisplayState>& state);
+    /// The steps every interactive move shares; `points` gives its distance from the strip's metrics.
+    void applyScrollMove(const std::shared_ptr<DisplayState>& state, const std::function<double(const LayoutMetrics&)>& points);
+    /// One carousel step from the scrolling strip's focused column, in the sign of `amount`.
+    void stepCarousel(double amount, const std::shared_ptr<DisplayState>& state, const StripGeometry& geometry);
+
+    /// The tiled window a press belongs to: the window the event names when it is a candidate;
+    /// else the candidates within 10 pt, preferred ones first, then those containing the point,
+    /// then the nearest, then the earliest.
+    static std::optional<WindowID> pressedWindowAt(platform::Point point, WindowID eventWindow,
+                                                   const std::vector<std::pair<WindowID, platform::Rect>>& candidates,
+                                                   const std::set<WindowID>& preferred);
+    /// The press lies on one of the program's own panels (dock, shown minimap, tab bar).
+    bool pressOnOwnPanel(platform::Point point) const;
+    /// Updates each tiled display's strip edge under the pointer.
+    void updateEdgeHover(platform::Point point);
 
     // ==== dock and overlays (tracking/DockForwarding.cpp) ==========================================
 

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/input/Event.hpp"
 #include "platform/runtime/Runtime.hpp"
+#include "platform/sim/InputDevices.hpp"
 #include "support/StripNotation.hpp"
 #include "system/CurrentDisplays.hpp"
 
@@ -196,6 +198,34 @@ std::size_t WindowManagerScene::writesOf(WindowID id, std::string_view attribute
     std::size_t n = 0;
     for (const auto& w : desktop.axWrites(id)) n += w.attribute == attribute ? 1 : 0;
     return n;
+}
+
+void WindowManagerScene::swipe(double fromX, double toX, int steps, double interval, bool lift) {
+    const int fingers = static_cast<int>(manager->swipe.fingers);
+    auto& input = world.input();
+    input.touches(platform::sim::InputDevices::fingers(fingers, {fromX, 0.5}, platform::TouchPhase::began));
+    advance(interval);
+    for (int i = 1; i <= steps; ++i) {
+        input.touches(platform::sim::InputDevices::fingers(fingers, {fromX + (toX - fromX) * i / steps, 0.5}));
+        advance(interval);
+    }
+    if (lift) liftFingers();
+}
+
+void WindowManagerScene::liftFingers() {
+    world.input().touches({});
+    advance(0);
+}
+
+void WindowManagerScene::modifierScroll(double delta, std::int64_t phase, bool continuous, std::int64_t momentumPhase) {
+    platform::sim::InputDevices::Scroll sample;
+    sample.deltaX = delta;
+    sample.continuous = continuous;
+    sample.phase = phase;
+    sample.momentumPhase = momentumPhase;
+    sample.flags = platform::ModifierFlag::control | platform::ModifierFlag::option;
+    world.input().scroll(sample);
+    advance(0);
 }
 
 std::optional<std::string> WindowManagerScene::storedText(const std::string& key) const {

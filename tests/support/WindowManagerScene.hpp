@@ -95,6 +95,16 @@ public:
     /// The writes of one attribute to one window.
     std::size_t writesOf(WindowID id, std::string_view attribute) const;
 
+    // ---- trackpad and wheel ----------------------------------------------------------------------
+
+    /// The fingers of a swipe (the manager's finger count) go down at `fromX` (trackpad-normalized),
+    /// move to `toX` in `steps` equal moves `interval` seconds apart, and lift when `lift`.
+    void swipe(double fromX, double toX, int steps = 10, double interval = 0.01, bool lift = true);
+    /// Every finger leaves the trackpad.
+    void liftFingers();
+    /// One scroll event at the pointer with Control and Option held.
+    void modifierScroll(double delta, std::int64_t phase, bool continuous = true, std::int64_t momentumPhase = 0);
+
     /// The stored data of a key as text; none when absent or not data.
     std::optional<std::string> storedText(const std::string& key) const;
     void storeText(const std::string& key, const std::string& text);

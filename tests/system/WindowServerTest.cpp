@@ -164,11 +164,12 @@ TEST(WindowAtPoint, FirstVisibleOrdinaryWindowAndTheMenuState) {
         std::vector<Entry> entries;
         std::unordered_set<std::uint32_t> ignoring;
         platform::Point point;
-        std::optional<WindowServer::PointHit> expected;
+        WindowServer::PointHit expected;
     };
     const Case cases[] = {
         {"menu over a window", {menu, top, bottom}, {}, {150, 150}, WindowServer::PointHit{true, 3}},
-        {"menu over nothing", {menu}, {}, {150, 150}, std::nullopt},
+        {"menu over nothing", {menu}, {}, {150, 150}, WindowServer::PointHit{true, std::nullopt}},
+        {"menu elsewhere", {menu, top}, {}, {5000, 5000}, WindowServer::PointHit{true, std::nullopt}},
         {"another process's menu", {otherMenu, top}, {}, {150, 150}, WindowServer::PointHit{false, 3}},
         {"transparent window skipped", {hidden, bottom}, {}, {150, 150}, WindowServer::PointHit{false, 4}},
         {"other layers skipped", {panel, bottom}, {}, {150, 150}, WindowServer::PointHit{false, 4}},
@@ -176,7 +177,7 @@ TEST(WindowAtPoint, FirstVisibleOrdinaryWindowAndTheMenuState) {
         {"ignored menu does not count", {menu, top}, {50}, {150, 150}, WindowServer::PointHit{false, 3}},
         {"max edge is outside", {top, bottom}, {}, {400, 400}, WindowServer::PointHit{false, 4}},
         {"min edge is inside", {top, bottom}, {}, {100, 100}, WindowServer::PointHit{false, 3}},
-        {"outside everything", {top}, {}, {5000, 5000}, std::nullopt},
+        {"outside everything", {top}, {}, {5000, 5000}, WindowServer::PointHit{false, std::nullopt}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WindowServer::windowAtPoint(c.entries, pids, c.ignoring, c.point), c.expected) << c.name;
