@@ -11,6 +11,7 @@ namespace {
 class AbsentServices final : public SettingsServices {
 public:
     std::shared_ptr<HotKeyManager> hotKeys() override { return nullptr; }
+    std::optional<std::int64_t> applyRulesNow() override { return std::nullopt; }
     std::vector<SetupCheck> setupChecks(std::int64_t) override { return {}; }
     void showTutorial() override {}
     std::string versionText() override { return "— (—)"; }

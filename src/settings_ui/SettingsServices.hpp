@@ -34,6 +34,10 @@ public:
     // ---- the window manager ---------------------------------------------------------------
     /// The hot keys of the running window manager; null while none runs.
     virtual std::shared_ptr<HotKeyManager> hotKeys() = 0;
+    /// Applies the app rules to the open windows of the shown strips: none when the window
+    /// manager refuses (not managing, or a drag or swipe is under way), else the number of
+    /// windows a rule was assigned to.
+    virtual std::optional<std::int64_t> applyRulesNow() = 0;
 
     // ---- the application shell and onboarding ---------------------------------------------
     /// The recommended-settings checklist for a swipe finger count, from live system state.

@@ -5,8 +5,11 @@
 #include "settings_ui/AppearanceTab.hpp"
 #include "settings_ui/GeneralTab.hpp"
 #include "settings_ui/GesturesTab.hpp"
+#include "settings_ui/LayoutTab.hpp"
+#include "settings_ui/RulesTab.hpp"
 #include "settings_ui/SettingsView.hpp"
 #include "settings_ui/SetupTab.hpp"
+#include "settings_ui/ShortcutsTab.hpp"
 
 namespace sliverine {
 
@@ -59,6 +62,7 @@ void SettingsWindowController::buildWindow() {
     subscriptions_.push_back(settings_.objectWillChange().sink(rebuild));
     subscriptions_.push_back(navigation_->tab.publisher().sink(rebuild));
     subscriptions_.push_back(services_->updatesChanged().sink(rebuild));
+    subscriptions_.push_back(shortcutStatus_->objectWillChange().sink(rebuild));
 
     using namespace platform::StyleMask;
     window_ = std::make_shared<platform::Window>(platform::Rect(platform::Point{0, 0}, size),
@@ -74,6 +78,9 @@ void SettingsWindowController::buildWindow() {
 }
 
 void SettingsWindowController::windowWillClose(platform::Window&) {
+    // A recording ends with the window: its key monitor would otherwise keep swallowing the
+    // program's key presses with the hot keys back, and record the next one as a binding.
+    if (shortcuts_) shortcuts_->windowWillClose();
     if (auto hotKeys = services_->hotKeys()) hotKeys->setSuspended(false, HotKeySuspension::recording);
 }
 
@@ -109,9 +116,21 @@ forms::Node SettingsWindowController::tabBody(SettingsTab tab) {
             if (!setup_) setup_ = std::make_shared<SetupTab>(settings_, *services_);
             return setup_->body();
         case SettingsTab::layout:
+            if (!layout_) layout_ = std::make_shared<LayoutTab>(settings_);
+            return layout_->body();
         case SettingsTab::shortcuts:
+            if (!shortcuts_) {
+                shortcuts_ = ShortcutsTab::make(settings_, shortcutStatus_, services_);
+                // The recorder changes on key presses, outside the view's own controls.
+                shortcuts_->recorder().onChange = [weak = weak_from_this()] {
+                    auto self = weak.lock();
+                    if (self && self->host_) self->host_->setNeedsUpdate();
+                };
+            }
+            return shortcuts_->body();
         case SettingsTab::rules:
-            return forms::form({});
+            if (!rules_) rules_ = std::make_shared<RulesTab>(settings_, *services_);
+            return rules_->body();
     }
     return forms::none();
 }

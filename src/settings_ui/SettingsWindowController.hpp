@@ -22,6 +22,9 @@ class GeneralTab;
 class GesturesTab;
 class AppearanceTab;
 class SetupTab;
+class LayoutTab;
+class ShortcutsTab;
+class RulesTab;
 
 class SettingsWindowController : public platform::WindowDelegate,
                                  public std::enable_shared_from_this<SettingsWindowController> {
@@ -45,6 +48,10 @@ public:
     const std::shared_ptr<platform::forms::FormHost>& host() const { return host_; }
     AppSettings& settings() { return settings_; }
     SettingsServices& services() { return *services_; }
+    /// The tabs' state, null until the tab is first shown.
+    const std::shared_ptr<LayoutTab>& layoutTab() const { return layout_; }
+    const std::shared_ptr<ShortcutsTab>& shortcutsTab() const { return shortcuts_; }
+    const std::shared_ptr<RulesTab>& rulesTab() const { return rules_; }
     ShortcutStatus& shortcutStatus() { return *shortcutStatus_; }
 
 private:
@@ -66,6 +73,9 @@ private:
     std::shared_ptr<GesturesTab> gestures_;
     std::shared_ptr<AppearanceTab> appearance_;
     std::shared_ptr<SetupTab> setup_;
+    std::shared_ptr<LayoutTab> layout_;
+    std::shared_ptr<ShortcutsTab> shortcuts_;
+    std::shared_ptr<RulesTab> rules_;
 };
 
 }  // namespace sliverine

@@ -57,7 +57,7 @@ TEST_F(LocalizedFormatTest, TranslationsReorderTheirArgumentsAndEnglishIsTheFall
     setLanguage("ja");
     EXPECT_EQ(localizedFormat("Running — %@ on %@", "3個のウインドウ", "2台のディスプレイ"), "実行中 — 2台のディスプレイの3個のウインドウ");
     // No translation: the English format.
-    EXPECT_EQ(localizedFormat("%@ is already assigned to “%@”.", "⌘K", "Retile"), "⌘K is already assigned to “Retile”.");
+    EXPECT_EQ(localizedFormat("%@ was never assigned to “%@”.", "⌘K", "Retile"), "⌘K was never assigned to “Retile”.");
     // Arguments that do not fit the text: the text as written, never a half-filled one.
     EXPECT_EQ(localizedFormat("Running — %@ on %@", 3, 2), "Running — %@ on %@");
 }

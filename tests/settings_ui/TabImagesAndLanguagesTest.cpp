@@ -12,7 +12,10 @@
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/RecordingContext.hpp"
 #include "settings/InterfaceLanguage.hpp"
+#include "platform/sim/HotKeyRegistry.hpp"
+#include "platform/sim/InputDevices.hpp"
 #include "settings_ui/AppearanceTab.hpp"
+#include "settings_ui/ShortcutsTab.hpp"
 #include "support/SettingsWindowFixture.hpp"
 
 using namespace sliverine;
@@ -24,10 +27,10 @@ struct TabCase {
     SettingsTab tab;
     const char* file;
 };
-constexpr TabCase kTabs[] = {{SettingsTab::general, "general"},
-                             {SettingsTab::gestures, "gestures"},
-                             {SettingsTab::appearance, "appearance"},
-                             {SettingsTab::setup, "setup"}};
+constexpr TabCase kTabs[] = {{SettingsTab::general, "general"},       {SettingsTab::gestures, "gestures"},
+                             {SettingsTab::appearance, "appearance"}, {SettingsTab::setup, "setup"},
+                             {SettingsTab::layout, "layout"},         {SettingsTab::shortcuts, "shortcuts"},
+                             {SettingsTab::rules, "rules"}};
 
 /// A desktop where every conditional text of the four tabs shows.
 struct TabsShowingEverything : SettingsWindowFixture {
@@ -63,6 +66,14 @@ struct TabsShowingEverything : SettingsWindowFixture {
         warning.fixURL = platform::Url{"x-apple.systempreferences:security"};
         services->checksForFour = {warning};
         services->checksForThree = {warning};
+
+        // The layout, shortcuts and rules tabs with their conditional rows.
+        settings->addCustomWidth(45);
+        AppRule mail = AppRule::tiling("com.example.Mail");
+        mail.grouping = AppRule::Grouping::stack;
+        mail.stackShare = 0.5;
+        settings->appRules = std::vector<AppRule>{mail};
+        shortcutStatus->failed.set({settings->bindings.get().at(Action::focusLeft).front()});
     }
     void TearDown() override { platform::setLanguage(std::string("en")); }
 
@@ -80,9 +91,12 @@ struct TabsShowingEverything : SettingsWindowFixture {
     bool sameInEveryLanguage(const std::string& text) const {
         static const std::regex numbersAndGlyphs(R"(^[\d\s.,%×¼⅓⅖½⅗⅔¾()⌃⌥⇧⌘\-—]*(pt|ms)?$)");
         if (std::regex_match(text, numbersAndGlyphs)) return true;
+        // Key combinations: modifier glyphs and a key's name.
+        static const std::regex keyCombination(R"(^(⌃|⌥|⇧|⌘)+.*$)");
+        if (std::regex_match(text, keyCombination)) return true;
         std::set<std::string> names{"Sliverine", "Wideloom Dock", "Display", "Studio Display", "Mail", "org.gone.Legacy",
                                     "no-longer-connected", services->version, "Accessibility", "Sliverine needs Accessibility.",
-                                    "Open Settings"};
+                                    "Open Settings", "com.example.Mail", "Mail (com.example.Mail)", "OK"};
         for (auto code : kInterfaceLanguages) names.insert(languageDisplayName(code));
         return names.count(text) > 0;
     }
@@ -135,4 +149,67 @@ TEST_F(TabsShowingEverything, TabsRenderToImagesInLightAndDark) {
             EXPECT_EQ(png->coverage, 1.0);
         }
     }
+}
+
+TEST_F(TabsShowingEverything, SheetsAlertsNoticesAndErrorLinesAreTranslated) {
+    std::vector<std::string> missing;
+    platform::setMissingTranslationObserver([&](std::string_view english) { missing.emplace_back(english); });
+    platform::setLanguage(std::string("ja"));
+    using platform::localized;
+    auto translated = [](const std::string& shown, const std::string& english) {
+        EXPECT_FALSE(shown.empty()) << english;
+        EXPECT_NE(shown, english);
+    };
+
+    // The width editor with its error, and the refused deletion.
+    show(SettingsTab::layout);
+    ASSERT_TRUE(control(localized("Add Custom Width…"))->press());
+    const auto sheet = drawnTexts(SettingsTab::layout);
+    for (const char* english : {"Add a custom width", "Enter a whole number from 10 to 100.", "Cancel", "Add"}) {
+        EXPECT_NE(std::find(sheet.begin(), sheet.end(), localized(english)), sheet.end()) << english;
+        translated(localized(english), english);
+    }
+    ASSERT_TRUE(host().pressEscape());
+    settings->widthPresets = std::vector<double>{0.45};
+    ASSERT_TRUE(control(localized("Delete"))->press());
+    translated(localized("Keep at least one preset width: select another width before deleting this one."),
+               "Keep at least one preset width: select another width before deleting this one.");
+    EXPECT_TRUE(host().hasText(localized("Keep at least one preset width: select another width before deleting this one.")));
+
+    // The conflict alert, the refusal alert and the notice.
+    show(SettingsTab::shortcuts);
+    auto& recorder = controller->shortcutsTab()->recorder();
+    const KeyCombo held = settings->bindings.get().at(Action::focusLeft).back();
+    recorder.setRecording(Action::focusRight);  // the hot keys are suspended while recording
+    recorder.commitShortcut(held, Action::focusRight);
+    recorder.setRecording(std::nullopt);
+    world.runUntilIdle();
+    auto alert = host().alert();
+    ASSERT_TRUE(alert);
+    translated(alert->title, held.displayText() + " is already in use");
+    EXPECT_EQ(alert->message.find("uses"), std::string::npos);
+    translated(alert->buttons.front(), "Use for “" + title(Action::focusRight) + "”");
+    ASSERT_TRUE(host().pressEscape());
+    world.input().hotKeys().takeCombination(12, KeyCombo::controlMask | KeyCombo::optionMask);
+    recorder.commitShortcut(KeyCombo{12, KeyCombo::controlMask | KeyCombo::optionMask}, Action::focusRight);
+    world.runUntilIdle();
+    alert = host().alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message.find("didn't accept"), std::string::npos);
+    EXPECT_NE(alert->message.find("-9878"), std::string::npos);
+    ASSERT_TRUE(host().pressEscape());
+    recorder.commitShortcut(held, Action::focusLeft);
+    world.runUntilIdle();
+    ASSERT_TRUE(recorder.notice());
+    EXPECT_EQ(recorder.notice()->find("already assigned"), std::string::npos);
+    EXPECT_TRUE(host().hasText(*recorder.notice()));
+
+    // The outcome of applying the rules.
+    show(SettingsTab::rules);
+    services->applyRulesAnswer = 2;
+    ASSERT_TRUE(control(localized("Apply rules now"))->press());
+    EXPECT_TRUE(host().hasText(localized("Rules assigned to eligible windows in the active Spaces.")));
+
+    EXPECT_TRUE(missing.empty()) << "no catalogue entry for \"" << (missing.empty() ? "" : missing.front()) << "\"";
+    platform::setMissingTranslationObserver(nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ class FakeSettingsServices final : public sliverine::SettingsServices {
 public:
     /// A real hot-key manager, as a running window manager has; null: none runs.
     std::shared_ptr<sliverine::HotKeyManager> manager;
+    /// The answer of "apply rules now": none (refused), 0 or a count.
+    std::optional<std::int64_t> applyRulesAnswer;
+    int applyRulesCalls = 0;
     /// The checklist answered for three and for four fingers.
     std::vector<sliverine::SetupCheck> checksForThree;
     std::vector<sliverine::SetupCheck> checksForFour;
@@ -33,6 +37,10 @@ public:
     void publishUpdates(sliverine::UpdateState state);
 
     std::shared_ptr<sliverine::HotKeyManager> hotKeys() override { return manager; }
+    std::optional<std::int64_t> applyRulesNow() override {
+        ++applyRulesCalls;
+        return applyRulesAnswer;
+    }
     std::vector<sliverine::SetupCheck> setupChecks(std::int64_t fingers) override;
     void showTutorial() override { ++tutorialCalls; }
     std::string versionText() override { return version; }
