@@ -1,6 +1,7 @@
 // Start-up of the window manager on a busy desktop (50 applications, 300 windows, two displays)
-// on the virtual engine: the main-queue time from `start` to the first reconcile, and the
-// main-queue time and Accessibility writes of a refresh of a desktop that has settled.
+// on the virtual engine: the main-queue time from `start` until every window is adopted and the
+// displays are reconciled, the main-queue time and Accessibility writes of a refresh of a desktop
+// that has settled, and a full save of that desktop's strips.
 //
 // The virtual engine runs every queue on this thread, so the main queue's share is taken apart:
 // work due now runs queue by queue with only the main queue timed, and the 0.08-second refresh
@@ -8,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -81,7 +83,7 @@ struct Desk {
 
     /// Runs the work due now until `done`, answering the seconds spent in main-queue work.
     template <class Done>
-    double runMainTimed(Done done) {
+    double runMainTimed(Done done, bool untilDue = false) {
         auto& engine = *world.virtualEngine();
         double main = 0;
         auto timed = [&](auto&& work) {
@@ -94,14 +96,27 @@ struct Desk {
             for (const auto& label : appQueues) ran += engine.runQueue(label);
             timed([&] { ran += engine.runQueue("main"); });
             if (ran > 0) continue;
-            if (!manager->refreshScheduled) break;
-            timed([&] { manager->refreshPass(); });
+            if (manager->refreshScheduled) {
+                timed([&] { manager->refreshPass(); });
+                continue;
+            }
+            if (!untilDue) break;
+            // Start-up waits on its own timers (observer retries, its deadline): move the clock
+            // to the next due work and run it all, timed whole, so the figure is an upper bound.
+            const auto due = engine.nextDueTime();
+            if (!due) break;
+            timed([&] { world.advance(std::max(0.0, *due - platform::mediaTime())); });
         }
         return main;
     }
+
+    bool adopted() const {
+        return manager->startupDone && reconciled() &&
+               manager->windows.size() >= static_cast<std::size_t>(kApps * kWindowsPerApp);
+    }
 };
 
-void BM_StartupToFirstReconcile(benchmark::State& state) {
+void BM_StartupAdoption(benchmark::State& state) {
     double mainSeconds = 0;
     std::size_t windows = 0;
     for (auto _ : state) {
@@ -111,7 +126,7 @@ void BM_StartupToFirstReconcile(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         desk->manager->start();
         double main = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        main += desk->runMainTimed([&] { return desk->reconciled(); });
+        main += desk->runMainTimed([&] { return desk->adopted(); }, true);
         mainSeconds += main;
         state.SetIterationTime(main);
         state.PauseTiming();
@@ -122,7 +137,7 @@ void BM_StartupToFirstReconcile(benchmark::State& state) {
     state.counters["main_ms"] = benchmark::Counter(mainSeconds * 1000 / static_cast<double>(state.iterations()));
     state.counters["windows"] = static_cast<double>(windows);
 }
-BENCHMARK(BM_StartupToFirstReconcile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupAdoption)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SettledRefresh(benchmark::State& state) {
     Desk desk;

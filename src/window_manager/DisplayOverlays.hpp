@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/geometry/Geometry.hpp"
+#include "platform/input/Pointer.hpp"
+#include "platform/runtime/Runtime.hpp"
 #include "strip/EdgeSide.hpp"
 
 namespace sliverine {
@@ -28,6 +30,14 @@ struct MinimapDropTarget {
     friend bool operator==(const MinimapDropTarget&, const MinimapDropTarget&) = default;
 };
 
+/// A request to keep the minimap shown: while all of `modifiers` (event modifier flags) stay
+/// held, and at least until `deadline` (media clock); without modifiers only until the deadline.
+struct MinimapRequest {
+    std::uint64_t modifiers = 0;
+    double deadline = 0;
+    friend bool operator==(const MinimapRequest&, const MinimapRequest&) = default;
+};
+
 class DisplayOverlays {
 public:
     virtual ~DisplayOverlays() = default;
@@ -41,6 +51,26 @@ public:
     std::function<void(std::uint32_t window)> onMinimapClick;
     std::function<void(std::uint32_t window, MinimapDropTarget)> onMinimapReorder;
     std::function<void(std::uint32_t window)> onTabClick;
+
+    /// The minimap request of the `showMinimap` command and the timer that polls it.
+    std::optional<MinimapRequest> request;
+    platform::TimerRef requestTimer;
+
+    /// The width indicator: the column's width fraction, the window's size in points and the
+    /// visible frame of the display that shows it.
+    virtual void showWidthHUD(double /*fraction*/, double /*width*/, double /*height*/, const platform::Rect& /*visibleFrame*/) {}
+    /// The poll of the minimap request: it ends once its deadline has passed and its modifiers
+    /// are no longer all held.
+    virtual void tickMinimapRequest() {
+        const bool keep = request && (platform::mediaTime() < request->deadline ||
+                                      (request->modifiers != 0 &&
+                                       (platform::currentModifierFlags() & request->modifiers) == request->modifiers));
+        if (keep) return;
+        if (requestTimer) requestTimer->invalidate();
+        requestTimer.reset();
+        request.reset();
+        refreshMinimap();
+    }
 
     /// Hides every panel with a short fade, cancelling pending work.
     virtual void hideAll() = 0;
@@ -61,13 +91,24 @@ public:
 /// The stand-in used until the overlay layer installs its factory: it records its calls.
 class RecordedOverlays final : public DisplayOverlays {
 public:
+    struct WidthHUD {
+        double fraction = 0;
+        double width = 0;
+        double height = 0;
+        platform::Rect visibleFrame;
+        friend bool operator==(const WidthHUD&, const WidthHUD&) = default;
+    };
     std::int64_t hideAllCalls = 0;
     std::int64_t refreshCalls = 0;
-    void hideAll() override { ++hideAllCalls; }
     std::int64_t minimapPulses = 0;
     std::int64_t minimapRefreshes = 0;
+    std::vector<WidthHUD> widthHUDs;
     std::vector<std::optional<EdgeSide>> edgeHovers;
     std::vector<platform::Rect> panelFrames;
+    void hideAll() override { ++hideAllCalls; }
+    void showWidthHUD(double fraction, double width, double height, const platform::Rect& visibleFrame) override {
+        widthHUDs.push_back({fraction, width, height, visibleFrame});
+    }
     void refresh(WindowManager&, DisplayState&, const StripGeometry*) override { ++refreshCalls; }
     void pulseMinimap() override { ++minimapPulses; }
     void refreshMinimap() override { ++minimapRefreshes; }

@@ -6,14 +6,18 @@ namespace sliverine {
 
 std::optional<std::string> keepStoredValueAside(platform::Defaults& defaults, std::string_view key,
                                                 const platform::Log& log, std::string_view why) {
-    if (!defaults.hasValue(key)) return std::nullopt;
+    // The readable part stays under the key until the next save writes the record whole: the
+    // shared keep-aside moves the value, so it is put back.
     auto value = defaults.objectForKey(key);
-    if (!value) return std::nullopt;
-    std::string aside = std::string(key) + ".unreadable";
-    for (int n = 2; defaults.hasValue(aside); ++n) aside = std::string(key) + ".unreadable." + std::to_string(n);
-    defaults.set(aside, *value);
-    log.error("The stored record {} could not be read in full ({}); it is kept as {}", key, why, aside);
+    if (!defaults.hasValue(key) || !value) return std::nullopt;
+    auto aside = platform::keepUnreadableValue(defaults, key, why, "what could be read", log);
+    if (aside) defaults.set(key, *value);
     return aside;
+}
+
+std::optional<std::string> keepUnreadableRecord(platform::Defaults& defaults, std::string_view key,
+                                                const platform::Log& log, std::string_view why) {
+    return platform::keepUnreadableValue(defaults, key, why, "an empty record", log);
 }
 
 std::optional<std::string> storedRecordText(platform::Defaults& defaults, std::string_view key, const platform::Log& log) {
@@ -22,7 +26,7 @@ std::optional<std::string> storedRecordText(platform::Defaults& defaults, std::s
     if (!value) return std::nullopt;
     const platform::Bytes* data = value->data();
     if (!data) {
-        keepStoredValueAside(defaults, key, log, "not data");
+        keepUnreadableRecord(defaults, key, log, "not data");
         return std::nullopt;
     }
     return platform::textOf(*data);

@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/appkit/RunningApplication.hpp"
@@ -38,6 +39,7 @@
 #include "settings/KeyCombo.hpp"
 #include "settings/WindowRuleDecision.hpp"
 #include "strip/DisplayInfo.hpp"
+#include "strip/DisplayOrder.hpp"
 #include "strip/DisplayStripKey.hpp"
 #include "strip/SavedColumn.hpp"
 #include "strip/SavedStrip.hpp"
@@ -58,6 +60,7 @@
 #include "window_manager/DisplayOverlays.hpp"
 #include "window_manager/DisplayState.hpp"
 #include "window_manager/DockPanels.hpp"
+#include "window_manager/layout/AutomationTransfer.hpp"
 #include "window_manager/layout/StripGeometry.hpp"
 #include "window_manager/workspaces/AutomationResult.hpp"
 #include "window_manager/workspaces/WorkspaceBook.hpp"
@@ -657,6 +660,9 @@ public:
     /// The proportion that gives the column `width` canvas points, within 0.05 … 1.0.
     void adoptColumnWidthAnimated(DisplayState& state, Column& column, const LayoutMetrics& metrics, double width);
     void moveWindowInStackAnimated(DisplayState& state, Strip& strip, Action action);
+    /// Moves the focused column's active window out into a column of its own, after its column for
+    /// `popOut`, before it for `popOutLeft`.
+    void expelWindowAnimated(DisplayState& state, Strip& strip, Action action);
     /// `place` must index `visualOrder`.
     void consumeIntoColumnAnimated(DisplayState& state, Strip& strip, const std::vector<std::int64_t>& visualOrder,
                                    std::int64_t place, const LayoutMetrics& metrics);
@@ -686,9 +692,8 @@ public:
     std::map<WindowID, platform::Size> verifiedSizesForLayout(const StripCanvas& canvas) const;
     void publishShortcutFailures(const HotKeyFailures& failures);
 
-    // ==== focus, input (layout/FocusRequests.cpp and its neighbours), commands (layout/CommandSeams.cpp) ======
+    // ==== focus, input (layout/FocusRequests.cpp and its neighbours) ====================================
 
-    void performAction(Action action, KeyCombo combo, bool fromMenuOrAutomation);
     void swipeBegan();
     void swipeMoved(double delta);
     void endInteractiveScroll();
@@ -699,15 +704,11 @@ public:
     void handlePointerMoved(platform::Point point, WindowID window);
     void handleModifierScroll(const ScrollSample& sample);
     void updateScrollInterception();
-    void activateWindowInColumn(WindowID id, const std::shared_ptr<DisplayState>& state);
     void reconcileFocusedWindow(std::optional<WindowID> id, Pid pid, bool reveal);
     static void readFrontmostFocusedWindow(std::shared_ptr<AppObserver> observer, std::weak_ptr<WindowManager> manager,
                                            Pid pid, bool reveal);
     void ownMenuBegan();
     void ownMenuEnded();
-    void edgeArrowClicked(EdgeSide side, const std::shared_ptr<DisplayState>& state);
-    void focusWindowInStrip(WindowID id, const std::shared_ptr<DisplayState>& state);
-    void reorderFromMinimap(WindowID id, MinimapDropTarget target, const std::shared_ptr<DisplayState>& state);
     /// Asks the window's application to focus it; `followPointer` asks for mouse-follows-focus
     /// even when no keyboard navigation is running.
     void focusWindow(WindowID id, bool followPointer);
@@ -715,10 +716,76 @@ public:
     void focusColumn(std::int64_t index, const std::shared_ptr<DisplayState>& state);
     /// The physical display the window lies on, for a display state that may span several.
     DisplayInfo locateWindow(WindowID id, const DisplayState& state) const;
-    /// Carries out one strip command on the display.
-    void performStripAction(Action action, const std::shared_ptr<DisplayState>& state, bool crossDisplayEdges);
     /// Settles the windows a pointer drag moved or resized, once the button is up.
     void settleDraggedWindows(std::set<WindowID> dragged);
+
+    // ==== commands (layout/Dispatcher.cpp, StripActions.cpp, OverlayCallbacks.cpp) ==================
+
+    /// The one entry of every command: hot keys (`combo` is the key that fired), the status menu
+    /// and automation (a zero `combo`, `fromMenuOrAutomation`). Answers what a move-to-display
+    /// command moved, none for every other command and whenever the command was dropped.
+    std::optional<AutomationTransfer> performAction(Action action, KeyCombo combo, bool fromMenuOrAutomation);
+    /// Shows the width indicator for the focused column of the display's current strip.
+    void announceColumnWidth(DisplayState& state);
+    /// Keeps the target display's minimap shown: while the key's modifiers stay held (at least
+    /// 0.5 s), else 1.5 s.
+    void requestMinimap(KeyCombo combo, bool fromMenuOrAutomation);
+    /// Carries out one strip command on the display; `crossDisplayEdges` lets `focusLeft` and
+    /// `focusRight` continue on the neighbouring display at the strip's ends.
+    void performStripAction(Action action, const std::shared_ptr<DisplayState>& state, bool crossDisplayEdges);
+    void moveFocusedColumn(std::int64_t index, const std::shared_ptr<DisplayState>& state);
+    void setColumnProportion(const std::shared_ptr<DisplayState>& state, double proportion);
+    void edgeArrowClicked(EdgeSide side, const std::shared_ptr<DisplayState>& state);
+    /// Makes the window the active one of its column and focuses that column.
+    void focusWindowInStrip(WindowID id, const std::shared_ptr<DisplayState>& state);
+    /// Moves the dragged window's column before or after the target window's column.
+    void reorderFromMinimap(WindowID id, MinimapDropTarget target, const std::shared_ptr<DisplayState>& state);
+    /// Shows a window of a tabbed column and focuses it.
+    void activateWindowInColumn(WindowID id, const std::shared_ptr<DisplayState>& state);
+
+    // ==== display actions (layout/DisplayActions.cpp) ===============================================
+
+    /// Focuses a window on another display; from `start` when given (a strip end), else from the
+    /// command's target display.
+    void focusAdjacentDisplay(const DisplayTarget& target, std::shared_ptr<DisplayState> start);
+    /// Moves the focused window into another display's strip as a new column.
+    std::optional<AutomationTransfer> moveToDisplay(const DisplayTarget& target);
+    bool canTakeDisplayFocus(WindowID id, const std::set<WindowID>& onScreen) const;
+    /// The connected displays a display action may aim at, in connection order.
+    std::vector<DisplayInfo> displayActionCandidates() const;
+    std::optional<DisplayInfo> firstTargetDisplay(const std::string& anchorID, const DisplayTarget& target) const;
+    /// The physical display an action on `state` starts from.
+    DisplayInfo actionAnchorDisplay(DisplayState& state) const;
+    /// The window that should get the focus on a display, among `allowed`.
+    std::optional<WindowID> displayFocusCandidate(const std::string& displayID, std::set<WindowID> allowed);
+    std::optional<std::pair<DisplayInfo, WindowID>> firstFocusableTargetDisplay(const std::string& anchorID,
+                                                                              const DisplayTarget& target,
+                                                                              const std::set<WindowID>& allowed);
+
+    // ==== float toggle (layout/FloatToggle.cpp) ======================================================
+
+    /// Floats the frontmost application's focused window, or tiles it again when it floats.
+    void toggleFloat();
+    /// Application queue: reads the focused window's number and hands it to the main queue.
+    static void readFocusedWindowForFloat(std::shared_ptr<AppObserver> observer, std::weak_ptr<WindowManager> manager);
+    void applyFloatToggle(WindowID id);
+
+    // ==== workspace switch (workspaces/WorkspaceSwitchSeam.cpp) ======================================
+
+    /// The arguments of one workspace switch.
+    struct WorkspaceSwitchCall {
+        std::int64_t number = 0;
+        WorkspaceCommandKind kind = WorkspaceCommandKind::absolute;
+        bool hasDisplay = false;
+        bool keyboard = false;
+        friend bool operator==(const WorkspaceSwitchCall&, const WorkspaceSwitchCall&) = default;
+    };
+    /// The last switch asked for, until the workspace switch itself is built.
+    std::optional<WorkspaceSwitchCall> lastWorkspaceSwitch;
+    /// Switches the display (`state`, else the command's target display) to a workspace, steps
+    /// relative to the current one, or sends the focused window there.
+    void switchWorkspace(std::int64_t number, WorkspaceCommandKind kind, std::shared_ptr<DisplayState> state,
+                         bool keyboard);
 
     // ==== focus requests, hover, scrolling and pointer (layout/FocusRequests.cpp, HoverFocusing.cpp,
     //      InteractiveScroll.cpp, PointerInput.cpp) ================================================
@@ -820,5 +887,12 @@ private:
 public:
     WindowManager(Token, AppSettings& settings, std::shared_ptr<platform::Defaults> defaults);
 };
+
+/// Whether a binding stays registered: `retile`, `togglePause` and `toggleCarousel` always, every
+/// other command only while some display can take it.
+bool bindingStaysRegistered(Action action, bool hasTarget);
+/// `popOut` puts the focused column's active window into a new column after its column,
+/// `popOutLeft` before it. False when nothing moved.
+bool expelActiveWindow(Strip& strip, Action action);
 
 }  // namespace sliverine

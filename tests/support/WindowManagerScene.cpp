@@ -200,6 +200,30 @@ std::size_t WindowManagerScene::writesOf(WindowID id, std::string_view attribute
     return n;
 }
 
+void WindowManagerScene::press(Action action) {
+    const auto& bindings = settings->bindings.get();
+    auto combos = bindings.contains(action) ? bindings.at(action) : std::vector<KeyCombo>{};
+    if (combos.empty()) {
+        // Every modifier held and a key code of its own per command: no default key uses these.
+        const KeyCombo combo{static_cast<std::uint32_t>(action),
+                             KeyCombo::commandMask | KeyCombo::optionMask | KeyCombo::controlMask | KeyCombo::shiftMask};
+        settings->assignBinding(combo, action);
+        combos = {combo};
+    }
+    const auto frame = desktop.displays().front().frame;
+    if (!frame.contains(world.input().pointerLocation())) world.input().movePointer({frame.midX(), frame.midY()});
+    world.runUntilIdle();
+    manager->registerHotKeys();
+    const auto& combo = combos.front();
+    std::uint64_t flags = 0;
+    if (combo.modifiers & KeyCombo::commandMask) flags |= KeyCombo::commandFlag;
+    if (combo.modifiers & KeyCombo::optionMask) flags |= KeyCombo::optionFlag;
+    if (combo.modifiers & KeyCombo::controlMask) flags |= KeyCombo::controlFlag;
+    if (combo.modifiers & KeyCombo::shiftMask) flags |= KeyCombo::shiftFlag;
+    world.input().pressKey(static_cast<std::uint16_t>(combo.keyCode), flags);
+    world.runUntilIdle();
+}
+
 void WindowManagerScene::swipe(double fromX, double toX, int steps, double interval, bool lift) {
     const int fingers = static_cast<int>(manager->swipe.fingers);
     auto& input = world.input();

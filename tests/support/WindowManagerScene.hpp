@@ -95,6 +95,11 @@ public:
     /// The writes of one attribute to one window.
     std::size_t writesOf(WindowID id, std::string_view attribute) const;
 
+    /// Presses the action's first key as a person would, through the registered hot keys: a
+    /// command without a key gets one first; the pointer rests on the first display, which is
+    /// managed, so that every binding is registered. Runs the main queue until the key arrived.
+    void press(Action action);
+
     // ---- trackpad and wheel ----------------------------------------------------------------------
 
     /// The fingers of a swipe (the manager's finger count) go down at `fromX` (trackpad-normalized),

@@ -76,6 +76,43 @@ TEST_F(AnimatedChangesTest, AnEmptiedStripFocusesIndexZero) {
     EXPECT_EQ(strip->focusedIndex, 0);
 }
 
+TEST_F(AnimatedChangesTest, PoppingOutMovesTheActiveWindowBesideItsColumn) {
+    struct Case {
+        const char* strip;
+        Action action;
+        const char* result;
+    };
+    for (const Case t : {
+             Case{"[a|b*] [c]", Action::popOut, "[a] [b*] [c]"},
+             Case{"[a|b*] [c]", Action::popOutLeft, "[b*] [a] [c]"},
+             Case{"[a] <b*|c>", Action::popOut, "[a] <c> [b*]"},
+             Case{"[a*] [b] [c]", Action::popOut, "[a*] [b] [c]"},
+             Case{"[a] [b*|c]@0.3", Action::popOutLeft, "[a] [b*]@0.3 [c]@0.3"},
+         }) {
+        strip = scene.setStrip(t.strip);
+        wm().expelWindowAnimated(*state, *strip, t.action);
+        EXPECT_EQ(printStrip(*strip), t.result) << t.strip;
+    }
+    // Popping out of the first column pushes the next column right: it starts from its old place,
+    // while the new column shows at its place at once.
+    strip = scene.setStrip("[a*|b] [c]");
+    ASSERT_TRUE(scene.settle());
+    const auto before = positions();
+    wm().expelWindowAnimated(*state, *strip, Action::popOut);
+    ASSERT_EQ(printStrip(*strip), "[b] [a*] [c]");
+    const auto after = positions();
+    EXPECT_EQ(strip->columns[1]->offset, Spring{});
+    EXPECT_EQ(strip->columns[2]->offset, (Spring{before[1] - after[2], 0, 0}));
+    EXPECT_LT(strip->columns[2]->offset.value, 0);
+    wm().startAnimatorIfManaged();
+    ASSERT_TRUE(scene.settle());
+    for (const WindowID w : {a, b, c}) EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+
+    strip->columns.clear();
+    wm().expelWindowAnimated(*state, *strip, Action::popOut);
+    EXPECT_TRUE(strip->columns.empty());
+}
+
 TEST_F(AnimatedChangesTest, ProportionsClampPerMember) {
     auto& column = *strip->columns[1];
     struct Case {

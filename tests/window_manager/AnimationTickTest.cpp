@@ -1,8 +1,12 @@
 // The display-link tick on the simulated desktop: a swiped display keeps the scroll the gesture
-// sets, a full-screen display is skipped, a paused manager does nothing at all, and every animated
-// move ends exactly on its target.
+// sets, a full-screen display is skipped, a paused manager does nothing at all, every animated
+// move ends exactly on its target, a hung application holds up nobody else, and one strip spans
+// two displays.
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
 
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
@@ -11,7 +15,7 @@
 namespace sliverine::test {
 namespace {
 
-constexpr WindowID a = 1, b = 2, c = 3, e = 5;
+constexpr WindowID a = 1, b = 2, c = 3, d = 4, e = 5;
 
 class AnimationTickTest : public ::testing::Test {
 protected:
@@ -122,6 +126,97 @@ TEST_F(AnimationTickTest, AHungApplicationHoldsUpNobodyElse) {
     EXPECT_FALSE(wm().animator->link) << "at rest: the hung window does not keep the link";
     scene.desktop.updateApplicationBehaviour(beta, [](auto& behaviour) { behaviour.hangs = false; });
     ASSERT_TRUE(scene.settle());
+}
+
+TEST_F(AnimationTickTest, WhileOthersAnimateAHungWindowOnlySeesTheMoversRetriesAndGiveUp) {
+    const auto beta = scene.pid("Beta");
+    scene.desktop.updateApplicationBehaviour(beta, [](auto& behaviour) { behaviour.hangs = true; });
+    const auto hungFrame = scene.frame(c);
+    const double hungSince = platform::mediaTime();
+    std::vector<double> steps;
+    wm().animator->onTick = [&steps, tick = wm().animator->onTick](double elapsed) {
+        steps.push_back(elapsed);
+        return tick(elapsed);
+    };
+    auto state = scene.state(ids[0]);
+    auto strip = state->currentStrip();
+    wm().moveColumnAnimated(*state, *strip, 2);
+    wm().revealFocusedColumn(*state, true, false);
+    wm().startAnimatorIfManaged();
+    for (int tick = 1; tick <= 3; ++tick) {
+        scene.advance(1.0 / 60);
+        ASSERT_EQ(steps.size(), static_cast<std::size_t>(tick));
+        ASSERT_NE(strip->columns[2]->offset.value, 0) << "still sliding";
+        EXPECT_TRUE(scene.holdsTarget(a)) << tick;
+        EXPECT_TRUE(scene.holdsTarget(b)) << tick;
+    }
+    scene.advance(1.0);
+    EXPECT_FALSE(wm().animator->link);
+    ASSERT_GT(steps.size(), 10u);
+    for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_NEAR(steps[i], 1.0 / 60, 1e-9) << "tick " << i;
+
+    // The mover's last retry comes 0.9 s after the one before: give it time to run and fail.
+    ASSERT_TRUE(scene.settle(30));
+    scene.advance(3.0);
+    EXPECT_EQ(scene.frame(c), hungFrame);
+    for (const auto& write : scene.desktop.axWrites(c)) {
+        if (write.time <= hungSince) continue;
+        EXPECT_NE(write.result, platform::AXError::success) << write.attribute;
+    }
+    {
+        std::lock_guard guard(wm().mover->lock);
+        ASSERT_TRUE(wm().mover->gaveUp.contains(c));
+        EXPECT_EQ(wm().mover->gaveUp.at(c).frame, wm().layoutFrames.at(c)) << "left alone at its last target";
+    }
+    for (const WindowID w : {a, b}) EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+
+    // A tick inside the give-up time hands the hung window nothing new.
+    const auto attempts = scene.desktop.axWriteCount(c);
+    wm().animator->start();
+    scene.advance(0.2);
+    {
+        std::lock_guard guard(wm().mover->lock);
+        EXPECT_FALSE(wm().mover->pending.contains(c));
+    }
+    scene.advance(1.0);
+    EXPECT_EQ(scene.desktop.axWriteCount(c), attempts);
+}
+
+TEST(SpanTickTest, ATickLaysOutOneStripAcrossBothDisplays) {
+    WindowManagerScene scene;
+    testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+    testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
+    scene.openLetters("Alpha", "ab", {100, 100, 600, 400});
+    scene.openLetters("Beta", "cd", {1540, 100, 600, 400});
+    scene.startPastStartup();
+    auto& wm = *scene.manager;
+    const auto states = wm.activeDisplayStates();
+    ASSERT_EQ(states.size(), 1u) << "the single-strip layout spans both displays";
+    const auto span = states.front();
+    auto strip = scene.setStrip("[a*] [b] [c] [d]", span->info.id);
+    ASSERT_TRUE(scene.settle());
+    // Four half-display columns fill the two displays: two on each, each whole on its display.
+    std::set<double> lefts;
+    for (const WindowID w : {a, b, c, d}) {
+        ASSERT_TRUE(wm.layoutFrames.contains(w)) << windowName(w);
+        EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+        EXPECT_FALSE(wm.parkedTargets.contains(w)) << windowName(w);
+        lefts.insert(wm.layoutFrames.at(w).minX());
+    }
+    EXPECT_EQ(lefts.size(), 4u);
+    EXPECT_LT(wm.layoutFrames.at(b).maxX(), 1440);
+    EXPECT_GE(wm.layoutFrames.at(c).minX(), 1440);
+
+    // A scroll by one column moves every window one column over, the first parks beside the left
+    // display, and the tick ends exactly on target.
+    strip->focusedIndex = 3;
+    strip->scroll.target += wm.layoutFrames.at(b).minX() - wm.layoutFrames.at(a).minX();
+    wm.startAnimatorIfManaged();
+    EXPECT_TRUE(wm.animationTick(1.0 / 60));
+    ASSERT_TRUE(scene.settle());
+    EXPECT_TRUE(wm.parkedTargets.contains(a));
+    for (const WindowID w : {a, b, c, d}) EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+    EXPECT_LT(wm.layoutFrames.at(c).maxX(), 1440) << "c crossed onto the left display";
 }
 
 }  // namespace

@@ -85,6 +85,32 @@ TEST_F(LayoutPassTest, AWindowOverAnotherDisplayOrAPinRegionParksAPinnedWindowDo
     EXPECT_TRUE(wm().parkedTargets.contains(b));
 }
 
+TEST_F(LayoutPassTest, AWindowParkedBesideAPinnedEdgeStaysParkedWithoutWrites) {
+    // One strip over two displays; a is pinned to the left edge of the left one. A window parked
+    // to the left keeps its last point on the display inside a's band (the right side is the
+    // other display), not above the display, where it would be put back below the menu bar.
+    testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
+    open();
+    scene.openLetters("Alpha", "defgh");
+    scene.advance(0.5);
+    const auto span = wm().activeDisplayStates().front();
+    const auto left = wm().memberStripKeys(*span).at(scene.displayIDs().front());
+    scene.setStrip("[a]!L{" + left.storageKey() + "} [b] [c] [d] [e] [f] [g] [h*]", span->info.id);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_TRUE(wm().parkedTargets.contains(b));
+    scene.advance(3.0);
+    const auto writes = scene.writes().size();
+    for (int i = 0; i < 30; ++i) {
+        wm().animator->start();
+        scene.advance(1.0 / 60);
+    }
+    scene.advance(0.5);
+    EXPECT_EQ(scene.writes().size(), writes) << "a settled strip writes nothing";
+    EXPECT_TRUE(scene.holdsTarget(b));
+    const auto shown = scene.frame(b).intersection(scene.desktop.displays().front().frame);
+    EXPECT_FALSE(shown.width() > 1 && shown.height() > 1);
+}
+
 TEST_F(LayoutPassTest, AHeldWindowFollowsTheLayoutButIsNotMoved) {
     open();
     scene.setStrip("[a*] [b] [c]");

@@ -104,6 +104,8 @@ TEST_F(RecoveryTest, AnUnreadableRecordIsKeptAsideAndExactNumbersOnlyAreRead) {
     scene.db->set("unrecovered.v1", mixed);
     EXPECT_TRUE(wm().loadPendingWindowIDs().empty());
     EXPECT_TRUE(scene.db->hasValue("unrecovered.v1.unreadable"));
+    EXPECT_TRUE(wm().loadPendingWindowIDs().empty());
+    EXPECT_FALSE(scene.db->hasValue("unrecovered.v1.unreadable.2")) << "kept aside once, not at every read";
 
     const platform::ValueArray numbers = {platform::Value(std::int64_t{7}), platform::Value(2.5), platform::Value(-1.0),
                                           platform::Value(9.0), platform::Value(std::int64_t{1} << 40)};

@@ -73,6 +73,28 @@ TEST_F(VerifiedSizesTest, ThreePointsWiderIsOnlyAVerifiedSize) {
     EXPECT_EQ(strip->columns[1]->proportion, 0.5);
 }
 
+TEST_F(VerifiedSizesTest, BesidePinsAWiderWindowIsLearnedByTheProbeAndWidensThroughTheGeometry) {
+    strip = scene.setStrip("[a]!L{" + state->currentKey().storageKey() + "} [b*] [c]");
+    ASSERT_TRUE(scene.settle());
+    ASSERT_FALSE(wm().stripGeometry(*state).projection.pinned.empty());
+    const double wide = wm().layoutFrames.at(b).width() + 100;
+    limit(b, atLeast(platform::Size{wide, 100}));
+    wm().setColumnProportionAnimated(*state, *strip->columns[1], 0.45);
+    wm().startAnimatorIfManaged();
+    scene.advance(0.3);
+    EXPECT_TRUE(wm().minimumWidthChecks.contains(b)) << "probe pending";
+    EXPECT_EQ(strip->columns[1]->proportion, 0.45) << "beside pins the proportion is left alone";
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(wm().minimumWidths.at(b), wide) << "confirmed by the probe";
+    EXPECT_TRUE(wm().minimumWidthChecks.empty());
+    EXPECT_EQ(wm().layoutFrames.at(b).width(), wide) << "the pinned geometry makes room for it";
+    for (const WindowID w : {a, b, c}) EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+    const auto writes = scene.writes().size();
+    wm().animator->start();
+    scene.advance(2.0);
+    EXPECT_EQ(scene.writes().size(), writes);
+}
+
 TEST_F(VerifiedSizesTest, AStackWindowTallerThanItsShareSplitsTheStack) {
     const auto asked = target("[a*|b] [c]", b);
     const auto metrics = wm().stripGeometry(*state).metrics;

@@ -66,6 +66,10 @@ void WindowManager::moveWindowInStackAnimated(DisplayState& state, Strip& strip,
     changeStripAnimated(state, [&] { strip.moveWindowInStack(action == Action::moveUp ? -1 : 1); });
 }
 
+void WindowManager::expelWindowAnimated(DisplayState& state, Strip& strip, Action action) {
+    changeStripAnimated(state, [&] { expelActiveWindow(strip, action); });
+}
+
 void WindowManager::consumeIntoColumnAnimated(DisplayState& state, Strip& strip,
                                               const std::vector<std::int64_t>& visualOrder, std::int64_t place,
                                               const LayoutMetrics& metrics) {

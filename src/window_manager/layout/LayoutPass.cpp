@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/ax/AXElement.hpp"
 #include "strip/OffscreenParking.hpp"
@@ -27,26 +29,45 @@ struct Placement {
 /// connected display, then the pin regions. Built once per display and pass.
 class ParkingLists {
 public:
+    struct Lists {
+        std::string displayID;
+        /// The other displays, then the pin regions.
+        std::vector<platform::Rect> all;
+        /// The other displays only.
+        std::vector<platform::Rect> screens;
+        /// Another display overlaps this one.
+        bool covered = false;
+    };
+
     ParkingLists(const std::vector<DisplayInfo>& connected, const std::vector<platform::Rect>& pinRegions)
         : connected_(connected), pinRegions_(pinRegions) {}
 
-    const std::vector<platform::Rect>& beside(const DisplayInfo& display) {
-        for (const auto& [id, list] : lists_) {
-            if (id == display.id) return list;
+    const Lists& beside(const DisplayInfo& display) {
+        for (const auto& lists : lists_) {
+            if (lists.displayID == display.id) return lists;
         }
-        std::vector<platform::Rect> list;
+        Lists lists{display.id, {}, {}, false};
         for (const auto& d : connected_) {
-            if (d.id != display.id) list.push_back(d.frame);
+            if (d.id == display.id) continue;
+            lists.screens.push_back(d.frame);
+            lists.covered = lists.covered || overlap::meets(display.frame, d.frame);
         }
-        list.insert(list.end(), pinRegions_.begin(), pinRegions_.end());
-        return lists_.emplace_back(display.id, std::move(list)).second;
+        lists.all = lists.screens;
+        lists.all.insert(lists.all.end(), pinRegions_.begin(), pinRegions_.end());
+        return lists_.emplace_back(std::move(lists));
     }
 
 private:
     const std::vector<DisplayInfo>& connected_;
     const std::vector<platform::Rect>& pinRegions_;
-    std::vector<std::pair<std::string, std::vector<platform::Rect>>> lists_;
+    std::vector<Lists> lists_;
 };
+
+/// Whether the parking frame lies beside the display, left or right, rather than above or below
+/// it.
+bool besideDisplay(const platform::Rect& parked, const platform::Rect& display) {
+    return parked.minX() == display.minX() - parked.width() + 1 || parked.minX() == display.maxX() - 1;
+}
 
 }  // namespace
 
@@ -130,10 +151,18 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
         if (!park && !p.pinned) park = overlap::meetsAny(exclusions, p.frame);
         WindowMover::Request request{tracked->second, p.frame, std::nullopt, {}, 0, false};
         if (park) {
-            const auto& others = parking.beside(*p.display);
-            request.frame = offscreenParkingFrame(p.frame, p.display->frame, others);
+            const auto& lists = parking.beside(*p.display);
+            request.frame = offscreenParkingFrame(p.frame, p.display->frame, lists.all);
+            request.otherScreens = lists.all;
+            if (!lists.covered && !besideDisplay(request.frame, p.display->frame)) {
+                // A pin region lies on the display, so it counts as covered and the spot may be
+                // above or below it, where the window server puts the window back on screen and
+                // it would be moved again on every tick. Park beside it then: the point left on
+                // the display may fall in the pin region, so only the other displays are kept off.
+                request.frame = offscreenParkingFrame(p.frame, p.display->frame, lists.screens);
+                request.otherScreens = lists.screens;
+            }
             request.parkedOff = p.display->frame;
-            request.otherScreens = others;
             parkedTargets.insert(w);
         } else {
             parkedTargets.erase(w);

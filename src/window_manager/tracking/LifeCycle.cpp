@@ -46,7 +46,7 @@ void WindowManager::start() {
         return self ? self->animationTick(elapsed) : false;
     };
     hotkeys->onAction = weakly<Action, KeyCombo>(
-        [](WindowManager& self, Action action, KeyCombo combo) { self.performAction(action, combo, false); });
+        [](WindowManager& self, Action action, KeyCombo combo) { (void)self.performAction(action, combo, false); });
     hotkeys->onFailuresChange = weakly<const HotKeyFailures&>(
         [](WindowManager& self, const HotKeyFailures& failures) { self.publishShortcutFailures(failures); });
 

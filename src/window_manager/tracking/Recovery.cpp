@@ -60,7 +60,7 @@ void storeUnrecovered(platform::Defaults& defaults, const std::set<std::uint32_t
 std::set<WindowManager::WindowID> WindowManager::loadPendingWindowIDs() {
     bool readable = true;
     auto ids = storedUnrecovered(*defaults, readable);
-    if (!readable) keepStoredValueAside(*defaults, kUnrecoveredKey, log, "not an array of window numbers");
+    if (!readable) keepUnreadableRecord(*defaults, kUnrecoveredKey, log, "not an array of window numbers");
     const auto tabs = WindowMover::storedMinimizedTabIDs(*defaults);
     ids.insert(tabs.begin(), tabs.end());
     return ids;

@@ -37,12 +37,12 @@ bool primaryConnected(const std::vector<DisplayInfo>& displays) {
     return std::any_of(displays.begin(), displays.end(), [](const DisplayInfo& d) { return d.isPrimary; });
 }
 
-/// Keeps the stored table aside when any of it cannot be read, before it is written over.
+/// Moves the stored table aside when any of it cannot be read, just before it is written over.
 template <class V>
 void keepUnreadableAside(platform::Defaults& defaults, const platform::Log& log, std::string_view key,
                          DecodedTable<V> (*decode)(std::string_view)) {
     auto stored = readTable(defaults, key, decode);
-    if (!stored.unreadable.empty()) keepStoredValueAside(defaults, key, log, stored.unreadable);
+    if (!stored.unreadable.empty()) keepUnreadableRecord(defaults, key, log, stored.unreadable);
 }
 
 }  // namespace

@@ -175,8 +175,7 @@ void WindowManager::registerHotKeys() {
     const bool hasTarget = targetDisplayState(false) != nullptr;
     Bindings candidate;
     for (const auto& [action, combos] : settings.bindings.get()) {
-        if (hasTarget || action == Action::retile || action == Action::togglePause || action == Action::toggleCarousel)
-            candidate[action] = combos;
+        if (bindingStaysRegistered(action, hasTarget)) candidate[action] = combos;
     }
     if (candidate == registeredBindings) return;
     registeredBindings = candidate;

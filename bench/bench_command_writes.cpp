@@ -1,0 +1,164 @@
+// What one command costs the windows it moves, on the virtual engine with two displays: the
+// Accessibility writes until the strips settle divided by the frame changes the applications
+// saw (goal 1.00 for commands that only move windows; a resize costs a size and a position
+// write, so width commands are reported), the writes on settled ticks (goal 0), and the
+// main-queue time from the command to the frames handed to the mover (goal well under 1 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/Workspace.hpp"
+#include "platform/foundation/Defaults.hpp"
+#include "platform/foundation/Log.hpp"
+#include "platform/runtime/Runtime.hpp"
+#include "platform/sim/Desktop.hpp"
+#include "platform/sim/World.hpp"
+#include "settings/AppSettings.hpp"
+#include "system/CurrentDisplays.hpp"
+#include "window_manager/WindowManager.hpp"
+
+using namespace platform;
+using sliverine::Action;
+
+namespace {
+
+constexpr int kColumns = 6;
+constexpr double kTick = 1.0 / 60;
+
+struct Desk {
+    LogCapture logs{true};
+    sim::World world;
+    std::shared_ptr<Defaults> db;
+    std::unique_ptr<sliverine::AppSettings> settings;
+    std::shared_ptr<sliverine::WindowManager> manager;
+    std::vector<std::uint32_t> windows;
+    sim::Pid pid = 0;
+
+    explicit Desk(bool animations) {
+        auto& desktop = world.desktop();
+        for (double x : {0.0, 1440.0}) {
+            sim::DisplaySpec d;
+            d.frame = {x, 0, 1440, 900};
+            desktop.addDisplay(d);
+        }
+        sim::ApplicationSpec spec;
+        spec.name = "Editor";
+        spec.bundleIdentifier = "org.example.editor";
+        pid = desktop.launch(spec).value();
+        for (int i = 0; i < kColumns + 1; ++i) {
+            sim::WindowSpec w;
+            w.title = "Window " + std::to_string(i);
+            w.frame = {100, 100, 600, 400};
+            windows.push_back(desktop.openWindow(pid, w).value());
+        }
+        db = std::make_shared<Defaults>(world.home() / "defaults", "org.sliverine.Sliverine");
+        std::vector<std::string> ids;
+        for (const auto& d : sliverine::currentDisplays()) ids.push_back(d.id);
+        settings = std::make_unique<sliverine::AppSettings>(db, ids.front());
+        settings->managedDisplayIDs = ids;
+        settings->displayStripLayout = sliverine::DisplayStripLayout::perDisplay;
+        settings->animations = animations;
+        manager = sliverine::WindowManager::create(*settings, db);
+        desktop.setTrusted(true);
+        manager->start();
+        for (int i = 0; i < 100 && !manager->startupDone; ++i) world.advance(0.1);
+
+        // Six columns on the first display, the third focused; one column on the second.
+        auto first = manager->displays.at(ids[0]);
+        auto strip = manager->stripFor(first->currentKey(), *first);
+        for (int i = 0; i < kColumns; ++i) strip->columns.push_back(sliverine::Column::make({windows[i]}, 0.5));
+        strip->focusedIndex = 2;
+        auto second = manager->displays.at(ids[1]);
+        manager->stripFor(second->currentKey(), *second)->columns.push_back(sliverine::Column::make({windows[kColumns]}, 0.5));
+        desktop.focusWindow(windows[2]);
+        desktop.activate(pid);
+        manager->revealFocusedColumn(*first, false, true);
+        manager->startAnimatorIfManaged();
+        settle();
+        manager->actualFocusedWindow = windows[2];
+    }
+
+    ~Desk() {
+        manager.reset();
+        world.advance(10);
+    }
+
+    std::map<std::uint32_t, Rect> frames() {
+        std::map<std::uint32_t, Rect> out;
+        for (const auto w : windows) out[w] = world.desktop().window(w)->frame;
+        return out;
+    }
+
+    /// Ticks until the display link has stopped and the queues are idle; answers the frame
+    /// changes the applications saw, tick by tick.
+    std::size_t settle() {
+        std::size_t changes = 0;
+        auto last = frames();
+        int quiet = 0;
+        for (int i = 0; i < 1200 && quiet < 30; ++i) {
+            world.advance(kTick);
+            world.runUntilIdle();
+            const auto now = frames();
+            for (const auto& [w, frame] : now) changes += frame == last[w] ? 0 : 1;
+            quiet = manager->animator->link ? 0 : quiet + 1;
+            last = now;
+        }
+        return changes;
+    }
+
+    std::size_t moveWrites() {
+        std::size_t n = 0;
+        for (const auto& w : world.desktop().axWrites()) n += w.attribute == "AXPosition" || w.attribute == "AXSize" ? 1 : 0;
+        return n;
+    }
+};
+
+void BM_CommandWrites(benchmark::State& state, Action action, bool animations) {
+    double writesPerChange = 0;
+    double settledWrites = 0;
+    double mainSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto desk = std::make_unique<Desk>(animations);
+        desk->world.desktop().clearAXWrites();
+        state.ResumeTiming();
+        // From the command to the first frames handed to the mover: the command and one tick.
+        const auto t0 = std::chrono::steady_clock::now();
+        (void)desk->manager->performAction(action, {}, false);
+        (void)desk->manager->animationTick(kTick);
+        const double main = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(main);
+        mainSeconds += main;
+        state.PauseTiming();
+        const auto changes = desk->settle();
+        const auto writes = desk->moveWrites();
+        writesPerChange += changes ? static_cast<double>(writes) / static_cast<double>(changes) : 0;
+        desk->world.desktop().clearAXWrites();
+        for (int i = 0; i < 30; ++i) (void)desk->manager->animationTick(kTick);
+        desk->world.runUntilIdle();
+        settledWrites += static_cast<double>(desk->moveWrites());
+        desk.reset();
+        state.ResumeTiming();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["writes_per_change"] = writesPerChange / n;
+    state.counters["settled_writes"] = settledWrites / n;
+    state.counters["main_ms"] = mainSeconds * 1000 / n;
+}
+
+#define COMMAND_BENCH(name, action)                                                                                   \
+    BENCHMARK_CAPTURE(BM_CommandWrites, name##_animated, action, true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMicrosecond); \
+    BENCHMARK_CAPTURE(BM_CommandWrites, name##_still, action, false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMicrosecond)
+
+COMMAND_BENCH(moveLeft, Action::moveLeft);
+COMMAND_BENCH(moveRight, Action::moveRight);
+COMMAND_BENCH(focusRight, Action::focusRight);
+COMMAND_BENCH(moveToNextDisplay, Action::moveToNextDisplay);
+COMMAND_BENCH(cycleWidth, Action::cycleWidth);
+
+}  // namespace

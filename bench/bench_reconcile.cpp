@@ -1,0 +1,116 @@
+// Reconciliation on the virtual engine: a strip of 100 windows in 50 columns that nothing changed,
+// and the admission of 300 new windows over three displays.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Defaults.hpp"
+#include "platform/foundation/Log.hpp"
+#include "platform/sim/Desktop.hpp"
+#include "platform/sim/World.hpp"
+#include "settings/AppSettings.hpp"
+#include "system/CurrentDisplays.hpp"
+#include "system/WindowServer.hpp"
+#include "window_manager/WindowManager.hpp"
+
+using namespace platform;
+
+namespace {
+
+/// A started manager on `displays` displays side by side, each with `perDisplay` windows of ten
+/// applications, every window tracked.
+struct Desk {
+    LogCapture logs{true};
+    sim::World world;
+    std::shared_ptr<Defaults> db;
+    std::unique_ptr<sliverine::AppSettings> settings;
+    std::shared_ptr<sliverine::WindowManager> manager;
+    std::set<sliverine::WindowID> onScreen;
+
+    Desk(int displays, int perDisplay) {
+        auto& desktop = world.desktop();
+        for (int i = 0; i < displays; ++i) {
+            sim::DisplaySpec d;
+            d.frame = {1440.0 * i, 0, 1440, 900};
+            desktop.addDisplay(d);
+        }
+        std::vector<sim::Pid> apps;
+        for (int a = 0; a < 10; ++a) {
+            sim::ApplicationSpec spec;
+            spec.name = "App" + std::to_string(a);
+            spec.bundleIdentifier = "org.example.app" + std::to_string(a);
+            spec.launchDuration = 0;
+            apps.push_back(desktop.launch(spec).value());
+        }
+        for (int i = 0; i < displays; ++i) {
+            for (int w = 0; w < perDisplay; ++w) {
+                sim::WindowSpec spec;
+                spec.frame = {1440.0 * i + 5.0 * (w % 100), 40.0 + 3.0 * (w % 50), 600, 400};
+                desktop.openWindow(apps[static_cast<std::size_t>(w % 10)], spec);
+            }
+        }
+        db = std::make_shared<Defaults>(world.home() / "defaults", "org.sliverine.Sliverine");
+        std::vector<std::string> ids;
+        for (const auto& d : sliverine::currentDisplays()) ids.push_back(d.id);
+        settings = std::make_unique<sliverine::AppSettings>(db, ids.front());
+        settings->managedDisplayIDs = ids;
+        settings->displayStripLayout = sliverine::DisplayStripLayout::perDisplay;
+        desktop.setTrusted(true);
+        manager = sliverine::WindowManager::create(*settings, db);
+        manager->start();
+        world.advance(5.0);
+        const auto listed = sliverine::WindowServer::onScreenIDs();
+        onScreen = {listed.begin(), listed.end()};
+    }
+    ~Desk() {
+        manager.reset();
+        world.advance(10);
+    }
+};
+
+void BM_ReconcileUnchanged(benchmark::State& state) {
+    Desk desk(1, 100);
+    auto display = desk.manager->activeDisplayStates().front();
+    auto strip = display->currentStrip();
+    if (!strip || strip->allWindows().size() != 100) {
+        state.SkipWithError("the windows were not admitted");
+        return;
+    }
+    // Two windows to a column.
+    auto windows = strip->allWindows();
+    strip->columns.clear();
+    for (std::size_t i = 0; i + 1 < windows.size(); i += 2) {
+        strip->columns.push_back(sliverine::Column::make({windows[i], windows[i + 1]}, 0.5));
+    }
+    desk.manager->reconcileStrip(*display, desk.onScreen);
+    for (auto _ : state) desk.manager->reconcileStrip(*display, desk.onScreen);
+    state.counters["columns"] = static_cast<double>(strip->columns.size());
+}
+BENCHMARK(BM_ReconcileUnchanged)->Unit(benchmark::kMicrosecond);
+
+void BM_Admit300WindowsOnThreeDisplays(benchmark::State& state) {
+    Desk desk(3, 100);
+    const auto displays = desk.manager->activeDisplayStates();
+    std::size_t admitted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& display : displays) {
+            auto strip = display->currentStrip();
+            if (strip) strip->columns.clear();
+        }
+        state.ResumeTiming();
+        for (const auto& display : displays) desk.manager->reconcileStrip(*display, desk.onScreen);
+        state.PauseTiming();
+        admitted = 0;
+        for (const auto& display : displays) admitted += display->currentStrip()->allWindows().size();
+        state.ResumeTiming();
+    }
+    if (admitted != 300) state.SkipWithError("not every window was admitted");
+    state.counters["admitted"] = static_cast<double>(admitted);
+}
+BENCHMARK(BM_Admit300WindowsOnThreeDisplays)->Unit(benchmark::kMillisecond);
+
+}  // namespace
