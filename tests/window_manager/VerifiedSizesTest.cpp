@@ -85,7 +85,8 @@ TEST_F(VerifiedSizesTest, BesidePinsAWiderWindowIsLearnedByTheProbeAndWidensThro
     EXPECT_TRUE(wm().minimumWidthChecks.contains(b)) << "probe pending";
     EXPECT_EQ(strip->columns[1]->proportion, 0.45) << "beside pins the proportion is left alone";
     ASSERT_TRUE(scene.settle());
-    EXPECT_EQ(wm().minimumWidths.at(b), wide) << "confirmed by the probe";
+    ASSERT_TRUE(wm().minimumWidths.contains(b)) << "confirmed by the probe";
+    EXPECT_EQ(wm().minimumWidths.at(b), wide);
     EXPECT_TRUE(wm().minimumWidthChecks.empty());
     EXPECT_EQ(wm().layoutFrames.at(b).width(), wide) << "the pinned geometry makes room for it";
     for (const WindowID w : {a, b, c}) EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
