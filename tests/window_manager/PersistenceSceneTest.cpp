@@ -174,9 +174,18 @@ TEST_F(PersistenceSceneTest, AHungApplicationsWindowsAreWrittenDownAndComeBackAt
     scene.start();
     EXPECT_EQ(wm().unrecoveredAtLaunch, std::set<std::uint32_t>(hung.begin(), hung.end()));
     scene.advance(5.0);
-    for (const auto id : allWindows()) EXPECT_TRUE(visible(id)) << id;
+    // The saved strip is folded back in: every window, the hung application's too, is in it
+    // again and where its layout holds it, so the tab is hidden and the far columns parked anew.
+    const auto span = wm().activeDisplayStates().front();
+    const auto strip = wm().stripFor(span->currentKey(), *span);
+    const auto inStrip = strip->allWindows();
+    EXPECT_EQ(std::set<WindowID>(inStrip.begin(), inStrip.end()), allWindows()) << printStrip(*strip);
+    WindowID stray = 0;
+    EXPECT_TRUE(scene.holdsStrip(*strip, &stray)) << windowName(stray);
+    EXPECT_TRUE(visible(shown));
     EXPECT_FALSE(scene.db->hasValue("unrecovered.v1"));
-    EXPECT_TRUE(WindowMover::storedMinimizedTabIDs(*scene.db).empty());
+    EXPECT_EQ(WindowMover::storedMinimizedTabIDs(*scene.db), std::set<WindowID>{hung.front()})
+        << "only as the new manager's own hidden tab";
 }
 
 TEST_F(PersistenceSceneTest, StripsSavedAtStopAreWhatTheNextManagerRestores) {
