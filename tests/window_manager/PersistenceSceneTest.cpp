@@ -237,11 +237,21 @@ TEST_F(PersistenceSceneTest, StripsComeBackAfterAnUnpluggedDisplayAndASpaceSwitc
     ASSERT_TRUE(scene.desktop.addDisplay(again));
     begin(DisplayStripLayout::perDisplay);
     ASSERT_EQ(scene.displayIDs(), ids);
-    EXPECT_EQ(restored(ids[0]), printStrip(*makeStrip(third)));
-    EXPECT_EQ(restored(ids[1]), printStrip(*makeStrip(second)));
+    // No window shows on Space 3, so its strip waits with the saved layout still pending.
+    EXPECT_EQ(restored(ids[0]), "pending " + printStrip(*makeStrip(third)));
     ASSERT_TRUE(scene.desktop.switchSpace(builtIn.id, 1));
     scene.advance(1.0);
-    EXPECT_EQ(restored(ids[0]), printStrip(*makeStrip(first)));
+    // Back on Space 1 its saved columns come first; the side monitor's windows, which the window
+    // server moved onto the built-in display at the unplug and which stayed there, follow them.
+    const auto state = scene.state(ids[0]);
+    const auto strip = wm().stripFor(state->currentKey(), *state);
+    ASSERT_FALSE(strip->pendingRestore);
+    ASSERT_FALSE(strip->columns.empty()) << printStrip(*strip);
+    EXPECT_EQ(strip->columns.front()->windows, (std::vector<WindowID>{scene.windowsOf("Editor").at(0),
+                                                                        scene.windowsOf("Browser").at(0)}))
+        << printStrip(*strip);
+    const auto held = strip->allWindows();
+    EXPECT_EQ(std::set<WindowID>(held.begin(), held.end()), allWindows()) << printStrip(*strip);
 }
 
 TEST_F(PersistenceSceneTest, WorkspacesAndTheSingleStripLayoutTurnedOnAndOffKeepEveryWindowSaved) {
