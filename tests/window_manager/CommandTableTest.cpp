@@ -175,6 +175,18 @@ std::vector<Row> allRows() {
     return rows;
 }
 
+/// The letters the strips of a row hold, in order: the windows the scene opens. Any other
+/// window of the application would be admitted into a strip by its rule.
+std::string lettersOf(const std::vector<std::string>& strips) {
+    std::string letters;
+    for (const auto& strip : strips) {
+        for (const char ch : strip) {
+            if (ch >= 'a' && ch <= 'z' && letters.find(ch) == std::string::npos) letters += ch;
+        }
+    }
+    return letters;
+}
+
 void PrintTo(const Row& row, std::ostream* os) { *os << rawValue(row.action); }
 
 class CommandTable : public ::testing::TestWithParam<Row> {};
@@ -188,7 +200,7 @@ TEST(CommandTableCoverage, OneRowPerCommand) {
 
 TEST_P(CommandTable, PressedKeyLeavesStripsFramesAndRecords) {
     const auto& row = GetParam();
-    CommandScene s(row.displays);
+    CommandScene s(row.displays, lettersOf(row.before));
     for (std::size_t i = 0; i < row.before.size(); ++i) s.scene.setStrip(row.before[i], s.displayID(i));
     if (row.setup) row.setup(s);
     ASSERT_TRUE(s.scene.settle());

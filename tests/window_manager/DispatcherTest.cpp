@@ -121,7 +121,7 @@ TEST(RegisteredHotKeys, PointerOnAnUnmanagedDisplayKeepsOnlyTheThree) {
 
 TEST(MoveToDisplayResult, EachMoveCommandAnswersTheWindowAndItsNewDisplay) {
     for (const auto action : {Action::moveToNextDisplay, Action::moveToPreviousDisplay, Action::moveToSelectedDisplay}) {
-        CommandScene s(2);
+        CommandScene s(2, "abc");
         s.scene.setStrip("[a*] [b]", s.displayID(0));
         s.scene.setStrip("[c*]", s.displayID(1));
         s.scene.settings->windowTransferDisplayID = s.displayID(1);
@@ -131,7 +131,7 @@ TEST(MoveToDisplayResult, EachMoveCommandAnswersTheWindowAndItsNewDisplay) {
         EXPECT_EQ(s.wm().performAction(action, {}, true), (AutomationTransfer{a, s.displayID(1)})) << rawValue(action);
         EXPECT_EQ(s.wm().actionGeneration, generation + 1);
     }
-    CommandScene s(2);
+    CommandScene s(2, "ab");
     s.scene.setStrip("[a*] [b]", s.displayID(0));
     s.focus(a);
     s.scene.settings->windowTransferDisplayID = std::string{};

@@ -11,7 +11,7 @@ namespace {
 constexpr WindowID a = 1, b = 2, c = 3, d = 4, e = 5;
 
 TEST(DisplayActions, OneDisplayHasNowhereToGo) {
-    CommandScene s;
+    CommandScene s(1, "ab");
     s.scene.setStrip("[a*] [b]");
     s.focus(a);
     ASSERT_TRUE(s.scene.settle());
@@ -46,7 +46,7 @@ TEST(DisplayActions, NextAndPreviousWrapAndSkipDisplaysWithoutAWindow) {
 }
 
 TEST(DisplayActions, FocusMoveRemembersTheWindowPerDisplay) {
-    CommandScene s(2);
+    CommandScene s(2, "abcd");
     s.scene.setStrip("[a*] [b]", s.displayID(0));
     s.scene.setStrip("[c] [d*]", s.displayID(1));
     s.focus(a);
@@ -66,7 +66,7 @@ TEST(DisplayActions, FocusMoveRemembersTheWindowPerDisplay) {
 }
 
 TEST(DisplayActions, MoveLeavesNoCopyAndForgetsTheOldRecords) {
-    CommandScene s(3);
+    CommandScene s(3, "abcde");
     s.scene.setStrip("[a*] [b]", s.displayID(0));
     s.scene.setStrip("[c*]", s.displayID(1));
     s.scene.setStrip("[d*] [a|e]", s.displayID(2));  // a stale copy
@@ -92,7 +92,7 @@ TEST(DisplayActions, MoveLeavesNoCopyAndForgetsTheOldRecords) {
 }
 
 TEST(DisplayActions, MoveIsRefusedForABackgroundWindowOrAStripWaitingForItsLayout) {
-    CommandScene s(2);
+    CommandScene s(2, "abc");
     s.scene.setStrip("[a*] [b]", s.displayID(0));
     s.scene.setStrip("[c*]", s.displayID(1));
     s.focus(a);

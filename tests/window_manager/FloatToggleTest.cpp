@@ -87,7 +87,7 @@ TEST(FloatToggle, NothingHappensWhereTheToggleDoesNotApply) {
          }},
     };
     for (const auto& [name, arrange] : cases) {
-        CommandScene s;
+        CommandScene s(1, "ab");
         s.scene.setStrip("[a] [b*]");
         s.focus(b);
         ASSERT_TRUE(s.scene.settle());

@@ -40,7 +40,7 @@ TEST(FocusCommands, OnlyNavigationFromAHotKeyAsksThePointerToFollow) {
 }
 
 TEST(FocusCommands, TheNotchedWheelStepsAtMostEveryTwelfthOfASecond) {
-    CommandScene s;
+    CommandScene s(1, "abc");
     s.scene.settings->modifierScroll = true;
     s.scene.setStrip("[a] [b] [c*]");
     ASSERT_TRUE(s.scene.settle());

@@ -9,11 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <mutex>
 #include <set>
 
 #include "platform/runtime/VirtualEngine.hpp"
-#include "strip/OffscreenParking.hpp"
 #include "support/StripNotation.hpp"
 #include "support/WindowManagerScene.hpp"
 #include "window_manager/QuitSignals.hpp"
@@ -70,49 +68,34 @@ protected:
     }
     bool visible(WindowID id) const { return visible(*scene.desktop.window(id)); }
 
-    /// Hides the windows through the mover as the layout pass does: the layout pass itself
-    /// minimizes the editor's first window as the inactive tab of a column whose active tab is
-    /// the browser's first window, and every other window is parked beside its display.
+    /// Hides windows the way the manager does: the layout pass minimizes the editor's first window
+    /// as the inactive tab of the focused column whose active tab is the browser's first window,
+    /// and parks the windows of the columns it scrolls out of view beside their display. The
+    /// strip spans both displays, so the column after the tab column stays in view on the side
+    /// monitor; every column after it is a display wide and out of view.
     void hideEverything() {
-        const auto span = wm().activeDisplayStates().front();
         const WindowID tab = scene.windowsOf("Editor").front();
         shown = scene.windowsOf("Browser").front();
-        setStrip("<" + windowName(tab) + " " + windowName(shown) + "*>", span->info.id);
+        std::string notation = "<" + windowName(tab) + " " + windowName(shown) + "*>";
+        std::vector<WindowID> others;
+        for (const auto& window : scene.desktop.windows()) {
+            if (window.number == tab || window.number == shown) continue;
+            others.push_back(window.number);
+            notation += " [" + windowName(window.number) + "]@1";
+        }
+        setStrip(notation, wm().activeDisplayStates().front()->info.id);
         ASSERT_TRUE(scene.settle());
         ASSERT_TRUE(wm().tabTargets.at(tab).hidden);
         ASSERT_TRUE(WindowMover::storedMinimizedTabIDs(*scene.db).contains(tab));
-
-        const auto screens = scene.desktop.displays();
-        for (const auto& window : scene.desktop.windows()) {
-            const WindowID id = window.number;
-            if (id == tab || id == shown) continue;
-            ASSERT_TRUE(wm().windows.contains(id));
-            const auto record = wm().windows.at(id);
-            const auto display = scene.desktop.display(*scene.desktop.displayFor(window.frame))->frame;
-            std::vector<platform::Rect> others;
-            for (const auto& screen : screens) {
-                if (screen.frame != display) others.push_back(screen.frame);
-            }
-            platform::QueueRef queue;
-            {
-                std::lock_guard guard(wm().mover->lock);
-                ASSERT_TRUE(wm().mover->scheduleMove(record, offscreenParkingFrame(window.frame, display, others),
-                                                     display, others));
-                queue = wm().mover->appQueue(record->pid);
-            }
-            queue->async([mover = std::weak_ptr<WindowMover>(wm().mover), id] {
-                if (auto m = mover.lock()) m->runPendingMove(id);
-            });
-            wm().touched.insert(id);
-            wm().parkedTargets.insert(id);
-        }
-        scene.advance(0.5);
-        for (const auto& window : scene.desktop.windows()) {
-            if (window.number == shown) continue;
-            ASSERT_FALSE(visible(window)) << *window.title;
+        ASSERT_FALSE(visible(tab));
+        ASSERT_TRUE(visible(shown));
+        ASSERT_TRUE(visible(others.front())) << "beside the tab column, on the side monitor";
+        for (std::size_t i = 1; i < others.size(); ++i) {
+            ASSERT_FALSE(visible(others[i])) << windowName(others[i]);
+            ASSERT_TRUE(wm().parkedTargets.contains(others[i])) << windowName(others[i]);
         }
     }
-    /// The window that stays in view while the others are hidden.
+    /// The active tab of the focused column.
     WindowID shown = 0;
     std::set<WindowID> unrecovered() {
         std::set<WindowID> ids;
@@ -129,11 +112,12 @@ protected:
         }
         return ids;
     }
-    /// The pending restore of a display's strip for its current key, in the notation.
-    std::string pendingRestore(const std::string& displayID) {
+    /// A display's strip for its current key in the notation, once reconciliation has folded
+    /// its saved layout back in; a restore still pending is shown as such.
+    std::string restored(const std::string& displayID) {
         auto state = scene.state(displayID);
         auto strip = wm().stripFor(state->currentKey(), *state);
-        return strip->pendingRestore ? printSaved(*strip->pendingRestore) : "(none)";
+        return strip->pendingRestore ? "pending " + printSaved(*strip->pendingRestore) : printStrip(*strip);
     }
     /// Fills a display state's current strip, as if reconciled.
     void setStrip(const std::string& notation, const std::string& displayID) {
@@ -190,12 +174,21 @@ TEST_F(PersistenceSceneTest, AHungApplicationsWindowsAreWrittenDownAndComeBackAt
     scene.start();
     EXPECT_EQ(wm().unrecoveredAtLaunch, std::set<std::uint32_t>(hung.begin(), hung.end()));
     scene.advance(5.0);
-    for (const auto id : allWindows()) EXPECT_TRUE(visible(id)) << id;
+    // The saved strip is folded back in: every window, the hung application's too, is in it
+    // again and where its layout holds it, so the tab is hidden and the far columns parked anew.
+    const auto span = wm().activeDisplayStates().front();
+    const auto strip = wm().stripFor(span->currentKey(), *span);
+    const auto inStrip = strip->allWindows();
+    EXPECT_EQ(std::set<WindowID>(inStrip.begin(), inStrip.end()), allWindows()) << printStrip(*strip);
+    WindowID stray = 0;
+    EXPECT_TRUE(scene.holdsStrip(*strip, &stray)) << windowName(stray);
+    EXPECT_TRUE(visible(shown));
     EXPECT_FALSE(scene.db->hasValue("unrecovered.v1"));
-    EXPECT_TRUE(WindowMover::storedMinimizedTabIDs(*scene.db).empty());
+    EXPECT_EQ(WindowMover::storedMinimizedTabIDs(*scene.db), std::set<WindowID>{hung.front()})
+        << "only as the new manager's own hidden tab";
 }
 
-TEST_F(PersistenceSceneTest, StripsSavedAtStopAreTheNextManagersPendingRestores) {
+TEST_F(PersistenceSceneTest, StripsSavedAtStopAreWhatTheNextManagerRestores) {
     begin();
     const auto states = wm().activeDisplayStates();
     ASSERT_EQ(states.size(), 1u) << "one strip across both displays";
@@ -206,7 +199,7 @@ TEST_F(PersistenceSceneTest, StripsSavedAtStopAreTheNextManagersPendingRestores)
     EXPECT_EQ(scene.stopAndWait(), 1);
 
     begin();
-    EXPECT_EQ(pendingRestore(span), printStrip(*makeStrip(strip)));
+    EXPECT_EQ(restored(span), printStrip(*makeStrip(strip)));
 }
 
 TEST_F(PersistenceSceneTest, StripsComeBackAfterAnUnpluggedDisplayAndASpaceSwitch) {
@@ -244,11 +237,21 @@ TEST_F(PersistenceSceneTest, StripsComeBackAfterAnUnpluggedDisplayAndASpaceSwitc
     ASSERT_TRUE(scene.desktop.addDisplay(again));
     begin(DisplayStripLayout::perDisplay);
     ASSERT_EQ(scene.displayIDs(), ids);
-    EXPECT_EQ(pendingRestore(ids[0]), printStrip(*makeStrip(third)));
-    EXPECT_EQ(pendingRestore(ids[1]), printStrip(*makeStrip(second)));
+    // No window shows on Space 3, so its strip waits with the saved layout still pending.
+    EXPECT_EQ(restored(ids[0]), "pending " + printStrip(*makeStrip(third)));
     ASSERT_TRUE(scene.desktop.switchSpace(builtIn.id, 1));
     scene.advance(1.0);
-    EXPECT_EQ(pendingRestore(ids[0]), printStrip(*makeStrip(first)));
+    // Back on Space 1 its saved columns come first; the side monitor's windows, which the window
+    // server moved onto the built-in display at the unplug and which stayed there, follow them.
+    const auto state = scene.state(ids[0]);
+    const auto strip = wm().stripFor(state->currentKey(), *state);
+    ASSERT_FALSE(strip->pendingRestore);
+    ASSERT_FALSE(strip->columns.empty()) << printStrip(*strip);
+    EXPECT_EQ(strip->columns.front()->windows, (std::vector<WindowID>{scene.windowsOf("Editor").at(0),
+                                                                        scene.windowsOf("Browser").at(0)}))
+        << printStrip(*strip);
+    const auto held = strip->allWindows();
+    EXPECT_EQ(std::set<WindowID>(held.begin(), held.end()), allWindows()) << printStrip(*strip);
 }
 
 TEST_F(PersistenceSceneTest, WorkspacesAndTheSingleStripLayoutTurnedOnAndOffKeepEveryWindowSaved) {

@@ -78,6 +78,9 @@ TEST_F(SpanMoveTest, ElseAfterTheFirstColumnShowingThere) {
 }
 
 TEST_F(SpanMoveTest, ElseNearestTheCentreOfThatDisplay) {
+    // Only a and b are open: the others would be admitted into the strip beside them.
+    for (const WindowID w : {3u, 4u, 5u}) ASSERT_TRUE(scene.desktop.closeWindow(w));
+    ASSERT_TRUE(scene.settle());
     auto s = strip("[a*] [b]");
     focusA();
     ASSERT_FALSE(showsOnRight(2));

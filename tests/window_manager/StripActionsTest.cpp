@@ -65,7 +65,7 @@ TEST(StripActions, CommandsThatChangeNothingWriteAndSaveNothing) {
           Case{Action::widen, "[a] [b*] [c]", true}, Case{Action::cycleWidth, "[a] [b*] [c]", true},
           Case{Action::fullWidth, "[a] [b*] [c]", true}, Case{Action::previousTab, "[a*|b] [c]", false},
           Case{Action::equalizeStackHeights, "[a*|b] [c]", false}}) {
-        CommandScene s;
+        CommandScene s(1, "abc");
         s.scene.setStrip(strip);
         if (pinFocused) s.strip()->columns[1]->pin = ColumnPin{EdgeSide::left, s.state()->currentKey()};
         ASSERT_TRUE(s.scene.settle());
@@ -166,7 +166,7 @@ TEST(StripActions, GuardsStopBeforeAnything) {
 }
 
 TEST(OverlayCallbacks, ArrowsMinimapAndTabs) {
-    CommandScene s;
+    CommandScene s(1, "abcd");
     s.scene.setStrip("[a] [b*] <c|d>");
     ASSERT_TRUE(s.scene.settle());
     auto& overlays = *s.state()->overlays;

@@ -73,7 +73,7 @@ TEST_F(VerifiedSizesTest, ThreePointsWiderIsOnlyAVerifiedSize) {
     EXPECT_EQ(strip->columns[1]->proportion, 0.5);
 }
 
-TEST_F(VerifiedSizesTest, BesidePinsAWiderWindowIsLearnedByTheProbeAndWidensThroughTheGeometry) {
+TEST_F(VerifiedSizesTest, BesidePinsAWiderWindowWaitsForTheProbeAndEndsInAColumnThatFitsIt) {
     strip = scene.setStrip("[a]!L{" + state->currentKey().storageKey() + "} [b*] [c]");
     ASSERT_TRUE(scene.settle());
     ASSERT_FALSE(wm().stripGeometry(*state).projection.pinned.empty());
@@ -85,9 +85,11 @@ TEST_F(VerifiedSizesTest, BesidePinsAWiderWindowIsLearnedByTheProbeAndWidensThro
     EXPECT_TRUE(wm().minimumWidthChecks.contains(b)) << "probe pending";
     EXPECT_EQ(strip->columns[1]->proportion, 0.45) << "beside pins the proportion is left alone";
     ASSERT_TRUE(scene.settle());
-    EXPECT_EQ(wm().minimumWidths.at(b), wide) << "confirmed by the probe";
+    // Once the strip rests, the check of the window's own size takes its width into its column,
+    // which is not pinned; the probe then finds its target changed and learns nothing.
     EXPECT_TRUE(wm().minimumWidthChecks.empty());
-    EXPECT_EQ(wm().layoutFrames.at(b).width(), wide) << "the pinned geometry makes room for it";
+    EXPECT_FALSE(wm().minimumWidths.contains(b));
+    EXPECT_EQ(wm().layoutFrames.at(b).width(), wide) << "the column makes room for it";
     for (const WindowID w : {a, b, c}) EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
     const auto writes = scene.writes().size();
     wm().animator->start();

@@ -22,7 +22,13 @@ bool finite(double v) { return std::isfinite(v); }
 
 void WindowManager::recordVerifiedSize(WindowID id, platform::Size requested, platform::Size actual) {
     platform::assertMainQueue();
-    if (auto tab = tabTargets.find(id); tab != tabTargets.end() && !tab->second.hidden) tabTargets.erase(tab);
+    // A tab shown again has settled once verified, but not before its grace ends: the frame can be
+    // verified while the window is still coming back from the Dock, and without its target the
+    // next reconcile would take the tab for gone and split it out of its column.
+    if (auto tab = tabTargets.find(id);
+        tab != tabTargets.end() && !tab->second.hidden && tab->second.revealingUntil <= platform::mediaTime()) {
+        tabTargets.erase(tab);
+    }
     if (auto learned = minimumWidths.find(id); learned != minimumWidths.end()) {
         if (learned->second - 4 > actual.width && std::abs(actual.width - requested.width) <= 4) {
             minimumWidths.erase(learned);
