@@ -1,6 +1,6 @@
 # Build speed. A cold debug build with the sanitizers spends most of its time parsing the same
-# outside headers and generating the same inline and template code in every source file. Two
-# measures cut that, both set up per target by one call after the target is defined:
+# outside headers, generating the same inline and template code in every source file and linking.
+# Precompiled headers and unity builds are set up per target by one call after it is defined:
 #
 #   sliverine_build_speed(<target>)          product code
 #   sliverine_build_speed(<target> TESTS)    test code (adds GoogleTest and GoogleMock)
@@ -12,15 +12,19 @@
 #   inherit them all from sliverine_platform, and -Winvalid-pch turns a mismatch into a warning.
 #   Only outside headers belong here: the project's own headers change often, and a change to the
 #   set recompiles every user.
-# - Unity builds (product targets): the sources of a target are compiled in batches of
-#   SLIVERINE_UNITY_BATCH files, so shared inline code is generated once per batch. Names at file
-#   scope (also in unnamed namespaces) must therefore be unique within a product target. Configure
-#   with -DSLIVERINE_UNITY=OFF to compile file by file (for example to check that every file
-#   includes what it uses).
+# - Unity builds: the sources of a target are compiled in batches of SLIVERINE_UNITY_BATCH files, so
+#   shared inline and template code is generated once per batch. Names at file scope (also in
+#   unnamed namespaces) must therefore be unique within a target, test programs included: the
+#   tests share their common names (the window letters, the strip builders) through tests/support.
+#   Configure with -DSLIVERINE_UNITY=OFF to compile file by file (for example to check that every
+#   file includes what it uses).
+# - Linking: lld, when the compiler can use it, links the large sanitizer builds of the test
+#   programs about three times faster than the default linker.
 
 option(SLIVERINE_PCH "Compile heavy outside headers once per build" ON)
+option(SLIVERINE_LLD "Link with lld when the compiler can use it" ON)
 option(SLIVERINE_UNITY "Compile the sources of a target in batches" ON)
-set(SLIVERINE_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+set(SLIVERINE_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
 
 set(SLIVERINE_PCH_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <filesystem> <functional>
@@ -37,7 +41,7 @@ function(sliverine_build_speed target)
   endif()
   # Test files each keep small helpers and fixtures at file scope under short common names, so test
   # targets are compiled file by file.
-  if(SLIVERINE_UNITY AND NOT _speed_TESTS)
+  if(SLIVERINE_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SLIVERINE_UNITY_BATCH})
     # A source file's private types used by its class's private state are fine; g++ only warns
     # because in a batch the file is included rather than compiled on its own.
@@ -62,3 +66,11 @@ function(sliverine_build_speed target)
   endif()
   target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
+
+if(SLIVERINE_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" SLIVERINE_HAVE_LLD)
+  if(SLIVERINE_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()

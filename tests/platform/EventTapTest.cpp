@@ -19,7 +19,7 @@ namespace {
 
 constexpr EventMask kListenMask = 0x20000066;  // left down/up, moved, left dragged, gesture
 constexpr EventMask kScrollMask = 0x400000;
-constexpr std::uint64_t kCtrlOpt = ModifierFlag::control | ModifierFlag::option;
+constexpr std::uint64_t kControlOption = ModifierFlag::control | ModifierFlag::option;
 
 struct EventTapTest : ::testing::Test {
     sim::World world;
@@ -116,11 +116,11 @@ TEST_F(EventTapTest, ActiveTapsRunInTapOrderAndCanSwallow) {
     auto head = makeTap("head", EventTapPlacement::headInsert, EventTapOptions::active, kScrollMask, scrollQueue,
                         [&](EventType, EventRef e) {
                             onOwnQueue = onOwnQueue && scrollQueue->isCurrent();
-                            return (e->flags() & kCtrlOpt) == kCtrlOpt ? nullptr : e;
+                            return (e->flags() & kControlOption) == kControlOption ? nullptr : e;
                         });
     ASSERT_TRUE(tail && listen && head);
 
-    input.scroll({.deltaY = 2, .flags = kCtrlOpt});
+    input.scroll({.deltaY = 2, .flags = kControlOption});
     world.runUntilIdle();
     EXPECT_EQ(log, std::vector<std::string>{"head:22"}) << "a swallowed event goes no further";
     EXPECT_EQ(destinations(), std::vector<To>{To::tap});

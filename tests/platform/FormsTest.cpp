@@ -19,7 +19,7 @@ enum class Placement { reserved, floating, reveal };
 
 // A small settings window: two tabs, grouped sections, controls bound to plain state, a sheet
 // and an alert, hooks that count what happened.
-struct Sample {
+struct FormSample {
     Tab tab = Tab::general;
     bool enabled = true;
     bool animations = true;
@@ -126,7 +126,7 @@ struct Sample {
 
 struct FormsTest : ::testing::Test {
     sim::World world;
-    Sample s;
+    FormSample s;
     FormHost host{[this] { return s.body(); }};
     void SetUp() override { host.setVisible(true); }
 };

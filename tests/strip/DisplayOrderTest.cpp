@@ -9,7 +9,7 @@ namespace {
 
 using platform::Rect;
 
-DisplayInfo display(std::string id, Rect frame, bool primary = false, std::uint32_t number = 1) {
+DisplayInfo displayWithMenuBar(std::string id, Rect frame, bool primary = false, std::uint32_t number = 1) {
     DisplayInfo d;
     d.id = std::move(id);
     d.displayID = number;
@@ -27,10 +27,10 @@ std::vector<std::string> ids(const std::vector<DisplayInfo>& displays) {
 }
 
 TEST(DisplayOrder, CentreThenTopThenId) {
-    const DisplayInfo left = display("Z", Rect(-1000, 0, 1000, 800));
-    const DisplayInfo upper = display("B", Rect(0, -900, 1000, 900));
-    const DisplayInfo lower = display("A", Rect(0, 0, 1000, 800));
-    const DisplayInfo twin = display("C", Rect(0, 0, 1000, 800));
+    const DisplayInfo left = displayWithMenuBar("Z", Rect(-1000, 0, 1000, 800));
+    const DisplayInfo upper = displayWithMenuBar("B", Rect(0, -900, 1000, 900));
+    const DisplayInfo lower = displayWithMenuBar("A", Rect(0, 0, 1000, 800));
+    const DisplayInfo twin = displayWithMenuBar("C", Rect(0, 0, 1000, 800));
     EXPECT_TRUE(displayOrder(left, lower));
     EXPECT_TRUE(displayOrder(upper, lower));  // stacked: the upper display first
     EXPECT_TRUE(displayOrder(lower, twin));   // same place: by id
@@ -40,9 +40,9 @@ TEST(DisplayOrder, CentreThenTopThenId) {
 }
 
 TEST(DisplayOrder, TargetDisplays) {
-    const DisplayInfo l = display("L", Rect(0, 0, 1000, 800));
-    const DisplayInfo m = display("M", Rect(1000, 0, 1000, 800));
-    const DisplayInfo r = display("R", Rect(2000, 0, 1000, 800));
+    const DisplayInfo l = displayWithMenuBar("L", Rect(0, 0, 1000, 800));
+    const DisplayInfo m = displayWithMenuBar("M", Rect(1000, 0, 1000, 800));
+    const DisplayInfo r = displayWithMenuBar("R", Rect(2000, 0, 1000, 800));
     const std::vector<DisplayInfo> all = {r, l, m};
     struct Case {
         std::string anchor;
@@ -69,25 +69,25 @@ TEST(DisplayOrder, TargetDisplays) {
 }
 
 TEST(DisplayOrder, AdjacentDisplayNeedsVerticalOverlap) {
-    const DisplayInfo anchor = display("A", Rect(0, 0, 1000, 800));
-    const DisplayInfo above = display("Up", Rect(1000, -900, 1000, 900));  // right of it but wholly above
-    const DisplayInfo small = display("S", Rect(1000, 600, 800, 600));     // overlaps 200
-    const DisplayInfo big = display("T", Rect(1000, 100, 800, 1000));      // overlaps 700
-    const DisplayInfo far = display("F", Rect(1100, 0, 800, 800));         // 100 away
+    const DisplayInfo anchor = displayWithMenuBar("A", Rect(0, 0, 1000, 800));
+    const DisplayInfo above = displayWithMenuBar("Up", Rect(1000, -900, 1000, 900));  // right of it but wholly above
+    const DisplayInfo small = displayWithMenuBar("S", Rect(1000, 600, 800, 600));     // overlaps 200
+    const DisplayInfo big = displayWithMenuBar("T", Rect(1000, 100, 800, 1000));      // overlaps 700
+    const DisplayInfo far = displayWithMenuBar("F", Rect(1100, 0, 800, 800));         // 100 away
     EXPECT_FALSE(adjacentDisplay(anchor, true, {above}).has_value());
     EXPECT_EQ(adjacentDisplay(anchor, true, {above, small, big, far})->id, "T");
     EXPECT_EQ(adjacentDisplay(anchor, true, {far})->id, "F");
     EXPECT_FALSE(adjacentDisplay(anchor, false, {small, big, far}).has_value());
     // Overlapping horizontally is not beside.
-    EXPECT_FALSE(adjacentDisplay(anchor, true, {display("O", Rect(999, 0, 800, 800))}).has_value());
+    EXPECT_FALSE(adjacentDisplay(anchor, true, {displayWithMenuBar("O", Rect(999, 0, 800, 800))}).has_value());
 }
 
 TEST(DisplayOrder, SpanKeyAndDisplay) {
     EXPECT_EQ(spanKey({"B", "A"}), "span:A+B");
     EXPECT_EQ(spanKey({"only"}), "span:only");
 
-    const DisplayInfo right = display("A", Rect(1512, 0, 1920, 1080), false, 7);
-    const DisplayInfo left = display("B", Rect(0, 0, 1512, 982), true, 3);
+    const DisplayInfo right = displayWithMenuBar("A", Rect(1512, 0, 1920, 1080), false, 7);
+    const DisplayInfo left = displayWithMenuBar("B", Rect(0, 0, 1512, 982), true, 3);
     const DisplayInfo span = spanDisplay({right, left});
     EXPECT_EQ(span.id, "span:A+B");
     EXPECT_EQ(span.displayID, 3u);  // the primary member
@@ -96,8 +96,8 @@ TEST(DisplayOrder, SpanKeyAndDisplay) {
     EXPECT_EQ(span.visibleFrame, Rect(0, 25, 3432, 1055));
     EXPECT_TRUE(span.isPrimary);
 
-    const DisplayInfo noPrimary = spanDisplay({display("X", Rect(2000, 0, 100, 100), false, 9),
-                                               display("Y", Rect(0, 0, 100, 100), false, 4)});
+    const DisplayInfo noPrimary = spanDisplay({displayWithMenuBar("X", Rect(2000, 0, 100, 100), false, 9),
+                                               displayWithMenuBar("Y", Rect(0, 0, 100, 100), false, 4)});
     EXPECT_EQ(noPrimary.displayID, 4u);  // the first in display order
     EXPECT_FALSE(noPrimary.isPrimary);
 }

@@ -3,54 +3,49 @@
 #include <limits>
 
 #include "strip/OffscreenParking.hpp"
+#include "support/StripFixtures.hpp"
 
 namespace sliverine {
 namespace {
 
 using platform::Rect;
 
-DisplayInfo display(std::string id, Rect frame) {
-    DisplayInfo d;
-    d.id = std::move(id);
-    d.frame = frame;
-    d.visibleFrame = frame;
-    return d;
-}
+using test::display;
 
-const Rect kDisplay(0, 0, 1512, 982);
+const Rect kDisplayFrame(0, 0, 1512, 982);
 
 TEST(OffscreenParking, ParksOnTheNearerSideWithOnePointLeft) {
-    EXPECT_EQ(offscreenParkingFrame(Rect(100, 40, 800, 600), kDisplay, {}), Rect(-799, 40, 800, 600));
-    EXPECT_EQ(offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplay, {}), Rect(1511, 40, 800, 600));
+    EXPECT_EQ(offscreenParkingFrame(Rect(100, 40, 800, 600), kDisplayFrame, {}), Rect(-799, 40, 800, 600));
+    EXPECT_EQ(offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplayFrame, {}), Rect(1511, 40, 800, 600));
 }
 
 TEST(OffscreenParking, AvoidsNeighbouringDisplays) {
     // A display directly to the right: the right-hand spot would cover it, the left one wins.
     const std::vector<Rect> right = {Rect(1512, 0, 1920, 1080)};
-    EXPECT_EQ(offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplay, right), Rect(-799, 40, 800, 600));
+    EXPECT_EQ(offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplayFrame, right), Rect(-799, 40, 800, 600));
 
     // Displays on both sides at the window's height: hang below the display instead.
     const std::vector<Rect> both = {Rect(1512, 0, 1920, 1080), Rect(-1920, 0, 1920, 1080)};
-    EXPECT_EQ(offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplay, both), Rect(1511, 981, 800, 600));
+    EXPECT_EQ(offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplayFrame, both), Rect(1511, 981, 800, 600));
 
     // With nothing to avoid the first spot is taken without scoring.
-    EXPECT_EQ(offscreenParkingFrame(Rect(100, 40, 800, 600), kDisplay, {}).origin.x, -799);
+    EXPECT_EQ(offscreenParkingFrame(Rect(100, 40, 800, 600), kDisplayFrame, {}).origin.x, -799);
 }
 
 TEST(OffscreenParking, OverlappingDisplayAddsSpotsAboveAndBelow) {
     // A mirrored display covering this one and everything beside it except straight above.
     const std::vector<Rect> others = {Rect(-2000, 0, 5512, 3000)};
-    const Rect parked = offscreenParkingFrame(Rect(100, 40, 800, 600), kDisplay, others);
+    const Rect parked = offscreenParkingFrame(Rect(100, 40, 800, 600), kDisplayFrame, others);
     EXPECT_EQ(parked, Rect(356, -599, 800, 600));
 }
 
 TEST(OffscreenParking, HiddenTestAllowsAnEightPointSliver) {
-    EXPECT_TRUE(isHiddenFromDisplays(Rect(-792, 0, 800, 500), kDisplay, {}));
-    EXPECT_FALSE(isHiddenFromDisplays(Rect(-791, 0, 800, 9), kDisplay, {}));
-    EXPECT_TRUE(isHiddenFromDisplays(Rect(-791, 0, 800, 8), kDisplay, {}));
+    EXPECT_TRUE(isHiddenFromDisplays(Rect(-792, 0, 800, 500), kDisplayFrame, {}));
+    EXPECT_FALSE(isHiddenFromDisplays(Rect(-791, 0, 800, 9), kDisplayFrame, {}));
+    EXPECT_TRUE(isHiddenFromDisplays(Rect(-791, 0, 800, 8), kDisplayFrame, {}));
     // A parked frame that touches another display is visible there.
-    EXPECT_FALSE(isHiddenFromDisplays(Rect(1511, 0, 800, 500), kDisplay, {Rect(1512, 0, 1920, 1080)}));
-    EXPECT_TRUE(isHiddenFromDisplays(offscreenParkingFrame(Rect(10, 10, 300, 300), kDisplay, {}), kDisplay, {}));
+    EXPECT_FALSE(isHiddenFromDisplays(Rect(1511, 0, 800, 500), kDisplayFrame, {Rect(1512, 0, 1920, 1080)}));
+    EXPECT_TRUE(isHiddenFromDisplays(offscreenParkingFrame(Rect(10, 10, 300, 300), kDisplayFrame, {}), kDisplayFrame, {}));
 }
 
 TEST(OffscreenParking, BestDisplayByOverlapThenDistanceThenOrder) {

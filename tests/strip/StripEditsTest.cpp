@@ -18,7 +18,7 @@ void expectStrip(const Strip& strip, const std::string& expected) {
     EXPECT_TRUE(violations.empty()) << test::describeViolations(violations);
 }
 
-LayoutMetrics metrics(double width, double height, double outer, double inner) {
+LayoutMetrics metricsBelowMenuBar(double width, double height, double outer, double inner) {
     LayoutMetrics m;
     m.area = Rect(0, 25, width, height);
     m.outerGap = outer;
@@ -228,7 +228,7 @@ TEST(StripEdits, ExpelWindow) {
 
 TEST(StripEdits, SplitOverfullStacks) {
     // Four windows need 400 and have 320; three need 300 and have 330.
-    const LayoutMetrics m = metrics(1000, 350 + 20, 10, 10);
+    const LayoutMetrics m = metricsBelowMenuBar(1000, 350 + 20, 10, 10);
     auto strip = makeStrip("[a] [b|c|d|e*] <f|g|h|i|j>");
     EXPECT_TRUE(strip->splitOverfullStacks(m));
     expectStrip(*strip, "[a] [b|c|d^] [e*] <f|g|h|i|j>");
@@ -296,7 +296,7 @@ TEST(StripEdits, MoveWindowInStack) {
 }
 
 TEST(StripEdits, ResizeActiveWindowInStack) {
-    const LayoutMetrics m = metrics(1000, 620, 10, 10);  // usable 600, available 590 for two windows
+    const LayoutMetrics m = metricsBelowMenuBar(1000, 620, 10, 10);  // usable 600, available 590 for two windows
     auto strip = makeStrip("[a|b*]");
     ASSERT_TRUE(strip->resizeActiveWindowInStack(m, 0.05));
     auto heights = strip->stackHeights(*strip->columns[0], m);
@@ -361,7 +361,7 @@ TEST(StripEdits, FocusCandidate) {
 }
 
 TEST(StripEdits, DropColumnIndex) {
-    const LayoutMetrics m = metrics(1000, 500, 8, 8);  // columns of 488 at 8 and 504
+    const LayoutMetrics m = metricsBelowMenuBar(1000, 500, 8, 8);  // columns of 488 at 8 and 504
     auto strip = makeStrip("[a] [b*]");
     EXPECT_EQ(strip->dropColumnIndex(m, -50), 0);
     EXPECT_EQ(strip->dropColumnIndex(m, 499.9), 0) << "the left half of the gap";
@@ -371,7 +371,7 @@ TEST(StripEdits, DropColumnIndex) {
 }
 
 TEST(StripEdits, TransferWithinTheStrip) {
-    const LayoutMetrics m = metrics(1000, 1020, 10, 10);
+    const LayoutMetrics m = metricsBelowMenuBar(1000, 1020, 10, 10);
     // A window alone in a column left of the focused column lands right of it, one index earlier.
     auto strip = makeStrip("[a]@0.7 [b] [c*] [d]");
     strip->displayFocus = Strip::DisplayFocus{1, "D", true};
@@ -392,8 +392,8 @@ TEST(StripEdits, TransferWithinTheStrip) {
 }
 
 TEST(StripEdits, TransferToAnotherStrip) {
-    const LayoutMetrics from = metrics(1000, 1020, 10, 10);  // usable 1000
-    const LayoutMetrics to = metrics(1000, 620, 10, 10);     // usable 600
+    const LayoutMetrics from = metricsBelowMenuBar(1000, 1020, 10, 10);  // usable 1000
+    const LayoutMetrics to = metricsBelowMenuBar(1000, 620, 10, 10);     // usable 600
     auto source = makeStrip("[a|b*]@0.3 [c]");
     source->preferredHeights[2] = 500;
     source->columns[0]->fillsCarouselWidth = true;

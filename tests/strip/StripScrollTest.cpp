@@ -14,7 +14,7 @@ using test::stripWith;
 using test::metrics;
 
 // One 1000-point display, gaps of 8: five columns of 488 at strip x 8, 504, 1000, 1496, 1992.
-const LayoutMetrics kOne = metrics(Rect(0, 0, 1000, 800), 8, 8);
+using test::kOne;
 // Two segments of a 2010-point canvas, gaps of 10: spans of 1010 at 0 and 1000; four columns of
 // 590 at 10, 610, 1210, 1810.
 const LayoutMetrics kTwo = metrics(Rect(0, 0, 2010, 800), 10, 10, 2);

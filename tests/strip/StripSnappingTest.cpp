@@ -12,7 +12,7 @@ using test::metrics;
 using test::stripWith;
 
 // Five columns of 488 at 8, 504, 1000, 1496, 1992; bounds 0…1488; centred at -248, 248, 744, 1240, 1736.
-const LayoutMetrics kOne = metrics(Rect(0, 0, 1000, 800), 8, 8);
+using test::kOne;
 const std::vector<double> kFive(5, 0.5);
 
 TEST(SnapScroll, EdgesUnderNever) {

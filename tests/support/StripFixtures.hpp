@@ -27,6 +27,11 @@ inline LayoutMetrics metrics(platform::Rect area, double outer, double inner, st
     return m;
 }
 
+/// A display whose visible frame is all of it.
+inline DisplayInfo display(const std::string& id, platform::Rect frame, bool primary = false) {
+    return {id, 0, id, frame, frame, primary};
+}
+
 inline DisplayInfo display(std::string id, platform::Rect frame, platform::Rect visible) {
     DisplayInfo d;
     d.id = std::move(id);
@@ -34,5 +39,8 @@ inline DisplayInfo display(std::string id, platform::Rect frame, platform::Rect 
     d.visibleFrame = visible;
     return d;
 }
+
+/// One 1000 × 800 area with gaps of 8: a single segment 984 points wide.
+inline const LayoutMetrics kOne = metrics(platform::Rect(0, 0, 1000, 800), 8, 8);
 
 }  // namespace sliverine::test

@@ -26,7 +26,7 @@ namespace {
 
 const std::string kListenLine = "Sliverine: could not create listen event tap, retrying";
 const std::string kScrollLine = "Sliverine: could not create scroll event tap, retrying";
-constexpr std::uint64_t kCtrlOpt = ModifierFlag::control | ModifierFlag::option;
+constexpr std::uint64_t kCtrlOptFlags = ModifierFlag::control | ModifierFlag::option;
 
 struct EventTapMonitorTest : ::testing::Test {
     platform::sim::World world;
@@ -207,17 +207,17 @@ TEST_F(EventTapMonitorTest, ControlOptionScrollsOverTheStripAreSwallowed) {
         bool swallowed;
     };
     const Case cases[] = {
-        {"Control-Option over the strip", inside, kCtrlOpt, true, true},
-        {"over the second area", onSecond, kCtrlOpt, true, true},
-        {"with Shift too", inside, kCtrlOpt | ModifierFlag::shift, true, true},
-        {"with Caps Lock too", inside, kCtrlOpt | ModifierFlag::capsLock, true, true},
-        {"with Command too", inside, kCtrlOpt | ModifierFlag::command, true, false},
+        {"Control-Option over the strip", inside, kCtrlOptFlags, true, true},
+        {"over the second area", onSecond, kCtrlOptFlags, true, true},
+        {"with Shift too", inside, kCtrlOptFlags | ModifierFlag::shift, true, true},
+        {"with Caps Lock too", inside, kCtrlOptFlags | ModifierFlag::capsLock, true, true},
+        {"with Command too", inside, kCtrlOptFlags | ModifierFlag::command, true, false},
         {"Control only", inside, ModifierFlag::control, true, false},
         {"Option only", inside, ModifierFlag::option, true, false},
         {"no modifiers", inside, 0, true, false},
-        {"over the dock", inDock, kCtrlOpt, true, false},
-        {"outside every area", outside, kCtrlOpt, true, false},
-        {"interception off", inside, kCtrlOpt, false, false},
+        {"over the dock", inDock, kCtrlOptFlags, true, false},
+        {"outside every area", outside, kCtrlOptFlags, true, false},
+        {"interception off", inside, kCtrlOptFlags, false, false},
     };
     for (const Case& c : cases) {
         samples.clear();
@@ -248,13 +248,13 @@ TEST_F(EventTapMonitorTest, ControlOptionScrollsOverTheStripAreSwallowed) {
     monitor->setInterceptScroll(true);
     input.movePointer(inside);
     input.scroll({.deltaY = 10, .continuous = false, .phase = platform::ScrollPhase::none,
-                  .momentumPhase = platform::MomentumPhase::carryOn, .flags = kCtrlOpt});
+                  .momentumPhase = platform::MomentumPhase::carryOn, .flags = kCtrlOptFlags});
     world.runUntilIdle();
     EXPECT_EQ(samples, (std::vector<ScrollSample>{{inside, 0, 10, false, 0, platform::MomentumPhase::carryOn}}));
 
     // Without a callback the event is still swallowed and nothing else happens.
     monitor->onModifierScroll = nullptr;
-    input.scroll({.deltaY = 1, .flags = kCtrlOpt});
+    input.scroll({.deltaY = 1, .flags = kCtrlOptFlags});
     world.runUntilIdle();
     EXPECT_EQ(input.deliveries().back().to, To::tap);
 }
@@ -272,7 +272,7 @@ TEST_F(EventTapMonitorTest, TapsSwitchedOffByTheSystemSwitchThemselvesOn) {
         EXPECT_EQ(taps(), (std::vector<std::string>{"scroll", "listen"})) << static_cast<std::uint32_t>(reason);
     }
     input.movePointer({10, 10});
-    input.scroll({.deltaY = 1, .flags = kCtrlOpt});
+    input.scroll({.deltaY = 1, .flags = kCtrlOptFlags});
     world.runUntilIdle();
     EXPECT_EQ(samples, 1);
 

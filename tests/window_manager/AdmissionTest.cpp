@@ -7,12 +7,11 @@
 #include "platform/runtime/Runtime.hpp"
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
+#include "support/WindowLetters.hpp"
 #include "support/WindowManagerScene.hpp"
 
 namespace sliverine::test {
 namespace {
-
-constexpr WindowID a = 1, b = 2, c = 3, d = 4, e = 5, f = 6;
 
 class AdmissionTest : public ::testing::Test {
 protected:

@@ -6,12 +6,11 @@
 #include <functional>
 #include <set>
 
+#include "support/WindowLetters.hpp"
 #include "window_manager/CommandScene.hpp"
 
 namespace sliverine::test {
 namespace {
-
-constexpr WindowID a = 1, b = 2, c = 3, d = 4;
 
 struct Row {
     Action action;

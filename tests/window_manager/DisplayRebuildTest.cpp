@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/StripFixtures.hpp"
 #include "support/StripNotation.hpp"
 #include "support/WindowManagerScene.hpp"
 
 namespace sliverine::test {
 namespace {
-
-DisplayInfo display(const std::string& id, platform::Rect frame, bool primary = false) {
-    return {id, 0, id, frame, frame, primary};
-}
 
 class DisplayRebuildTest : public ::testing::Test {
 protected:

@@ -9,12 +9,11 @@
 #include "platform/sim/InputDevices.hpp"
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
+#include "support/WindowLetters.hpp"
 #include "support/WindowManagerScene.hpp"
 
 namespace sliverine::test {
 namespace {
-
-constexpr WindowID a = 1, b = 2, c = 3, d = 4;
 
 class FocusRequestsTest : public ::testing::Test {
 protected:

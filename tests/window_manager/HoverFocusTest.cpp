@@ -9,12 +9,12 @@
 #include "platform/sim/InputDevices.hpp"
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
+#include "support/WindowLetters.hpp"
 #include "support/WindowManagerScene.hpp"
 
 namespace sliverine::test {
 namespace {
 
-constexpr WindowID a = 1, b = 2, c = 3;
 constexpr double kDelay = 0.25;
 
 class HoverFocusTest : public ::testing::Test {

@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/WindowLetters.hpp"
 #include "window_manager/CommandScene.hpp"
 
 namespace sliverine::test {
 namespace {
-
-constexpr WindowID a = 1, b = 2, c = 3;
 
 TEST(HungApplications, ACommandCompletesAtOnceAndTheOtherWindowsReachTheirFrames) {
     CommandScene s(1, "ab");

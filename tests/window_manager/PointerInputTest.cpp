@@ -8,13 +8,13 @@
 #include "platform/sim/InputDevices.hpp"
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
+#include "support/WindowLetters.hpp"
 #include "support/WindowManagerScene.hpp"
 #include "system/QuartzRect.hpp"
 
 namespace sliverine::test {
 namespace {
 
-constexpr WindowID a = 1, b = 2, c = 3;
 using Frames = std::vector<std::pair<WindowID, platform::Rect>>;
 
 TEST(PressedWindowAt, TheWindowAPressBelongsTo) {

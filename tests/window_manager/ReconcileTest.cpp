@@ -8,13 +8,12 @@
 #include "platform/runtime/Runtime.hpp"
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
+#include "support/WindowLetters.hpp"
 #include "support/WindowManagerScene.hpp"
 #include "system/WindowServer.hpp"
 
 namespace sliverine::test {
 namespace {
-
-constexpr WindowID a = 1, b = 2, c = 3, d = 4, e = 5;
 
 class ReconcileTest : public ::testing::Test {
 protected:

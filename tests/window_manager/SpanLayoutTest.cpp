@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "strip/DisplayOrder.hpp"
+#include "support/StripFixtures.hpp"
 #include "support/StripNotation.hpp"
 #include "support/WindowManagerScene.hpp"
 
@@ -38,10 +39,6 @@ protected:
     }
     std::string spanID() { return spanDisplay(sortedByDisplayOrder(wm().connectedDisplays)).id; }
 };
-
-DisplayInfo display(const std::string& id, platform::Rect frame, bool primary = false) {
-    return {id, 0, id, frame, frame, primary};
-}
 
 TEST_F(SpanLayoutTest, MemberStripsJoinInDisplayOrderWithoutRepeatsAndCarryTheirHeights) {
     connect({display("B", {1440, 0, 1440, 1400}, true), display("A", {0, 0, 1440, 1000})});

@@ -6,12 +6,11 @@
 #include "platform/sim/InputDevices.hpp"
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
+#include "support/WindowLetters.hpp"
 #include "support/WindowManagerScene.hpp"
 
 namespace sliverine::test {
 namespace {
-
-constexpr WindowID a = 1, d = 4;
 
 class SpanMoveTest : public ::testing::Test {
 protected:

@@ -6,13 +6,12 @@
 
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
+#include "support/WindowLetters.hpp"
 #include "support/WindowManagerScene.hpp"
 #include "window_manager/layout/StripGeometry.hpp"
 
 namespace sliverine::test {
 namespace {
-
-constexpr WindowID a = 1, b = 2, c = 3, d = 4;
 
 TEST(MoveColumnBesideWindowTest, MovesTheColumnToTheAnchorsSide) {
     struct Case {

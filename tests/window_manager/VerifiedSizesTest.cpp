@@ -6,12 +6,11 @@
 
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
+#include "support/WindowLetters.hpp"
 #include "support/WindowManagerScene.hpp"
 
 namespace sliverine::test {
 namespace {
-
-constexpr WindowID a = 1, b = 2, c = 3;
 
 class VerifiedSizesTest : public ::testing::Test {
 protected:

@@ -5,13 +5,12 @@
 
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
+#include "support/WindowLetters.hpp"
 #include "support/WindowManagerScene.hpp"
 #include "system/WindowServer.hpp"
 
 namespace sliverine::test {
 namespace {
-
-constexpr WindowID a = 1, b = 2, c = 3, d = 4, e = 5;
 
 class WorkspaceHidesTest : public ::testing::Test {
 protected:
