@@ -20,54 +20,48 @@ double overlapArea(const Rect& a, const Rect& b) {
 }  // namespace
 
 Rect offscreenParkingFrame(const Rect& window, const Rect& display, const std::vector<Rect>& others) {
-    using overlap::maxX;
-    using overlap::maxY;
-    using overlap::minX;
-    using overlap::minY;
     const double width = std::abs(window.size.width);
     const double height = std::abs(window.size.height);
-    const double displayMinX = minX(display);
-    const double displayMaxX = maxX(display);
-    const double displayMinY = minY(display);
-    const double displayMaxY = maxY(display);
+    const overlap::Edges screen = overlap::edgesOf(display);
     // One point of the window stays on the display, on the side it is nearer to.
-    const double leftX = displayMinX - width + 1;
-    const double rightX = displayMaxX - 1;
-    const double displayMidX = displayMinX + std::abs(display.size.width) / 2;
-    const bool leftFirst = minX(window) + width / 2 < displayMidX;
+    const double leftX = screen.minX - width + 1;
+    const double rightX = screen.maxX - 1;
+    const double displayMidX = screen.minX + std::abs(display.size.width) / 2;
+    const double windowY = overlap::minY(window);
+    const bool leftFirst = overlap::minX(window) + width / 2 < displayMidX;
     const double x1 = leftFirst ? leftX : rightX;
     const double x2 = leftFirst ? rightX : leftX;
 
     platform::Point candidates[6] = {
-        {x1, minY(window)},
-        {x2, minY(window)},
-        {x1, displayMaxY - 1},
-        {x2, displayMaxY - 1},
+        {x1, windowY},
+        {x2, windowY},
+        {x1, screen.maxY - 1},
+        {x2, screen.maxY - 1},
     };
     int count = 4;
-    const bool displayCovered = std::any_of(others.begin(), others.end(),
-                                            [&](const Rect& o) { return overlap::meets(display, o); });
-    if (displayCovered) {
-        // Another display overlaps this one (mirroring or an odd arrangement): try straight
-        // below and above as well.
-        const double x = displayMidX - width / 2;
-        candidates[count++] = {x, displayMaxY - 1};
-        candidates[count++] = {x, displayMinY - height + 1};
-    }
+    if (others.empty()) return Rect(candidates[0], {width, height});
 
     platform::Point best = candidates[0];
-    if (!others.empty()) {
-        double bestScore = 0;
-        for (int c = 0; c < count; ++c) {
-            const Rect trial(candidates[c], {width, height});
-            double score = 0;
-            for (const Rect& o : others) score += overlapArea(trial, o);
-            if (c == 0 || score < bestScore) {
-                best = candidates[c];
-                bestScore = score;
-            }
-            // Nothing beats a spot that covers nothing.
-            if (bestScore <= 0) break;
+    double bestScore = 0;
+    for (int c = 0; c < count; ++c) {
+        const overlap::Edges trial = overlap::edgesOf(Rect(candidates[c], {width, height}));
+        double score = 0;
+        for (const Rect& o : others) {
+            const overlap::Extent e = overlap::of(trial, overlap::edgesOf(o));
+            score += e.width * e.height;
+        }
+        if (c == 0 || score < bestScore) {
+            best = candidates[c];
+            bestScore = score;
+        }
+        // Nothing beats a spot that covers nothing.
+        if (bestScore <= 0) break;
+        if (c == 3 && overlap::meetsAny(others, display)) {
+            // Every spot beside the display covers something and another display overlaps this
+            // one (mirroring or an odd arrangement): try straight below and above as well.
+            const double x = displayMidX - width / 2;
+            candidates[count++] = {x, screen.maxY - 1};
+            candidates[count++] = {x, screen.minY - height + 1};
         }
     }
     return Rect(best, {width, height});

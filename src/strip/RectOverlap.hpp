@@ -21,14 +21,32 @@ struct Extent {
     bool meets() const { return width > 0; }
 };
 
-inline Extent of(const platform::Rect& a, const platform::Rect& b) {
-    const double x0 = std::max(minX(a), minX(b));
-    const double x1 = std::min(maxX(a), maxX(b));
-    const double y0 = std::max(minY(a), minY(b));
-    const double y1 = std::min(maxY(a), maxY(b));
-    if (!(x0 < x1) || !(y0 < y1)) return {};
-    return {x1 - x0, y1 - y0};
+/// The length that the spans aMin…aMax and bMin…bMax share; 0 when they do not overlap or only
+/// touch.
+inline double sharedLength(double aMin, double aMax, double bMin, double bMax) {
+    const double lo = std::max(aMin, bMin);
+    const double hi = std::min(aMax, bMax);
+    return lo < hi ? hi - lo : 0;
 }
+
+/// A rectangle's standardized edges, read once for a rectangle that is tested many times.
+struct Edges {
+    double minX = 0;
+    double maxX = 0;
+    double minY = 0;
+    double maxY = 0;
+};
+
+inline Edges edgesOf(const platform::Rect& r) { return {minX(r), maxX(r), minY(r), maxY(r)}; }
+
+inline Extent of(const Edges& a, const Edges& b) {
+    const double width = sharedLength(a.minX, a.maxX, b.minX, b.maxX);
+    const double height = sharedLength(a.minY, a.maxY, b.minY, b.maxY);
+    if (!(width > 0) || !(height > 0)) return {};
+    return {width, height};
+}
+
+inline Extent of(const platform::Rect& a, const platform::Rect& b) { return of(edgesOf(a), edgesOf(b)); }
 
 /// The rectangles share an area of positive width and height.
 inline bool meets(const platform::Rect& a, const platform::Rect& b) { return of(a, b).meets(); }

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
+#include <cstdint>
+
+#include "strip/Rounding.hpp"
+#include "strip/StripFrameLayout.hpp"
 
 namespace sliverine {
 
@@ -56,19 +61,27 @@ void Strip::setFocusedIndexClamped(std::int64_t index) {
 std::vector<double> Strip::columnWidths(const LayoutMetrics& metrics) const {
     const double u = metrics.segmentWidth();
     const double g = metrics.innerGap;
+    // A learned width only matters to a column narrower than the widest learned width, so most
+    // columns need no look-up at all.
+    double widestLearned = 0;
+    for (const auto& [window, learned] : metrics.minimumWidths) {
+        if (learned > widestLearned) widestLearned = learned;
+    }
     std::vector<double> widths;
     widths.reserve(columns.size());
     for (const auto& column : columns) {
-        const double requested = std::round((u + g) * column->proportion - g);
-        double learned = 0;
-        for (WindowID w : column->windows) {
-            auto it = metrics.minimumWidths.find(w);
-            if (it != metrics.minimumWidths.end() && it->second > learned) learned = it->second;
-        }
+        const double requested = roundHalfAway((u + g) * column->proportion - g);
         // Written so that a width that is not a number falls back to the minimum.
         double width = kMinimumColumnWidth;
         if (requested > width) width = requested;
-        if (learned > width) width = learned;
+        if (widestLearned > width) {
+            double learned = 0;
+            for (WindowID w : column->windows) {
+                auto it = metrics.minimumWidths.find(w);
+                if (it != metrics.minimumWidths.end() && it->second > learned) learned = it->second;
+            }
+            if (learned > width) width = learned;
+        }
         widths.push_back(width < u ? width : u);
     }
     return widths;
@@ -101,15 +114,6 @@ double Strip::contentWidth(const LayoutMetrics& metrics, const std::vector<doubl
 // ---- heights ----------------------------------------------------------------------------------
 
 namespace {
-
-/// Buffers that the height computation reuses from column to column, so that laying out a strip
-/// allocates little beyond its result.
-struct HeightScratch {
-    std::vector<double> minimums;
-    std::vector<double> weights;
-    std::vector<double> shares;
-    std::vector<unsigned char> active;
-};
 
 void distributeInto(const double* weights, const double* minimums, std::size_t n, double available, double* out,
                     HeightScratch& scratch) {
@@ -159,7 +163,20 @@ void distributeInto(const double* weights, const double* minimums, std::size_t n
     }
 }
 
-/// The heights of a column's windows into `out`.
+/// Same values bit for bit, so that the same inputs are known to give the same heights (a plain
+/// == would take 0 and -0 alike and never match a NaN).
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!sameBits(a[i], b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void stackHeightsInto(const Strip& strip, const Column& column, const LayoutMetrics& metrics, std::vector<double>& out,
                       HeightScratch& scratch) {
     out.clear();
@@ -196,6 +213,11 @@ void stackHeightsInto(const Strip& strip, const Column& column, const LayoutMetr
     }
     double available = v - static_cast<double>(count - 1) * metrics.innerGap;
     if (!(available >= 0)) available = 0;
+    if (sameBits(available, scratch.lastAvailable) && sameBits(scratch.minimums, scratch.lastMinimums) &&
+        sameBits(scratch.weights, scratch.lastWeights)) {
+        out = scratch.lastHeights;
+        return;
+    }
     out.resize(count);
     distributeInto(scratch.weights.data(), scratch.minimums.data(), count, available, out.data(), scratch);
     for (std::size_t i = 0; i < count; ++i) {
@@ -204,9 +226,11 @@ void stackHeightsInto(const Strip& strip, const Column& column, const LayoutMetr
         // stays as it is.
         out[i] = std::max(std::floor(raw + 0.000000001), std::min(scratch.minimums[i], raw));
     }
+    scratch.lastAvailable = available;
+    scratch.lastMinimums.swap(scratch.minimums);
+    scratch.lastWeights.swap(scratch.weights);
+    scratch.lastHeights = out;
 }
-
-}  // namespace
 
 std::vector<double> distributeStackHeights(const std::vector<double>& weights, const std::vector<double>& minimums,
                                            double available) {
@@ -226,45 +250,58 @@ std::vector<double> Strip::stackHeights(const Column& column, const LayoutMetric
 
 // ---- frames -----------------------------------------------------------------------------------
 
+StripFrameLayout::StripFrameLayout(const Strip& strip, const LayoutMetrics& metrics, bool includeOffsets,
+                                   double scrollOffset)
+    : strip_(strip),
+      metrics_(metrics),
+      includeOffsets_(includeOffsets),
+      scrollOffset_(scrollOffset),
+      widths_(strip.columnWidths(metrics)),
+      positions_(strip.columnPositions(metrics, widths_)) {
+    const double o = metrics.outerGap;
+    const double h = metrics.area.height();
+    top_ = metrics.area.minY() + o;
+    usableHeight_ = metrics.usableHeight();
+    tabBar_ = h - 2 * o >= 1 ? std::min(h - 2 * o - 1, kTabBarHeight) : 0;
+}
+
+std::size_t StripFrameLayout::frameCount(std::size_t k) const {
+    const Column& column = *strip_.columns[k];
+    if (column.windows.empty()) return 0;
+    return column.presentation == ColumnPresentation::tabbed ? 1 : column.windows.size();
+}
+
+void StripFrameLayout::appendColumnFrames(std::size_t k, std::vector<WindowFrame>& out) {
+    const Column& column = *strip_.columns[k];
+    if (column.windows.empty()) return;
+    const double x = columnX(k);
+    const double width = widths_[k];
+    if (column.presentation == ColumnPresentation::tabbed) {
+        out.push_back({*column.activeWindow(), platform::Rect(x, top_ + tabBar_, width, usableHeight_ - tabBar_)});
+        return;
+    }
+    stackHeightsInto(strip_, column, metrics_, heights_, scratch_);
+    const std::size_t n = std::min(heights_.size(), column.windows.size());
+    const bool single = column.windows.size() == 1;
+    double y = top_;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double shownY = single ? roundHalfAway(y) : y;
+        // A stack on an area without usable height gets no room from the shares: its windows
+        // are 1 point high, like every frame on a degenerate display.
+        const double height = heights_[i] >= 1 ? heights_[i] : 1;
+        out.push_back({column.windows[i], platform::Rect(x, shownY, width, height)});
+        y += height + metrics_.innerGap;
+    }
+}
+
 std::vector<WindowFrame> Strip::windowFrames(const LayoutMetrics& metrics, bool includeOffsets,
                                              double scrollOffset) const {
-    const std::vector<double> widths = columnWidths(metrics);
-    const std::vector<double> positions = columnPositions(metrics, widths);
-    const double o = metrics.outerGap;
-    const double g = metrics.innerGap;
-    const double h = metrics.area.height();
-    const double v = metrics.usableHeight();
-    const double top = metrics.area.minY() + o;
-    const double tabBar = h - 2 * o >= 1 ? std::min(h - 2 * o - 1, kTabBarHeight) : 0;
-
-    std::vector<WindowFrame> frames;
-    std::vector<double> heights;
-    HeightScratch scratch;
+    StripFrameLayout layout(*this, metrics, includeOffsets, scrollOffset);
     std::size_t total = 0;
-    for (const auto& c : columns) total += c->windows.size();
+    for (std::size_t k = 0; k < columns.size(); ++k) total += layout.frameCount(k);
+    std::vector<WindowFrame> frames;
     frames.reserve(total);
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        const Column& column = *columns[k];
-        if (column.windows.empty()) continue;
-        const double d = includeOffsets ? column.offset.value : 0;
-        const double x = std::round(d + metrics.area.minX() + positions[k] - scrollOffset);
-        const double width = widths[k];
-        if (column.presentation == ColumnPresentation::tabbed) {
-            frames.push_back({*column.activeWindow(), platform::Rect(x, top + tabBar, width, v - tabBar)});
-            continue;
-        }
-        stackHeightsInto(*this, column, metrics, heights, scratch);
-        const std::size_t n = std::min(heights.size(), column.windows.size());
-        double y = top;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double shownY = column.windows.size() == 1 ? std::round(y) : y;
-            // A stack on an area without usable height gets no room from the shares: its windows
-            // are 1 point high, like every frame on a degenerate display.
-            const double height = heights[i] >= 1 ? heights[i] : 1;
-            frames.push_back({column.windows[i], platform::Rect(x, shownY, width, height)});
-            y += height + g;
-        }
-    }
+    for (std::size_t k = 0; k < columns.size(); ++k) layout.appendColumnFrames(k, frames);
     return frames;
 }
 

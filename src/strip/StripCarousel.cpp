@@ -6,7 +6,9 @@
 
 #include "strip/Strip.hpp"
 #include "strip/RectOverlap.hpp"
+#include "strip/Rounding.hpp"
 #include "strip/StripCanvasMapping.hpp"
+#include "strip/StripFrameLayout.hpp"
 
 namespace sliverine {
 
@@ -14,10 +16,6 @@ using platform::Rect;
 using platform::Size;
 
 namespace {
-
-/// Half away from zero, as the carousel sizes are specified: v plus the largest double below one
-/// half, carrying v's sign, truncated toward zero.
-double rnd(double v) { return std::trunc(v + std::copysign(0.49999999999999994, v)); }
 
 /// The tab bar above a tabbed column's window; none when there is no room for it.
 double tabBarHeight(const LayoutMetrics& m) {
@@ -49,11 +47,11 @@ CarouselSizes Strip::carouselSizes(const LayoutMetrics& metrics, double centerWi
     if (columns.size() < 2) return {u, 0, 0};
     const double h = metrics.usableHeight();
     CarouselSizes sizes;
-    sizes.centerWidth = std::min(u, std::max(kMinimumColumnWidth, rnd(centerWidth * u)));
-    sizes.sideHeight = std::min(h, std::max(kDefaultMinimumHeight, rnd(sideHeight * h)));
+    sizes.centerWidth = std::min(u, std::max(kMinimumColumnWidth, roundHalfAway(centerWidth * u)));
+    sizes.sideHeight = std::min(h, std::max(kDefaultMinimumHeight, roundHalfAway(sideHeight * h)));
     sizes.sideWidth = std::max(kMinimumColumnWidth,
-                               std::min(std::floor(u / 2), std::max(rnd(0.6 * sizes.sideHeight),
-                                                                    rnd((u - sizes.centerWidth) / 2 + 80))));
+                               std::min(std::floor(u / 2), std::max(roundHalfAway(0.6 * sizes.sideHeight),
+                                                                    roundHalfAway((u - sizes.centerWidth) / 2 + 80))));
     return sizes;
 }
 
@@ -98,7 +96,7 @@ std::vector<WindowFrame> Strip::carouselFrames(const LayoutMetrics& metrics, dou
                 double sum = 0;
                 for (const double height : heights) sum += height;
                 const double stackHeight = sum + (static_cast<double>(column.windows.size()) - 1) * g;
-                offset = rnd(std::max((h - stackHeight) / 2, 0.0));
+                offset = roundHalfAway(std::max((h - stackHeight) / 2, 0.0));
             }
             double y = top + offset;
             const bool roundTop = !tabbed && column.windows.size() < 2;
@@ -106,8 +104,8 @@ std::vector<WindowFrame> Strip::carouselFrames(const LayoutMetrics& metrics, dou
                 // A window that stays wider than asked is centred by its real width.
                 double kw = w;
                 if (const auto it = knownSizes.find(windows[i]); it != knownSizes.end()) kw = std::max(it->second.width, w);
-                const double x = std::max(left, rnd(area.midX() - kw / 2));
-                frames.push_back({windows[i], Rect(x, roundTop ? rnd(y) : y, w, heights[i])});
+                const double x = std::max(left, roundHalfAway(area.midX() - kw / 2));
+                frames.push_back({windows[i], Rect(x, roundTop ? roundHalfAway(y) : y, w, heights[i])});
                 y += heights[i] + g;
             }
             continue;
@@ -123,7 +121,7 @@ std::vector<WindowFrame> Strip::carouselFrames(const LayoutMetrics& metrics, dou
                 if (const auto it = preferredHeights.find(windows[i]); it != preferredHeights.end()) h0 = it->second;
                 const double height = std::min(h0, sizes.sideHeight);
                 const double x = k < f ? left : right - std::max(sizes.sideWidth, size.width);
-                const double y = std::max(top, rnd((h - std::max(height, size.height)) / 2 + top));
+                const double y = std::max(top, roundHalfAway((h - std::max(height, size.height)) / 2 + top));
                 frames.push_back({windows[i], Rect(x, y, sizes.sideWidth, height)});
             } else {
                 frames.push_back({windows[i], Rect(parkedX, top, widths[static_cast<std::size_t>(k)], heights[i])});
@@ -153,17 +151,38 @@ std::vector<double> Strip::visibleColumnWidths(const LayoutMetrics& metrics, dou
         return visible;
     }
 
+    StripFrameLayout layout(*this, metrics, true, s);
     std::vector<WindowID> parked;
     if (metrics.displayFrame && !metrics.otherDisplayFrames.empty()) {
-        for (const WindowFrame& wf : windowFrames(metrics, true, s)) {
-            if (!overlap::showsOn(wf.frame, *metrics.displayFrame) || overlap::meetsAny(metrics.otherDisplayFrames, wf.frame)) {
-                parked.push_back(wf.window);
+        const Rect& display = *metrics.displayFrame;
+        std::vector<WindowFrame> frames;
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const Column& column = *columns[k];
+            if (column.windows.empty()) continue;
+            // A column that shows no more than a sliver of the display across parks every window
+            // it lays out, whatever their heights.
+            const double x = layout.columnX(k);
+            const double across = overlap::sharedLength(x, x + layout.widths()[k], overlap::minX(display), overlap::maxX(display));
+            if (!(across > 1)) {
+                if (column.presentation == ColumnPresentation::tabbed) {
+                    parked.push_back(*column.activeWindow());
+                } else {
+                    parked.insert(parked.end(), column.windows.begin(), column.windows.end());
+                }
+                continue;
+            }
+            frames.clear();
+            layout.appendColumnFrames(k, frames);
+            for (const WindowFrame& wf : frames) {
+                if (!overlap::showsOn(wf.frame, display) || overlap::meetsAny(metrics.otherDisplayFrames, wf.frame)) {
+                    parked.push_back(wf.window);
+                }
             }
         }
     }
     std::sort(parked.begin(), parked.end());
-    const std::vector<double> widths = columnWidths(metrics);
-    const std::vector<double> positions = columnPositions(metrics, widths);
+    const std::vector<double>& widths = layout.widths();
+    const std::vector<double>& positions = layout.positions();
     const double viewEnd = s + metrics.area.width();
     for (std::size_t k = 0; k < columns.size(); ++k) {
         const auto active = columns[k]->activeWindow();

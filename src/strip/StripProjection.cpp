@@ -5,6 +5,8 @@
 
 #include "strip/DisplayOrder.hpp"
 #include "strip/RectOverlap.hpp"
+#include "strip/Rounding.hpp"
+#include "strip/StripFrameLayout.hpp"
 
 namespace sliverine {
 
@@ -54,9 +56,13 @@ StripProjection makeProjection(const std::shared_ptr<Strip>& strip, const std::v
         return projection;
     }
 
-    // The scrolling part keeps room for its widest column.
+    // The scrolling part keeps room for its widest column. No column is wider than the widest
+    // learned width, so the search ends as soon as one reaches it.
+    double widestLearned = 120;
+    for (const auto& [window, width] : minimumWidths) widestLearned = std::max(widestLearned, std::ceil(width));
     double widest = 120;
     for (const auto& column : columns) {
+        if (widest >= widestLearned) break;
         if (!isPinnedHere(*column, scopes)) widest = std::max(widest, pinnedMinimumWidth(*column, minimumWidths));
     }
 
@@ -265,12 +271,11 @@ std::vector<WindowFrame> PinnedColumn::windowFrames(const Strip& strip, const La
     if (index < 0 || index >= static_cast<std::int64_t>(strip.columns.size())) return {};
     const Column& column = *strip.columns[static_cast<std::size_t>(index)];
 
-    // The column is laid out at the metrics' height and then scaled into its bounds; an area
-    // without a usable height is not scaled.
+    // The column is laid out at the metrics' height from a top of 0 and then scaled into its
+    // bounds; an area without a usable height is not scaled. The heights depend on the area's
+    // height and the gaps alone, so the metrics serve as they are.
     double scale = bounds.height() / metrics.area.height();
     if (!std::isfinite(scale) || !(scale > 0)) scale = 1;
-    LayoutMetrics local = metrics;
-    local.area = Rect(metrics.area.minX(), 0, metrics.area.width(), metrics.area.height());
 
     const double x = bounds.minX();
     const double width = bounds.width();
@@ -279,15 +284,18 @@ std::vector<WindowFrame> PinnedColumn::windowFrames(const Strip& strip, const La
     std::vector<WindowFrame> frames;
     const auto active = column.activeWindow();
     if (column.presentation == ColumnPresentation::tabbed && active) {
-        const double available = local.area.height() - 2 * outer;
+        const double available = metrics.area.height() - 2 * outer;
         const double tabBar = available >= 1 ? std::min(available - 1, 28.0) : 0;
         frames.emplace_back(*active, Rect(x, top + tabBar, width, std::max(available, 1.0) - tabBar));
     } else {
-        frames = stackFrames(column, strip.stackHeights(column, local), x, width, top, metrics.innerGap);
+        std::vector<double> heights;
+        HeightScratch scratch;
+        stackHeightsInto(strip, column, metrics, heights, scratch);
+        frames = stackFrames(column, heights, x, width, top, metrics.innerGap);
     }
     for (auto& [window, frame] : frames) {
-        frame = Rect(frame.origin.x, platform::roundToPoint(bounds.minY() + frame.origin.y * scale), frame.size.width,
-                     platform::roundToPoint(frame.size.height * scale));
+        frame = Rect(frame.origin.x, roundHalfAway(bounds.minY() + frame.origin.y * scale), frame.size.width,
+                     roundHalfAway(frame.size.height * scale));
     }
     return frames;
 }
