@@ -96,6 +96,22 @@ TEST(VisibleColumnWidths, ViewportOverlapAndNeighbours) {
     EXPECT_EQ(strip->visibleColumnWidths(withNeighbour, 100)[2], 100);
 }
 
+TEST(VisibleColumnWidths, ParkedByTheActiveWindowsOwnFrame) {
+    // The display is half as high as the area: a stack whose shown window hangs below it counts
+    // as parked, and so does a column whose window is parked in another column as well.
+    LayoutMetrics m = metrics(Rect(0, 0, 1000, 800), 8, 8);
+    m.displayFrame = Rect(0, 0, 1000, 400);
+    m.otherDisplayFrames = {Rect(1000, 0, 1000, 800)};
+    Strip strip;
+    strip.columns = {Column::make({1, 2}, 0.5), Column::make({3, 4}, 0.5), Column::make({5}, 0.5),
+                     Column::make({5}, 0.5)};
+    strip.columns[0]->activeIndex = 1;
+    EXPECT_EQ(strip.visibleColumnWidths(m, 0), (std::vector<double>{0, 488, 0, 0}));
+    EXPECT_EQ(strip.visibleColumnWidths(m, 496), (std::vector<double>{0, 488, 0, 0}));
+    strip.columns[3]->windows = {6};
+    EXPECT_EQ(strip.visibleColumnWidths(m, 496), (std::vector<double>{0, 488, 488, 0}));
+}
+
 TEST(VisibleColumnWidths, OnACanvasInCanvasPoints) {
     // The right display is half the size of a slice: its widths are converted back.
     DisplayInfo l;

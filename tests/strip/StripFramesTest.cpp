@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "strip/Rounding.hpp"
 #include "strip/Strip.hpp"
 #include "support/StripNotation.hpp"
 
@@ -61,6 +67,31 @@ TEST(ColumnWidths, MinimumsAndLimits) {
     EXPECT_EQ(metrics(3000, 800, 10, 10, 0).segmentWidth(), 2980) << "below two segments counts as one";
 }
 
+TEST(Rounding, HalfAwayFromZeroBitForBit) {
+    const double big = 4503599627370496.0;  // 2^52: from here on every double is whole
+    const double values[] = {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                             0.5000000000000001, 1e-300, -1e-300, 123.4999, 123.5, -123.5, big / 2 + 0.5,
+                             big / 2 - 0.5, big - 1, big + 1, 2 * big + 2, 1e300, -1e300,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::denorm_min()};
+    for (const double v : values) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(roundHalfAway(v)), std::bit_cast<std::uint64_t>(std::round(v))) << v;
+    }
+    EXPECT_TRUE(std::isnan(roundHalfAway(std::nan(""))));
+}
+
+TEST(ColumnWidths, LearnedWidthsAmongManyColumns) {
+    // Only the widest learned width decides which columns look theirs up; one that is not a
+    // number is passed over.
+    const LayoutMetrics base = metrics(1000, 800, 8, 8);
+    LayoutMetrics m = base;
+    m.minimumWidths = {{1, std::nan("")}, {2, 300}, {4, 700}, {6, 100}};
+    auto strip = makeStrip("[a|b]@0.1 [c]@0.1 [d]@0.1 [e|f]@0.9");
+    EXPECT_EQ(strip->columnWidths(m), (std::vector<double>{300, 120, 700, 885}));
+    m.minimumWidths = {{1, std::nan("")}};
+    EXPECT_EQ(strip->columnWidths(m), (std::vector<double>{120, 120, 120, 885}));
+}
+
 TEST(StackHeights, EqualStackAndItsFrames) {
     const LayoutMetrics m = metrics(1000, 1000, 10, 10);
     auto strip = makeStrip("[a|b|c*]");
@@ -83,6 +114,24 @@ TEST(StackHeights, SharesMinimumsAndOverfullStacks) {
     EXPECT_EQ(three->stackHeights(*three->columns[0], metrics(1000, 281.5, 10, 10)),
               (std::vector<double>{80.5, 80.5, 80.5}));
     EXPECT_EQ(distributeStackHeights({1, 1, 1}, {100, 100, 100}, 240), (std::vector<double>{80, 80, 80}));
+}
+
+TEST(StackHeights, NeighbouringStacksKeepTheirOwnHeights) {
+    // Stacks alike in size but not in minimums or shares, and alike ones after a different one:
+    // each column's frames have the heights its stack alone gives.
+    const LayoutMetrics m = metrics(1000, 630, 10, 10);
+    auto strip = makeStrip("[a|b] [c|d] [e|f] [g|h] [i|j|k] [l|m]");
+    strip->minHeights[3] = 400;
+    strip->columns[2]->stackHeightRatios = Column::HeightTable{{5, 0.75}, {6, 0.25}};
+    const auto frames = strip->windowFrames(m, false, 0);
+    std::vector<double> expected;
+    for (const auto& column : strip->columns) {
+        for (double h : strip->stackHeights(*column, m)) expected.push_back(h);
+    }
+    std::vector<double> heights;
+    for (const WindowFrame& f : frames) heights.push_back(f.frame.height());
+    EXPECT_EQ(heights, expected);
+    EXPECT_EQ(heights, (std::vector<double>{300, 300, 400, 200, 450, 150, 300, 300, 196, 196, 196, 300, 300}));
 }
 
 TEST(StackHeights, Distribution) {
