@@ -162,7 +162,8 @@ std::vector<double> Strip::visibleColumnWidths(const LayoutMetrics& metrics, dou
             // A column that shows no more than a sliver of the display across parks every window
             // it lays out, whatever their heights.
             const double x = layout.columnX(k);
-            const double across = overlap::sharedLength(x, x + layout.widths()[k], overlap::minX(display), overlap::maxX(display));
+            const double across =
+                overlap::sharedLength(x, x + layout.widths()[k], overlap::minX(display), overlap::maxX(display));
             if (!(across > 1)) {
                 if (column.presentation == ColumnPresentation::tabbed) {
                     parked.push_back(*column.activeWindow());
