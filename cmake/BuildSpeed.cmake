@@ -19,7 +19,9 @@
 #   Configure with -DSLIVERINE_UNITY=OFF to compile file by file (for example to check that every
 #   file includes what it uses).
 # - Linking: lld, when the compiler can use it, links the large sanitizer builds of the test
-#   programs about three times faster than the default linker.
+#   programs about three times faster than the default linker. Test programs are linked position
+#   dependent: every test runs in a process of its own, and a large sanitizer program starts in half
+#   the time when the loader need not relocate it. The program itself stays position independent.
 
 option(SLIVERINE_PCH "Compile heavy outside headers once per build" ON)
 option(SLIVERINE_LLD "Link with lld when the compiler can use it" ON)
@@ -48,6 +50,9 @@ function(sliverine_build_speed target)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
+  endif()
+  if(_speed_TESTS AND _type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE -no-pie)
   endif()
   if(NOT SLIVERINE_PCH)
     return()

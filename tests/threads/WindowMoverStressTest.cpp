@@ -181,6 +181,10 @@ TEST(WindowMoverThreads, FramesHidesAndCancelsFromSeveralThreadsSettleWhereTheyW
         EXPECT_FALSE(mover->minimizedTabIDs().contains(w->id));
     }
     EXPECT_TRUE(desktop.application(pids[2])->enhancedUserInterface) << "restored when the queues drained";
+    // Each window is read back a moment after its last move; on a busy machine the queues can fall
+    // idle before that moment comes.
+    const auto verifyDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (verified == 0 && std::chrono::steady_clock::now() < verifyDeadline) engine.runFor(0.01);
     EXPECT_GT(verified, 0);
     EXPECT_GT(hides.load(), 0);
 }
