@@ -68,10 +68,19 @@ TEST(ChildProcess, StartsWithOnlyTheStandardDescriptorsAndDefaultSignalsAndIsRea
     ASSERT_TRUE(launched.pid) << launched.error;
     const std::int32_t pid = *launched.pid;
 
+    // Right after it starts, the child opens its libraries and locale files on descriptor 3 for a
+    // moment each; a descriptor handed over by the program would stay.
+    const std::vector<std::string> standard = {"0", "1", "2"};
     std::vector<std::string> descriptors;
-    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) descriptors.push_back(e.path().filename());
-    std::sort(descriptors.begin(), descriptors.end());
-    EXPECT_EQ(descriptors, (std::vector<std::string>{"0", "1", "2"})) << "no socket, lock or other descriptor of the program";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    do {
+        descriptors.clear();
+        for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) descriptors.push_back(e.path().filename());
+        std::sort(descriptors.begin(), descriptors.end());
+        if (descriptors == standard) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < until);
+    EXPECT_EQ(descriptors, standard) << "no socket, lock or other descriptor of the program";
     EXPECT_EQ(statusMask(pid, "SigBlk"), 0u);
     EXPECT_EQ(statusMask(pid, "SigIgn") & (bit(SIGTERM) | bit(SIGPIPE)), 0u);
 
