@@ -45,10 +45,12 @@ Rect offscreenParkingFrame(const Rect& window, const Rect& display, const std::v
     double bestScore = 0;
     for (int c = 0; c < count; ++c) {
         const overlap::Edges trial = overlap::edgesOf(Rect(candidates[c], {width, height}));
+        // The sum only grows, so a spot stops being added up once it covers as much as the best.
         double score = 0;
         for (const Rect& o : others) {
             const overlap::Extent e = overlap::of(trial, overlap::edgesOf(o));
             score += e.width * e.height;
+            if (c > 0 && !(score < bestScore)) break;
         }
         if (c == 0 || score < bestScore) {
             best = candidates[c];

@@ -40,9 +40,11 @@ struct Edges {
 inline Edges edgesOf(const platform::Rect& r) { return {minX(r), maxX(r), minY(r), maxY(r)}; }
 
 inline Extent of(const Edges& a, const Edges& b) {
+    // Most pairs tested in a pass lie side by side and already miss across.
     const double width = sharedLength(a.minX, a.maxX, b.minX, b.maxX);
+    if (!(width > 0)) return {};
     const double height = sharedLength(a.minY, a.maxY, b.minY, b.maxY);
-    if (!(width > 0) || !(height > 0)) return {};
+    if (!(height > 0)) return {};
     return {width, height};
 }
 

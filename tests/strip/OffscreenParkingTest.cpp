@@ -32,6 +32,14 @@ TEST(OffscreenParking, AvoidsNeighbouringDisplays) {
     EXPECT_EQ(offscreenParkingFrame(Rect(100, 40, 800, 600), kDisplayFrame, {}).origin.x, -799);
 }
 
+TEST(OffscreenParking, SpotsAreScoredByAllTheyCover) {
+    // The left spot misses the first rectangle but covers two others; a band under the display
+    // covers both spots below it. The right spot covers least in total.
+    const std::vector<Rect> others = {Rect(2000, 40, 100, 100), Rect(-700, 40, 100, 100), Rect(-500, 40, 100, 100),
+                                      Rect(-2000, 983, 5000, 1000)};
+    EXPECT_EQ(offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplayFrame, others), Rect(1511, 40, 800, 600));
+}
+
 TEST(OffscreenParking, OverlappingDisplayAddsSpotsAboveAndBelow) {
     // A mirrored display covering this one and everything beside it except straight above.
     const std::vector<Rect> others = {Rect(-2000, 0, 5512, 3000)};
