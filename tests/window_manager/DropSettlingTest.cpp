@@ -7,32 +7,18 @@
 #include <cmath>
 #include <limits>
 
-#include "support/SimDesktop.hpp"
-#include "support/StripNotation.hpp"
+#include "support/OneDisplayStripTest.hpp"
 #include "support/WindowLetters.hpp"
-#include "support/WindowManagerScene.hpp"
 
 namespace sliverine::test {
 namespace {
 
-class DropSettlingTest : public ::testing::Test {
+class DropSettlingTest : public OneDisplayStripTest {
 protected:
-    WindowManagerScene scene;
-    std::shared_ptr<DisplayState> state;
-    StripRef strip;
-    DropSettlingTest() {
-        testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
-        scene.openLetters("Alpha", "ab");
-        scene.openLetters("Beta", "cd");
-        scene.startPastStartup();
-        state = scene.state();
-    }
-    WindowManager& wm() { return *scene.manager; }
+    DropSettlingTest() : OneDisplayStripTest({{"Alpha", "ab"}, {"Beta", "cd"}}) {}
     void layOut(std::string_view notation) {
-        strip = scene.setStrip(notation);
-        ASSERT_TRUE(scene.settle());
-        WindowID stray = 0;
-        ASSERT_TRUE(scene.holdsStrip(*strip, &stray)) << windowName(stray);
+        OneDisplayStripTest::layOut(notation);
+        if (HasFatalFailure()) return;
         // Saves that the set-up scheduled are written.
         scene.advance(1.1);
     }

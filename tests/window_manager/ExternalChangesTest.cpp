@@ -7,34 +7,15 @@
 #include <cmath>
 #include <limits>
 
-#include "support/SimDesktop.hpp"
-#include "support/StripNotation.hpp"
+#include "support/OneDisplayStripTest.hpp"
 #include "support/WindowLetters.hpp"
-#include "support/WindowManagerScene.hpp"
 
 namespace sliverine::test {
 namespace {
 
-class ExternalChangesTest : public ::testing::Test {
+class ExternalChangesTest : public OneDisplayStripTest {
 protected:
-    WindowManagerScene scene;
-    std::shared_ptr<DisplayState> state;
-    StripRef strip;
-    ExternalChangesTest() {
-        testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
-        scene.openLetters("Alpha", "a");
-        scene.openLetters("Beta", "b");
-        scene.openLetters("Gamma", "c");
-        scene.startPastStartup();
-        state = scene.state();
-    }
-    WindowManager& wm() { return *scene.manager; }
-    void layOut(std::string_view notation) {
-        strip = scene.setStrip(notation);
-        ASSERT_TRUE(scene.settle());
-        WindowID stray = 0;
-        ASSERT_TRUE(scene.holdsStrip(*strip, &stray)) << windowName(stray);
-    }
+    ExternalChangesTest() : OneDisplayStripTest({{"Alpha", "a"}, {"Beta", "b"}, {"Gamma", "c"}}) {}
     /// The window width a column of this proportion gets.
     double widthOf(double proportion) {
         const auto metrics = wm().stripGeometry(*state).metrics;

@@ -4,28 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "support/SimDesktop.hpp"
-#include "support/StripNotation.hpp"
+#include "support/OneDisplayStripTest.hpp"
 #include "support/WindowLetters.hpp"
-#include "support/WindowManagerScene.hpp"
 
 namespace sliverine::test {
 namespace {
 
-class VerifiedSizesTest : public ::testing::Test {
+class VerifiedSizesTest : public OneDisplayStripTest {
 protected:
-    WindowManagerScene scene;
-    std::shared_ptr<DisplayState> state;
-    StripRef strip;
-    VerifiedSizesTest() {
-        testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
-        scene.openLetters("Alpha", "a");
-        scene.openLetters("Beta", "b");
-        scene.openLetters("Gamma", "c");
-        scene.startPastStartup();
-        state = scene.state();
-    }
-    WindowManager& wm() { return *scene.manager; }
+    VerifiedSizesTest() : OneDisplayStripTest({{"Alpha", "a"}, {"Beta", "b"}, {"Gamma", "c"}}) {}
     /// Sets the strip and answers the frame the layout will ask of `w`, before any tick ran.
     platform::Rect target(std::string_view notation, WindowID w) {
         strip = scene.setStrip(notation);
