@@ -184,11 +184,11 @@ StripProjection makeProjection(const std::shared_ptr<Strip>& strip, const std::v
         }
     }
 
-    projection.indices.reserve(columns.size() - projection.pinned.size());
     std::vector<bool> held(columns.size(), false);
     for (const PinnedColumn& pc : projection.pinned) held[static_cast<std::size_t>(pc.index)] = true;
-    for (std::int64_t i = 0; i < count; ++i) {
-        if (!held[static_cast<std::size_t>(i)]) projection.indices.push_back(i);
+    projection.indices.resize(static_cast<std::size_t>(std::count(held.begin(), held.end(), false)));
+    for (std::int64_t i = 0, next = 0; i < count; ++i) {
+        if (!held[static_cast<std::size_t>(i)]) projection.indices[static_cast<std::size_t>(next++)] = i;
     }
 
     if (projection.pinned.empty()) {
