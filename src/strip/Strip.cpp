@@ -115,6 +115,28 @@ double Strip::contentWidth(const LayoutMetrics& metrics, const std::vector<doubl
 
 namespace {
 
+/// Buffers the height computation reuses. It remembers the last stack it shared out:
+/// neighbouring columns usually have the same shares and minimums, and then the same heights.
+struct HeightScratch {
+    std::vector<double> minimums;
+    std::vector<double> weights;
+    std::vector<double> shares;
+    std::vector<unsigned char> active;
+
+    std::vector<double> lastMinimums;
+    std::vector<double> lastWeights;
+    double lastAvailable = 0;
+    std::vector<double> lastHeights;
+    /// The height of a column with one window, or none.
+    std::vector<double> single;
+};
+
+/// The calling thread's buffers: layout passes run one after another on a thread, and reuse them.
+HeightScratch& threadScratch() {
+    thread_local HeightScratch scratch;
+    return scratch;
+}
+
 void distributeInto(const double* weights, const double* minimums, std::size_t n, double available, double* out,
                     HeightScratch& scratch) {
     if (n == 0) return;
@@ -177,29 +199,31 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
 
 }  // namespace
 
-void stackHeightsInto(const Strip& strip, const Column& column, const LayoutMetrics& metrics, std::vector<double>& out,
-                      HeightScratch& scratch) {
-    out.clear();
+const std::vector<double>& stackHeightsIn(const Strip& strip, const Column& column, const LayoutMetrics& metrics) {
+    HeightScratch& scratch = threadScratch();
     const std::size_t count = column.windows.size();
-    if (count == 0) return;
-    const double v = metrics.usableHeight();
-    if (count == 1) {
+    if (count < 2) {
+        scratch.single.clear();
+        if (count == 0) return scratch.single;
+        const double v = metrics.usableHeight();
         const WindowID w = column.windows.front();
         auto preferred = strip.preferredHeights.find(w);
         if (preferred == strip.preferredHeights.end()) {
-            out.push_back(std::floor(v));
-            return;
+            scratch.single.push_back(std::floor(v));
+            return scratch.single;
         }
         double lower = kDefaultMinimumHeight;
         auto learned = strip.minHeights.find(w);
         if (learned != strip.minHeights.end() && learned->second >= kDefaultMinimumHeight) lower = learned->second;
         // A remembered height that is not a number falls back to the lower bound.
         const double bounded = lower < preferred->second ? preferred->second : lower;
-        out.push_back(std::floor(bounded < v ? bounded : v));
-        return;
+        scratch.single.push_back(std::floor(bounded < v ? bounded : v));
+        return scratch.single;
     }
     scratch.minimums.clear();
     scratch.weights.clear();
+    if (scratch.minimums.capacity() < count) scratch.minimums.reserve(count);
+    if (scratch.weights.capacity() < count) scratch.weights.reserve(count);
     const bool useShares = column.stackHeightRatios && !column.stackHeightRatios->empty();
     for (WindowID w : column.windows) {
         auto learned = strip.minHeights.find(w);
@@ -211,13 +235,13 @@ void stackHeightsInto(const Strip& strip, const Column& column, const LayoutMetr
         }
         scratch.weights.push_back(weight);
     }
-    double available = v - static_cast<double>(count - 1) * metrics.innerGap;
+    double available = metrics.usableHeight() - static_cast<double>(count - 1) * metrics.innerGap;
     if (!(available >= 0)) available = 0;
     if (sameBits(available, scratch.lastAvailable) && sameBits(scratch.minimums, scratch.lastMinimums) &&
         sameBits(scratch.weights, scratch.lastWeights)) {
-        out = scratch.lastHeights;
-        return;
+        return scratch.lastHeights;
     }
+    std::vector<double>& out = scratch.lastHeights;
     out.resize(count);
     distributeInto(scratch.weights.data(), scratch.minimums.data(), count, available, out.data(), scratch);
     for (std::size_t i = 0; i < count; ++i) {
@@ -229,7 +253,7 @@ void stackHeightsInto(const Strip& strip, const Column& column, const LayoutMetr
     scratch.lastAvailable = available;
     scratch.lastMinimums.swap(scratch.minimums);
     scratch.lastWeights.swap(scratch.weights);
-    scratch.lastHeights = out;
+    return out;
 }
 
 std::vector<double> distributeStackHeights(const std::vector<double>& weights, const std::vector<double>& minimums,
@@ -242,10 +266,7 @@ std::vector<double> distributeStackHeights(const std::vector<double>& weights, c
 }
 
 std::vector<double> Strip::stackHeights(const Column& column, const LayoutMetrics& metrics) const {
-    std::vector<double> heights;
-    HeightScratch scratch;
-    stackHeightsInto(*this, column, metrics, heights, scratch);
-    return heights;
+    return stackHeightsIn(*this, column, metrics);
 }
 
 // ---- frames -----------------------------------------------------------------------------------
@@ -280,18 +301,27 @@ void StripFrameLayout::appendColumnFrames(std::size_t k, std::vector<WindowFrame
         out.push_back({*column.activeWindow(), platform::Rect(x, top_ + tabBar_, width, usableHeight_ - tabBar_)});
         return;
     }
-    stackHeightsInto(strip_, column, metrics_, heights_, scratch_);
-    const std::size_t n = std::min(heights_.size(), column.windows.size());
-    const bool single = column.windows.size() == 1;
+    const std::vector<double>& heights = stackHeightsIn(strip_, column, metrics_);
+    const std::size_t n = std::min(heights.size(), column.windows.size());
     double y = top_;
     for (std::size_t i = 0; i < n; ++i) {
-        const double shownY = single ? roundHalfAway(y) : y;
-        // A stack on an area without usable height gets no room from the shares: its windows
-        // are 1 point high, like every frame on a degenerate display.
-        const double height = heights_[i] >= 1 ? heights_[i] : 1;
-        out.push_back({column.windows[i], platform::Rect(x, shownY, width, height)});
+        const double height = stackedHeight(heights[i]);
+        out.push_back({column.windows[i], platform::Rect(x, stackedTop(y, column), width, height)});
         y += height + metrics_.innerGap;
     }
+}
+
+platform::Rect StripFrameLayout::frameOf(std::size_t k, std::size_t i) {
+    const Column& column = *strip_.columns[k];
+    const double x = columnX(k);
+    const double width = widths_[k];
+    if (column.presentation == ColumnPresentation::tabbed) {
+        return platform::Rect(x, top_ + tabBar_, width, usableHeight_ - tabBar_);
+    }
+    const std::vector<double>& heights = stackHeightsIn(strip_, column, metrics_);
+    double y = top_;
+    for (std::size_t above = 0; above < i; ++above) y += stackedHeight(heights[above]) + metrics_.innerGap;
+    return platform::Rect(x, stackedTop(y, column), width, stackedHeight(heights[i]));
 }
 
 std::vector<WindowFrame> Strip::windowFrames(const LayoutMetrics& metrics, bool includeOffsets,

@@ -25,6 +25,35 @@ double axisScale(double screen, double canvas) {
     return s;
 }
 
+/// The factors from canvas points to the points of a member with this visible frame.
+Size scaleAt(const StripCanvas& canvas, const Rect& visible) {
+    return {axisScale(std::abs(visible.size.width), canvas.unit.width),
+            axisScale(std::abs(visible.size.height), canvas.unit.height)};
+}
+
+/// The index of the member whose slice holds most of the canvas span minX…maxX; of the first
+/// or the last member for a span that misses every slice, by the side of the canvas its middle
+/// midX lies on.
+std::int64_t sliceHolding(const StripCanvas& canvas, double minX, double maxX, double midX) {
+    const auto n = static_cast<std::int64_t>(canvas.displays.size());
+    if (n < 2) return 0;
+    std::int64_t best = 0;
+    double bestOverlap = 0;
+    const double step = canvas.stride();
+    const double areaMinX = overlap::minX(canvas.area);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double sliceMin = areaMinX + static_cast<double>(i) * step;
+        const double sliceMax = sliceMin + canvas.unit.width;
+        const double shared = std::max(0.0, std::min(sliceMax, maxX) - std::max(sliceMin, minX));
+        if (shared > bestOverlap) {
+            best = i;
+            bestOverlap = shared;
+        }
+    }
+    if (bestOverlap > 0) return best;
+    return midX < canvas.area.midX() ? 0 : n - 1;
+}
+
 }  // namespace
 
 bool canvasIsIdentity(const StripCanvas& canvas) {
@@ -33,43 +62,26 @@ bool canvasIsIdentity(const StripCanvas& canvas) {
 
 Size canvasScale(const StripCanvas& canvas, std::int64_t index) {
     if (index < 0 || index >= static_cast<std::int64_t>(canvas.displays.size())) return {1, 1};
-    const Rect& v = canvas.displays[static_cast<std::size_t>(index)].visibleFrame;
-    return {axisScale(v.width(), canvas.unit.width), axisScale(v.height(), canvas.unit.height)};
+    return scaleAt(canvas, canvas.displays[static_cast<std::size_t>(index)].visibleFrame);
 }
 
 std::int64_t StripCanvas::displayIndexContaining(const Rect& rect) const {
-    const auto n = static_cast<std::int64_t>(displays.size());
-    if (n < 2) return 0;
-    std::int64_t best = 0;
-    double bestOverlap = 0;
-    const double step = stride();
-    const double areaMinX = overlap::minX(area);
-    const double rectMinX = overlap::minX(rect);
-    const double rectMaxX = overlap::maxX(rect);
-    for (std::int64_t i = 0; i < n; ++i) {
-        const double sliceMin = areaMinX + static_cast<double>(i) * step;
-        const double sliceMax = sliceMin + unit.width;
-        const double shared = std::max(0.0, std::min(sliceMax, rectMaxX) - std::max(sliceMin, rectMinX));
-        if (shared > bestOverlap) {
-            best = i;
-            bestOverlap = shared;
-        }
-    }
-    if (bestOverlap > 0) return best;
-    return rect.midX() < area.midX() ? 0 : n - 1;
+    return sliceHolding(*this, overlap::minX(rect), overlap::maxX(rect), rect.midX());
 }
 
 CanvasPlacement canvasPlacement(const StripCanvas& canvas, const Rect& rect) {
     if (canvas.displays.empty()) return {-1, rect};
     if (canvasIsIdentity(canvas)) return {0, rect};
-    const std::int64_t i = canvas.displayIndexContaining(rect);
+    const double rectMinX = overlap::minX(rect);
+    const double width = std::abs(rect.size.width);
+    const std::int64_t i = sliceHolding(canvas, rectMinX, rectMinX + width, rectMinX + width / 2);
     const Rect& v = canvas.displays[static_cast<std::size_t>(i)].visibleFrame;
-    const Size scale = canvasScale(canvas, i);
+    const Size scale = scaleAt(canvas, v);
     const double sliceMinX = static_cast<double>(i) * canvas.stride() + overlap::minX(canvas.area);
-    const double x = overlap::minX(v) + (overlap::minX(rect) - sliceMinX) * scale.width;
+    const double x = overlap::minX(v) + (rectMinX - sliceMinX) * scale.width;
     const double y = overlap::minY(v) + (overlap::minY(rect) - overlap::minY(canvas.area)) * scale.height;
-    return {i, Rect(roundHalfAway(x), roundHalfAway(y), roundHalfAway(rect.width() * scale.width),
-                    roundHalfAway(rect.height() * scale.height))};
+    return {i, Rect(roundHalfAway(x), roundHalfAway(y), roundHalfAway(width * scale.width),
+                    roundHalfAway(std::abs(rect.size.height) * scale.height))};
 }
 
 std::pair<DisplayInfo, Rect> StripCanvas::screenRect(const Rect& rect) const {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "strip/Strip.hpp"
 #include "strip/RectOverlap.hpp"
@@ -38,6 +39,47 @@ double canvasVisibleWidth(const StripCanvas& canvas, const LayoutMetrics& metric
     // never divides by zero.
     const double scale = canvasScale(canvas, p.displayIndex).width;
     return std::min(onVisible.width / scale, frame.width());
+}
+
+/// The canvas x range beyond which a frame cannot reach the visible frame of the display it
+/// maps to, whatever the rounding of the mapping: a frame wholly left of the canvas maps onto
+/// the first member, one wholly right of it onto the last, and each rounded edge moves by at
+/// most half a point.
+struct CanvasReach {
+    double lo = -std::numeric_limits<double>::infinity();
+    double hi = std::numeric_limits<double>::infinity();
+
+    /// The frame between minX and maxX lies beyond the reach (never for a value that is not a
+    /// number).
+    bool outside(double minX, double maxX) const { return maxX <= lo || minX >= hi; }
+};
+
+CanvasReach canvasReach(const StripCanvas& canvas) {
+    const std::size_t n = canvas.displays.size();
+    // Slices that do not run left to right within the area give no bound.
+    if (n == 0 || (n > 1 && !(canvas.stride() >= 0))) return {};
+    const double areaMin = overlap::minX(canvas.area);
+    const double areaMax = overlap::maxX(canvas.area);
+    const double firstScale = canvasScale(canvas, 0).width;
+    const double lastScale = canvasScale(canvas, static_cast<std::int64_t>(n - 1)).width;
+    const double lastSliceMin = areaMin + static_cast<double>(n - 1) * canvas.stride();
+    const double lastVisibleWidth = canvas.displays.back().visibleFrame.width();
+    CanvasReach reach;
+    // A point of margin on top of the rounding for the arithmetic.
+    reach.lo = areaMin - 2 / firstScale;
+    reach.hi = std::max(areaMax, lastSliceMin + (lastVisibleWidth + 1) / lastScale);
+    return reach;
+}
+
+/// Whether the layout pass parks window i of column k beside a display with neighbours: the
+/// column shows no more than a sliver of the display across, or the window's frame shows no more
+/// than a sliver of it or touches another display.
+bool isParked(StripFrameLayout& layout, std::size_t k, std::size_t i, const Rect& display, const std::vector<Rect>& others) {
+    const double x = layout.columnX(k);
+    const double across = overlap::sharedLength(x, x + layout.widths()[k], overlap::minX(display), overlap::maxX(display));
+    if (!(across > 1)) return true;
+    const Rect frame = layout.frameOf(k, i);
+    return !overlap::showsOn(frame, display) || overlap::meetsAny(others, frame);
 }
 
 }  // namespace
@@ -135,60 +177,58 @@ std::vector<double> Strip::visibleColumnWidths(const LayoutMetrics& metrics, dou
     const double s = scrollOffset;
     std::vector<double> visible(columns.size(), 0.0);
 
+    // Only a column's active window counts: a column whose shown window is parked or hidden from
+    // its display has nothing visible.
     if (metrics.pinnedCanvas) {
         const StripCanvas& canvas = *metrics.pinnedCanvas;
-        const std::vector<WindowFrame> frames = windowFrames(metrics, false, s);
-        // A column's frames come in column order and only its active window counts.
-        std::size_t next = 0;
+        const CanvasReach reach = canvasReach(canvas);
+        StripFrameLayout layout(*this, metrics, false, s);
         for (std::size_t k = 0; k < columns.size(); ++k) {
             const Column& column = *columns[k];
-            const auto active = column.activeWindow();
-            while (next < frames.size() && column.contains(frames[next].window)) {
-                const WindowFrame& wf = frames[next++];
-                if (active && wf.window == *active) visible[k] = canvasVisibleWidth(canvas, metrics, wf.frame);
-            }
+            if (column.windows.empty()) continue;
+            const double x = layout.columnX(k);
+            if (reach.outside(x, x + layout.widths()[k])) continue;
+            const auto active = static_cast<std::size_t>(column.effectiveActiveIndex());
+            visible[k] = canvasVisibleWidth(canvas, metrics, layout.frameOf(k, active));
         }
         return visible;
     }
 
     StripFrameLayout layout(*this, metrics, true, s);
-    std::vector<WindowID> parked;
-    if (metrics.displayFrame && !metrics.otherDisplayFrames.empty()) {
-        const Rect& display = *metrics.displayFrame;
-        std::vector<WindowFrame> frames;
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            const Column& column = *columns[k];
-            if (column.windows.empty()) continue;
-            // A column that shows no more than a sliver of the display across parks every window
-            // it lays out, whatever their heights.
-            const double x = layout.columnX(k);
-            const double across =
-                overlap::sharedLength(x, x + layout.widths()[k], overlap::minX(display), overlap::maxX(display));
-            if (!(across > 1)) {
-                if (column.presentation == ColumnPresentation::tabbed) {
-                    parked.push_back(*column.activeWindow());
-                } else {
-                    parked.insert(parked.end(), column.windows.begin(), column.windows.end());
-                }
-                continue;
-            }
-            frames.clear();
-            layout.appendColumnFrames(k, frames);
-            for (const WindowFrame& wf : frames) {
-                if (!overlap::showsOn(wf.frame, display) || overlap::meetsAny(metrics.otherDisplayFrames, wf.frame)) {
-                    parked.push_back(wf.window);
-                }
-            }
-        }
-    }
-    std::sort(parked.begin(), parked.end());
     const std::vector<double>& widths = layout.widths();
     const std::vector<double>& positions = layout.positions();
     const double viewEnd = s + metrics.area.width();
+    std::vector<WindowID> shownWindows;
     for (std::size_t k = 0; k < columns.size(); ++k) {
-        const auto active = columns[k]->activeWindow();
-        if (active && std::binary_search(parked.begin(), parked.end(), *active)) continue;
         visible[k] = std::max(0.0, std::min(viewEnd, positions[k] + widths[k]) - std::max(positions[k], s));
+        if (visible[k] > 0 && !columns[k]->windows.empty()) shownWindows.push_back(*columns[k]->activeWindow());
+    }
+    if (!metrics.displayFrame || metrics.otherDisplayFrames.empty() || shownWindows.empty()) return visible;
+
+    // A column shows nothing when the layout pass parks its active window beside the display,
+    // wherever the window is laid out. Most columns lie out of view, and then whether their
+    // windows park does not matter.
+    std::sort(shownWindows.begin(), shownWindows.end());
+    std::vector<WindowID> parked;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const Column& column = *columns[k];
+        const bool tabbed = column.presentation == ColumnPresentation::tabbed;
+        const std::size_t active = column.windows.empty() ? 0 : static_cast<std::size_t>(column.effectiveActiveIndex());
+        for (std::size_t i = 0; i < column.windows.size(); ++i) {
+            // A tabbed column lays out its shown tab alone.
+            if (tabbed && i != active) continue;
+            const WindowID w = column.windows[i];
+            if (!std::binary_search(shownWindows.begin(), shownWindows.end(), w)) continue;
+            if (isParked(layout, k, i, *metrics.displayFrame, metrics.otherDisplayFrames)) parked.push_back(w);
+        }
+    }
+    if (parked.empty()) return visible;
+    std::sort(parked.begin(), parked.end());
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (visible[k] > 0 && !columns[k]->windows.empty() &&
+            std::binary_search(parked.begin(), parked.end(), *columns[k]->activeWindow())) {
+            visible[k] = 0;
+        }
     }
     return visible;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The window frames of a strip laid out one column at a time, for the strip's own frame queries.
 // The column widths and positions are computed once per layout and the height buffers are reused
-// from column to column, so that a pass over the strip allocates little beyond its result.
+// from column to column and from pass to pass, so that a pass over the strip allocates little
+// beyond its result.
 
 #include <cstddef>
 #include <vector>
@@ -11,24 +12,10 @@
 
 namespace sliverine {
 
-/// Buffers the height computation reuses from column to column. It remembers the last stack it
-/// shared out: neighbouring columns usually have the same shares and minimums, and then the same
-/// heights.
-struct HeightScratch {
-    std::vector<double> minimums;
-    std::vector<double> weights;
-    std::vector<double> shares;
-    std::vector<unsigned char> active;
-
-    std::vector<double> lastMinimums;
-    std::vector<double> lastWeights;
-    double lastAvailable = 0;
-    std::vector<double> lastHeights;
-};
-
-/// The heights of a column's windows of `strip` into `out`, as `Strip::stackHeights` gives them.
-void stackHeightsInto(const Strip& strip, const Column& column, const LayoutMetrics& metrics, std::vector<double>& out,
-                      HeightScratch& scratch);
+/// The heights of a column's windows of `strip`, as `Strip::stackHeights` gives them. The result
+/// lives in buffers of the calling thread that every height computation on it reuses, and holds
+/// until the thread's next one.
+const std::vector<double>& stackHeightsIn(const Strip& strip, const Column& column, const LayoutMetrics& metrics);
 
 class StripFrameLayout {
 public:
@@ -48,8 +35,20 @@ public:
     std::size_t frameCount(std::size_t k) const;
     /// Appends the frames of column k, top to bottom.
     void appendColumnFrames(std::size_t k, std::vector<WindowFrame>& out);
+    /// The frame that `appendColumnFrames` gives window i of column k; for a tabbed column, the
+    /// frame of its shown tab.
+    platform::Rect frameOf(std::size_t k, std::size_t i);
 
 private:
+    /// A stacked window's height: its share, at least 1 point. A stack on an area without usable
+    /// height gets no room from the shares: its windows are 1 point high, like every frame on a
+    /// degenerate display.
+    static double stackedHeight(double share) { return share >= 1 ? share : 1; }
+    /// The top of a stack's window, from the y where the walk down the stack reached it.
+    static double stackedTop(double y, const Column& column) {
+        return column.windows.size() == 1 ? roundHalfAway(y) : y;
+    }
+
     const Strip& strip_;
     const LayoutMetrics& metrics_;
     bool includeOffsets_;
@@ -59,8 +58,6 @@ private:
     double top_;
     double usableHeight_;
     double tabBar_;
-    std::vector<double> heights_;
-    HeightScratch scratch_;
 };
 
 }  // namespace sliverine

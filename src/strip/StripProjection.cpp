@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "strip/DisplayOrder.hpp"
 #include "strip/RectOverlap.hpp"
@@ -51,8 +52,8 @@ StripProjection makeProjection(const std::shared_ptr<Strip>& strip, const std::v
     if (!anyPin) {
         projection.viewports = displays;
         projection.scrolling = strip;
-        projection.indices.reserve(columns.size());
-        for (std::int64_t i = 0; i < count; ++i) projection.indices.push_back(i);
+        projection.indices.resize(columns.size());
+        std::iota(projection.indices.begin(), projection.indices.end(), std::int64_t{0});
         return projection;
     }
 
@@ -68,22 +69,36 @@ StripProjection makeProjection(const std::shared_ptr<Strip>& strip, const std::v
 
     const double inner = innerGap;
     const double outer = outerGap;
+    std::vector<std::int64_t> pinnedIndices;
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (columns[static_cast<std::size_t>(i)]->pin) pinnedIndices.push_back(i);
+    }
+    std::vector<const DisplayInfo*> ordered;
+    ordered.reserve(displays.size());
+    for (const DisplayInfo& d : displays) ordered.push_back(&d);
+    std::sort(ordered.begin(), ordered.end(), [](const DisplayInfo* a, const DisplayInfo* b) { return displayOrder(*a, *b); });
+
     std::vector<PinEntry> entries;
-    for (const DisplayInfo& display : sortedByDisplayOrder(displays)) {
+    std::vector<PinEntry> rightEntries;
+    std::vector<PinEntry> kept;
+    std::vector<double> extras;
+    for (const DisplayInfo* shown : ordered) {
+        const DisplayInfo& display = *shown;
         const Rect a = display.visibleFrame;
         DisplayInfo viewport = display;
 
+        // The display's left pins in column order, then its right pins.
         entries.clear();
+        rightEntries.clear();
         if (const auto key = scopes.find(display.id); key != scopes.end()) {
-            for (const EdgeSide side : {EdgeSide::left, EdgeSide::right}) {
-                for (std::int64_t i = 0; i < count; ++i) {
-                    const Column& column = *columns[static_cast<std::size_t>(i)];
-                    if (column.pin && column.pin->side == side && column.pin->scope == key->second) {
-                        entries.push_back({i, side, pinnedMinimumWidth(column, minimumWidths)});
-                    }
-                }
+            for (const std::int64_t i : pinnedIndices) {
+                const Column& column = *columns[static_cast<std::size_t>(i)];
+                if (!(column.pin->scope == key->second)) continue;
+                const EdgeSide side = column.pin->side;
+                (side == EdgeSide::left ? entries : rightEntries).push_back({i, side, pinnedMinimumWidth(column, minimumWidths)});
             }
         }
+        entries.insert(entries.end(), rightEntries.begin(), rightEntries.end());
         const auto n = static_cast<double>(entries.size());
 
         // A pin's edge lands on a whole point, which may cost up to a point of slack.
@@ -93,7 +108,7 @@ StripProjection makeProjection(const std::shared_ptr<Strip>& strip, const std::v
         const double usable = std::max(a.width() - 2 * outer, 1.0);
         double budget = std::floor(usable - widest - n * perPin);
 
-        std::vector<PinEntry> kept = entries;
+        kept.assign(entries.begin(), entries.end());
         if (entries.size() == 2 && entries[0].minimumWidth + entries[1].minimumWidth > budget) {
             // Both do not fit: keep the first that fits alone beside the scrolling part.
             kept.clear();
@@ -122,8 +137,7 @@ StripProjection makeProjection(const std::shared_ptr<Strip>& strip, const std::v
         const double third = std::floor(usable / 3);
         const double keptCount = static_cast<double>(kept.size());
         const double total = std::max(sumMinimums, std::floor(usable - std::max(widest, third) - keptCount * perPin));
-        std::vector<double> extras;
-        extras.reserve(kept.size());
+        extras.clear();
         double sumExtras = 0;
         for (const PinEntry& e : kept) {
             const double p = columns[static_cast<std::size_t>(e.index)]->proportion;
@@ -172,8 +186,9 @@ StripProjection makeProjection(const std::shared_ptr<Strip>& strip, const std::v
 
     std::vector<bool> held(columns.size(), false);
     for (const PinnedColumn& pc : projection.pinned) held[static_cast<std::size_t>(pc.index)] = true;
-    for (std::int64_t i = 0; i < count; ++i) {
-        if (!held[static_cast<std::size_t>(i)]) projection.indices.push_back(i);
+    projection.indices.resize(static_cast<std::size_t>(std::count(held.begin(), held.end(), false)));
+    for (std::int64_t i = 0, next = 0; i < count; ++i) {
+        if (!held[static_cast<std::size_t>(i)]) projection.indices[static_cast<std::size_t>(next++)] = i;
     }
 
     if (projection.pinned.empty()) {
@@ -288,10 +303,7 @@ std::vector<WindowFrame> PinnedColumn::windowFrames(const Strip& strip, const La
         const double tabBar = available >= 1 ? std::min(available - 1, 28.0) : 0;
         frames.emplace_back(*active, Rect(x, top + tabBar, width, std::max(available, 1.0) - tabBar));
     } else {
-        std::vector<double> heights;
-        HeightScratch scratch;
-        stackHeightsInto(strip, column, metrics, heights, scratch);
-        frames = stackFrames(column, heights, x, width, top, metrics.innerGap);
+        frames = stackFrames(column, stackHeightsIn(strip, column, metrics), x, width, top, metrics.innerGap);
     }
     for (auto& [window, frame] : frames) {
         frame = Rect(frame.origin.x, roundHalfAway(bounds.minY() + frame.origin.y * scale), frame.size.width,

@@ -124,6 +124,11 @@ TEST(VisibleColumnWidths, OnACanvasInCanvasPoints) {
     m.pinnedCanvas = makeStripCanvas({l, r}, std::nullopt, 0);
     auto strip = stripWith({0.5, 0.5, 0.5, 0.5});  // 500 wide at 0, 500, 1000, 1500
     EXPECT_EQ(strip->visibleColumnWidths(m, 250), (std::vector<double>{250, 500, 250, 500}));
+    // Columns beyond either edge of the canvas show nothing; a column across an edge shows
+    // the part that lands on the display.
+    EXPECT_EQ(strip->visibleColumnWidths(m, 1250), (std::vector<double>{0, 0, 250, 500}));
+    EXPECT_EQ(strip->visibleColumnWidths(m, -1600), (std::vector<double>{400, 0, 0, 0}));
+
     // A pinned column's band hides what slides under it.
     m.pinBarriers = {Rect(1300, 0, 100, 400)};
     EXPECT_EQ(strip->visibleColumnWidths(m, 250), (std::vector<double>{250, 500, 250, 0}));

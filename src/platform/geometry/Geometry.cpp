@@ -5,7 +5,6 @@
 namespace platform {
 
 namespace {
-constexpr double kInf = std::numeric_limits<double>::infinity();
 // The infinite rectangle spans half of the double range each way so its width stays finite.
 constexpr double kHalfMax = std::numeric_limits<double>::max() / 2;
 
@@ -16,10 +15,8 @@ size_t mix(size_t seed, double v) {
 }
 }  // namespace
 
-Rect Rect::null() { return Rect(kInf, kInf, 0, 0); }
 Rect Rect::infinite() { return Rect(-kHalfMax, -kHalfMax, std::numeric_limits<double>::max(), std::numeric_limits<double>::max()); }
 
-bool Rect::isNull() const { return std::isinf(origin.x) && origin.x > 0 && std::isinf(origin.y) && origin.y > 0; }
 bool Rect::isInfinite() const { return *this == infinite(); }
 bool Rect::isEmpty() const { return isNull() || size.width == 0 || size.height == 0; }
 
@@ -46,18 +43,6 @@ bool Rect::contains(const Rect& other) const {
     if (isNull() || other.isNull()) return false;
     return other.minX() >= minX() && other.maxX() <= maxX() && other.minY() >= minY() && other.maxY() <= maxY();
 }
-
-Rect Rect::intersection(const Rect& other) const {
-    if (isNull() || other.isNull()) return null();
-    const double x0 = std::max(minX(), other.minX());
-    const double x1 = std::min(maxX(), other.maxX());
-    const double y0 = std::max(minY(), other.minY());
-    const double y1 = std::min(maxY(), other.maxY());
-    if (!(x0 < x1) || !(y0 < y1)) return null();
-    return Rect(x0, y0, x1 - x0, y1 - y0);
-}
-
-bool Rect::intersects(const Rect& other) const { return !intersection(other).isNull(); }
 
 Rect Rect::unionWith(const Rect& other) const {
     if (isNull()) return other.standardized();

@@ -3,6 +3,7 @@
 // corner of the primary display and y grows downwards. Screen objects report rectangles with a
 // bottom-left origin; `flipped` converts between the two using the primary display's height.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -35,11 +36,13 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 
     /// The null rectangle: what an empty intersection gives. Its edges are infinite.
-    static Rect null();
+    static constexpr Rect null() {
+        return Rect(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 0, 0);
+    }
     /// A rectangle that contains every point.
     static Rect infinite();
 
-    bool isNull() const;
+    bool isNull() const { return std::isinf(origin.x) && origin.x > 0 && std::isinf(origin.y) && origin.y > 0; }
     bool isInfinite() const;
     /// Null, or zero width or height.
     bool isEmpty() const;
@@ -64,10 +67,19 @@ struct Rect {
     bool contains(const Rect& other) const;
 
     /// The common area. Rectangles that only touch along an edge or at a corner do not
-    /// intersect: their intersection is null, the same as for disjoint rectangles.
-    Rect intersection(const Rect& other) const;
+    /// intersect: their intersection is null, the same as for disjoint rectangles. Inline, like
+    /// the edges: layout clips every window to its display on every frame.
+    Rect intersection(const Rect& other) const {
+        if (isNull() || other.isNull()) return null();
+        const double x0 = std::max(minX(), other.minX());
+        const double x1 = std::min(maxX(), other.maxX());
+        const double y0 = std::max(minY(), other.minY());
+        const double y1 = std::min(maxY(), other.maxY());
+        if (!(x0 < x1) || !(y0 < y1)) return null();
+        return Rect(x0, y0, x1 - x0, y1 - y0);
+    }
     /// True when the intersection is not null; touching rectangles do not intersect.
-    bool intersects(const Rect& other) const;
+    bool intersects(const Rect& other) const { return !intersection(other).isNull(); }
     /// The smallest rectangle holding both; a null operand is ignored.
     Rect unionWith(const Rect& other) const;
 

@@ -575,14 +575,16 @@ void closeWindowNow(Model& m, Effects& fx, WindowNumber n) {
     const ElementId element = windowElement(*w);
     const Pid pid = w->state.pid;
     const bool wasApplicationWindow = w->kind == WindowRecord::Kind::application;
-    const std::optional<std::uint64_t> group = w->state.selectedTab ? w->state.tabGroup : std::nullopt;
+    // The group of the tab in front, if the window was one.
+    const bool wasTabInFront = w->state.selectedTab && w->state.tabGroup.has_value();
+    const std::uint64_t group = wasTabInFront ? *w->state.tabGroup : 0;
     emitAX(m, fx, pid, element, "AXUIElementDestroyed");
     m.windows.erase(n);
     std::erase(m.order, n);
     // Registrations on the window end with it.
     for (auto& [serial, o] : m.observers)
         std::erase_if(o.registrations, [&](const auto& r) { return r.first.first == element; });
-    if (group) {
+    if (wasTabInFront) {
         // The tab in front of the others of its group takes its place.
         for (WindowNumber other : m.order)
             if (WindowRecord* t = findWindow(m, other); t && t->state.tabGroup == group) {
