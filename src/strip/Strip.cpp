@@ -224,14 +224,19 @@ const std::vector<double>& stackHeightsIn(const Strip& strip, const Column& colu
     scratch.weights.clear();
     if (scratch.minimums.capacity() < count) scratch.minimums.reserve(count);
     if (scratch.weights.capacity() < count) scratch.weights.reserve(count);
-    const bool useShares = column.stackHeightRatios && !column.stackHeightRatios->empty();
+    // Most stacks have no learned heights and no shares of their own: nothing to look up.
+    const std::map<WindowID, double>* learnedHeights = strip.minHeights.empty() ? nullptr : &strip.minHeights;
+    const std::map<WindowID, double>* shares =
+        column.stackHeightRatios && !column.stackHeightRatios->empty() ? &*column.stackHeightRatios : nullptr;
     for (WindowID w : column.windows) {
-        auto learned = strip.minHeights.find(w);
-        scratch.minimums.push_back(learned != strip.minHeights.end() ? learned->second : kDefaultMinimumHeight);
+        double minimum = kDefaultMinimumHeight;
+        if (learnedHeights) {
+            if (const auto it = learnedHeights->find(w); it != learnedHeights->end()) minimum = it->second;
+        }
+        scratch.minimums.push_back(minimum);
         double weight = 1;
-        if (useShares) {
-            auto it = column.stackHeightRatios->find(w);
-            if (it != column.stackHeightRatios->end()) weight = it->second;
+        if (shares) {
+            if (const auto it = shares->find(w); it != shares->end()) weight = it->second;
         }
         scratch.weights.push_back(weight);
     }
@@ -292,23 +297,24 @@ std::size_t StripFrameLayout::frameCount(std::size_t k) const {
     return column.presentation == ColumnPresentation::tabbed ? 1 : column.windows.size();
 }
 
-void StripFrameLayout::appendColumnFrames(std::size_t k, std::vector<WindowFrame>& out) {
+WindowFrame* StripFrameLayout::writeColumnFrames(std::size_t k, WindowFrame* out) {
     const Column& column = *strip_.columns[k];
-    if (column.windows.empty()) return;
+    if (column.windows.empty()) return out;
     const double x = columnX(k);
     const double width = widths_[k];
     if (column.presentation == ColumnPresentation::tabbed) {
-        out.push_back({*column.activeWindow(), platform::Rect(x, top_ + tabBar_, width, usableHeight_ - tabBar_)});
-        return;
+        *out++ = {*column.activeWindow(), platform::Rect(x, top_ + tabBar_, width, usableHeight_ - tabBar_)};
+        return out;
     }
     const std::vector<double>& heights = stackHeightsIn(strip_, column, metrics_);
     const std::size_t n = std::min(heights.size(), column.windows.size());
     double y = top_;
     for (std::size_t i = 0; i < n; ++i) {
         const double height = stackedHeight(heights[i]);
-        out.push_back({column.windows[i], platform::Rect(x, stackedTop(y, column), width, height)});
+        *out++ = {column.windows[i], platform::Rect(x, stackedTop(y, column), width, height)};
         y += height + metrics_.innerGap;
     }
+    return out;
 }
 
 platform::Rect StripFrameLayout::frameOf(std::size_t k, std::size_t i) {
@@ -329,9 +335,10 @@ std::vector<WindowFrame> Strip::windowFrames(const LayoutMetrics& metrics, bool 
     StripFrameLayout layout(*this, metrics, includeOffsets, scrollOffset);
     std::size_t total = 0;
     for (std::size_t k = 0; k < columns.size(); ++k) total += layout.frameCount(k);
-    std::vector<WindowFrame> frames;
-    frames.reserve(total);
-    for (std::size_t k = 0; k < columns.size(); ++k) layout.appendColumnFrames(k, frames);
+    std::vector<WindowFrame> frames(total);
+    WindowFrame* next = frames.data();
+    for (std::size_t k = 0; k < columns.size(); ++k) next = layout.writeColumnFrames(k, next);
+    frames.resize(static_cast<std::size_t>(next - frames.data()));
     return frames;
 }
 

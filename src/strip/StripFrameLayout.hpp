@@ -33,9 +33,10 @@ public:
     }
     /// The number of frames column k gets: its shown tab, or every window of its stack.
     std::size_t frameCount(std::size_t k) const;
-    /// Appends the frames of column k, top to bottom.
-    void appendColumnFrames(std::size_t k, std::vector<WindowFrame>& out);
-    /// The frame that `appendColumnFrames` gives window i of column k; for a tabbed column, the
+    /// Writes the `frameCount(k)` frames of column k, top to bottom, from `out` on; returns the
+    /// place after them.
+    WindowFrame* writeColumnFrames(std::size_t k, WindowFrame* out);
+    /// The frame that `writeColumnFrames` gives window i of column k; for a tabbed column, the
     /// frame of its shown tab.
     platform::Rect frameOf(std::size_t k, std::size_t i);
 
