@@ -297,7 +297,7 @@ std::size_t StripFrameLayout::frameCount(std::size_t k) const {
     return column.presentation == ColumnPresentation::tabbed ? 1 : column.windows.size();
 }
 
-WindowFrame* StripFrameLayout::writeColumnFrames(std::size_t k, WindowFrame* out) {
+WindowFrame* StripFrameLayout::writeColumnFrames(std::size_t k, WindowFrame* out) const {
     const Column& column = *strip_.columns[k];
     if (column.windows.empty()) return out;
     const double x = columnX(k);
@@ -317,7 +317,7 @@ WindowFrame* StripFrameLayout::writeColumnFrames(std::size_t k, WindowFrame* out
     return out;
 }
 
-platform::Rect StripFrameLayout::frameOf(std::size_t k, std::size_t i) {
+platform::Rect StripFrameLayout::frameOf(std::size_t k, std::size_t i) const {
     const Column& column = *strip_.columns[k];
     const double x = columnX(k);
     const double width = widths_[k];
@@ -332,7 +332,7 @@ platform::Rect StripFrameLayout::frameOf(std::size_t k, std::size_t i) {
 
 std::vector<WindowFrame> Strip::windowFrames(const LayoutMetrics& metrics, bool includeOffsets,
                                              double scrollOffset) const {
-    StripFrameLayout layout(*this, metrics, includeOffsets, scrollOffset);
+    const StripFrameLayout layout(*this, metrics, includeOffsets, scrollOffset);
     std::size_t total = 0;
     for (std::size_t k = 0; k < columns.size(); ++k) total += layout.frameCount(k);
     std::vector<WindowFrame> frames(total);

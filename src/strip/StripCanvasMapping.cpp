@@ -27,8 +27,7 @@ double axisScale(double screen, double canvas) {
 
 /// The factors from canvas points to the points of a member with this visible frame.
 Size scaleAt(const StripCanvas& canvas, const Rect& visible) {
-    return {axisScale(std::abs(visible.size.width), canvas.unit.width),
-            axisScale(std::abs(visible.size.height), canvas.unit.height)};
+    return {axisScale(visible.width(), canvas.unit.width), axisScale(visible.height(), canvas.unit.height)};
 }
 
 /// The index of the member whose slice holds most of the canvas span minX…maxX; of the first
@@ -73,7 +72,7 @@ CanvasPlacement canvasPlacement(const StripCanvas& canvas, const Rect& rect) {
     if (canvas.displays.empty()) return {-1, rect};
     if (canvasIsIdentity(canvas)) return {0, rect};
     const double rectMinX = overlap::minX(rect);
-    const double width = std::abs(rect.size.width);
+    const double width = rect.width();
     const std::int64_t i = sliceHolding(canvas, rectMinX, rectMinX + width, rectMinX + width / 2);
     const Rect& v = canvas.displays[static_cast<std::size_t>(i)].visibleFrame;
     const Size scale = scaleAt(canvas, v);
@@ -81,7 +80,7 @@ CanvasPlacement canvasPlacement(const StripCanvas& canvas, const Rect& rect) {
     const double x = overlap::minX(v) + (rectMinX - sliceMinX) * scale.width;
     const double y = overlap::minY(v) + (overlap::minY(rect) - overlap::minY(canvas.area)) * scale.height;
     return {i, Rect(roundHalfAway(x), roundHalfAway(y), roundHalfAway(width * scale.width),
-                    roundHalfAway(std::abs(rect.size.height) * scale.height))};
+                    roundHalfAway(rect.height() * scale.height))};
 }
 
 std::pair<DisplayInfo, Rect> StripCanvas::screenRect(const Rect& rect) const {

@@ -74,7 +74,7 @@ CanvasReach canvasReach(const StripCanvas& canvas) {
 /// Whether the layout pass parks window i of column k beside a display with neighbours: the
 /// column shows no more than a sliver of the display across, or the window's frame shows no more
 /// than a sliver of it or touches another display.
-bool isParked(StripFrameLayout& layout, std::size_t k, std::size_t i, const Rect& display, const std::vector<Rect>& others) {
+bool isParked(const StripFrameLayout& layout, std::size_t k, std::size_t i, const Rect& display, const std::vector<Rect>& others) {
     const double x = layout.columnX(k);
     const double across = overlap::sharedLength(x, x + layout.widths()[k], overlap::minX(display), overlap::maxX(display));
     if (!(across > 1)) return true;
@@ -182,7 +182,7 @@ std::vector<double> Strip::visibleColumnWidths(const LayoutMetrics& metrics, dou
     if (metrics.pinnedCanvas) {
         const StripCanvas& canvas = *metrics.pinnedCanvas;
         const CanvasReach reach = canvasReach(canvas);
-        StripFrameLayout layout(*this, metrics, false, s);
+        const StripFrameLayout layout(*this, metrics, false, s);
         for (std::size_t k = 0; k < columns.size(); ++k) {
             const Column& column = *columns[k];
             if (column.windows.empty()) continue;
@@ -194,7 +194,7 @@ std::vector<double> Strip::visibleColumnWidths(const LayoutMetrics& metrics, dou
         return visible;
     }
 
-    StripFrameLayout layout(*this, metrics, true, s);
+    const StripFrameLayout layout(*this, metrics, true, s);
     const std::vector<double>& widths = layout.widths();
     const std::vector<double>& positions = layout.positions();
     const double viewEnd = s + metrics.area.width();

@@ -35,10 +35,10 @@ public:
     std::size_t frameCount(std::size_t k) const;
     /// Writes the `frameCount(k)` frames of column k, top to bottom, from `out` on; returns the
     /// place after them.
-    WindowFrame* writeColumnFrames(std::size_t k, WindowFrame* out);
+    WindowFrame* writeColumnFrames(std::size_t k, WindowFrame* out) const;
     /// The frame that `writeColumnFrames` gives window i of column k; for a tabbed column, the
     /// frame of its shown tab.
-    platform::Rect frameOf(std::size_t k, std::size_t i);
+    platform::Rect frameOf(std::size_t k, std::size_t i) const;
 
 private:
     /// A stacked window's height: its share, at least 1 point. A stack on an area without usable
