@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstdint>
 
-#include "strip/Rounding.hpp"
 #include "strip/StripFrameLayout.hpp"
 
 namespace sliverine {
@@ -70,7 +69,7 @@ std::vector<double> Strip::columnWidths(const LayoutMetrics& metrics) const {
     std::vector<double> widths;
     widths.reserve(columns.size());
     for (const auto& column : columns) {
-        const double requested = roundHalfAway((u + g) * column->proportion - g);
+        const double requested = platform::roundToPoint((u + g) * column->proportion - g);
         // Written so that a width that is not a number falls back to the minimum.
         double width = kMinimumColumnWidth;
         if (requested > width) width = requested;
@@ -284,11 +283,9 @@ StripFrameLayout::StripFrameLayout(const Strip& strip, const LayoutMetrics& metr
       scrollOffset_(scrollOffset),
       widths_(strip.columnWidths(metrics)),
       positions_(strip.columnPositions(metrics, widths_)) {
-    const double o = metrics.outerGap;
-    const double h = metrics.area.height();
-    top_ = metrics.area.minY() + o;
+    top_ = metrics.area.minY() + metrics.outerGap;
     usableHeight_ = metrics.usableHeight();
-    tabBar_ = h - 2 * o >= 1 ? std::min(h - 2 * o - 1, kTabBarHeight) : 0;
+    tabBar_ = tabBarHeight(metrics);
 }
 
 std::size_t StripFrameLayout::frameCount(std::size_t k) const {

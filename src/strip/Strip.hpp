@@ -2,6 +2,7 @@
 // One scrolling strip: an ordered row of columns with a focused column and a scroll position,
 // together with what it remembers of its windows.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -68,6 +69,13 @@ inline constexpr double kDefaultMinimumHeight = 100;
 inline constexpr double kMinimumColumnWidth = 120;
 /// The band above a tabbed column's window where its tab bar is drawn.
 inline constexpr double kTabBarHeight = 28;
+
+/// The tab bar above a tabbed column's window in an area with these metrics: the full band, less
+/// on a low area, none when there is no room for it.
+inline double tabBarHeight(const LayoutMetrics& m) {
+    const double available = m.area.height() - 2 * m.outerGap;
+    return available >= 1 ? std::min(available - 1, kTabBarHeight) : 0;
+}
 
 /// Weights shared out over the available height, no entry below its minimum unless the minimums
 /// alone do not fit, in which case everyone gets its minimum scaled down alike.

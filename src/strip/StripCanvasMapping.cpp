@@ -6,7 +6,6 @@
 #include "strip/DisplayOrder.hpp"
 #include "strip/OffscreenParking.hpp"
 #include "strip/RectOverlap.hpp"
-#include "strip/Rounding.hpp"
 #include "strip/Strip.hpp"
 
 namespace sliverine {
@@ -79,8 +78,8 @@ CanvasPlacement canvasPlacement(const StripCanvas& canvas, const Rect& rect) {
     const double sliceMinX = static_cast<double>(i) * canvas.stride() + overlap::minX(canvas.area);
     const double x = overlap::minX(v) + (rectMinX - sliceMinX) * scale.width;
     const double y = overlap::minY(v) + (overlap::minY(rect) - overlap::minY(canvas.area)) * scale.height;
-    return {i, Rect(roundHalfAway(x), roundHalfAway(y), roundHalfAway(width * scale.width),
-                    roundHalfAway(rect.height() * scale.height))};
+    return {i, Rect(platform::roundToPoint(x), platform::roundToPoint(y), platform::roundToPoint(width * scale.width),
+                    platform::roundToPoint(rect.height() * scale.height))};
 }
 
 std::pair<DisplayInfo, Rect> StripCanvas::screenRect(const Rect& rect) const {

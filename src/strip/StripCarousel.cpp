@@ -7,7 +7,6 @@
 
 #include "strip/Strip.hpp"
 #include "strip/RectOverlap.hpp"
-#include "strip/Rounding.hpp"
 #include "strip/StripCanvasMapping.hpp"
 #include "strip/StripFrameLayout.hpp"
 
@@ -17,12 +16,6 @@ using platform::Rect;
 using platform::Size;
 
 namespace {
-
-/// The tab bar above a tabbed column's window; none when there is no room for it.
-double tabBarHeight(const LayoutMetrics& m) {
-    const double available = m.area.height() - 2 * m.outerGap;
-    return available >= 1 ? std::min(available - 1, kTabBarHeight) : 0;
-}
 
 /// How much of a canvas frame shows on its display, in canvas points: nothing when it shows no
 /// more than a sliver of the display, touches another display or a pinned column, or misses the
@@ -89,11 +82,11 @@ CarouselSizes Strip::carouselSizes(const LayoutMetrics& metrics, double centerWi
     if (columns.size() < 2) return {u, 0, 0};
     const double h = metrics.usableHeight();
     CarouselSizes sizes;
-    sizes.centerWidth = std::min(u, std::max(kMinimumColumnWidth, roundHalfAway(centerWidth * u)));
-    sizes.sideHeight = std::min(h, std::max(kDefaultMinimumHeight, roundHalfAway(sideHeight * h)));
-    sizes.sideWidth = std::max(kMinimumColumnWidth,
-                               std::min(std::floor(u / 2), std::max(roundHalfAway(0.6 * sizes.sideHeight),
-                                                                    roundHalfAway((u - sizes.centerWidth) / 2 + 80))));
+    sizes.centerWidth = std::min(u, std::max(kMinimumColumnWidth, platform::roundToPoint(centerWidth * u)));
+    sizes.sideHeight = std::min(h, std::max(kDefaultMinimumHeight, platform::roundToPoint(sideHeight * h)));
+    const double bySideHeight = platform::roundToPoint(0.6 * sizes.sideHeight);
+    const double byCentre = platform::roundToPoint((u - sizes.centerWidth) / 2 + 80);
+    sizes.sideWidth = std::max(kMinimumColumnWidth, std::min(std::floor(u / 2), std::max(bySideHeight, byCentre)));
     return sizes;
 }
 
@@ -138,7 +131,7 @@ std::vector<WindowFrame> Strip::carouselFrames(const LayoutMetrics& metrics, dou
                 double sum = 0;
                 for (const double height : heights) sum += height;
                 const double stackHeight = sum + (static_cast<double>(column.windows.size()) - 1) * g;
-                offset = roundHalfAway(std::max((h - stackHeight) / 2, 0.0));
+                offset = platform::roundToPoint(std::max((h - stackHeight) / 2, 0.0));
             }
             double y = top + offset;
             const bool roundTop = !tabbed && column.windows.size() < 2;
@@ -146,8 +139,8 @@ std::vector<WindowFrame> Strip::carouselFrames(const LayoutMetrics& metrics, dou
                 // A window that stays wider than asked is centred by its real width.
                 double kw = w;
                 if (const auto it = knownSizes.find(windows[i]); it != knownSizes.end()) kw = std::max(it->second.width, w);
-                const double x = std::max(left, roundHalfAway(area.midX() - kw / 2));
-                frames.push_back({windows[i], Rect(x, roundTop ? roundHalfAway(y) : y, w, heights[i])});
+                const double x = std::max(left, platform::roundToPoint(area.midX() - kw / 2));
+                frames.push_back({windows[i], Rect(x, roundTop ? platform::roundToPoint(y) : y, w, heights[i])});
                 y += heights[i] + g;
             }
             continue;
@@ -163,7 +156,7 @@ std::vector<WindowFrame> Strip::carouselFrames(const LayoutMetrics& metrics, dou
                 if (const auto it = preferredHeights.find(windows[i]); it != preferredHeights.end()) h0 = it->second;
                 const double height = std::min(h0, sizes.sideHeight);
                 const double x = k < f ? left : right - std::max(sizes.sideWidth, size.width);
-                const double y = std::max(top, roundHalfAway((h - std::max(height, size.height)) / 2 + top));
+                const double y = std::max(top, platform::roundToPoint((h - std::max(height, size.height)) / 2 + top));
                 frames.push_back({windows[i], Rect(x, y, sizes.sideWidth, height)});
             } else {
                 frames.push_back({windows[i], Rect(parkedX, top, widths[static_cast<std::size_t>(k)], heights[i])});

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "strip/Rounding.hpp"
 #include "strip/Strip.hpp"
 
 namespace sliverine {
@@ -29,7 +28,7 @@ public:
     /// The left edge of column k's frames on screen.
     double columnX(std::size_t k) const {
         const double d = includeOffsets_ ? strip_.columns[k]->offset.value : 0;
-        return roundHalfAway(d + metrics_.area.minX() + positions_[k] - scrollOffset_);
+        return platform::roundToPoint(d + metrics_.area.minX() + positions_[k] - scrollOffset_);
     }
     /// The number of frames column k gets: its shown tab, or every window of its stack.
     std::size_t frameCount(std::size_t k) const;
@@ -47,7 +46,7 @@ private:
     static double stackedHeight(double share) { return share >= 1 ? share : 1; }
     /// The top of a stack's window, from the y where the walk down the stack reached it.
     static double stackedTop(double y, const Column& column) {
-        return column.windows.size() == 1 ? roundHalfAway(y) : y;
+        return column.windows.size() == 1 ? platform::roundToPoint(y) : y;
     }
 
     const Strip& strip_;

@@ -6,7 +6,6 @@
 
 #include "strip/DisplayOrder.hpp"
 #include "strip/RectOverlap.hpp"
-#include "strip/Rounding.hpp"
 #include "strip/StripFrameLayout.hpp"
 
 namespace sliverine {
@@ -300,14 +299,14 @@ std::vector<WindowFrame> PinnedColumn::windowFrames(const Strip& strip, const La
     const auto active = column.activeWindow();
     if (column.presentation == ColumnPresentation::tabbed && active) {
         const double available = metrics.area.height() - 2 * outer;
-        const double tabBar = available >= 1 ? std::min(available - 1, 28.0) : 0;
+        const double tabBar = tabBarHeight(metrics);
         frames.emplace_back(*active, Rect(x, top + tabBar, width, std::max(available, 1.0) - tabBar));
     } else {
         frames = stackFrames(column, stackHeightsIn(strip, column, metrics), x, width, top, metrics.innerGap);
     }
     for (auto& [window, frame] : frames) {
-        frame = Rect(frame.origin.x, roundHalfAway(bounds.minY() + frame.origin.y * scale), frame.size.width,
-                     roundHalfAway(frame.size.height * scale));
+        frame = Rect(frame.origin.x, platform::roundToPoint(bounds.minY() + frame.origin.y * scale), frame.size.width,
+                     platform::roundToPoint(frame.size.height * scale));
     }
     return frames;
 }

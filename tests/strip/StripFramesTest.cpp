@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "strip/Rounding.hpp"
 #include "strip/Strip.hpp"
 #include "support/StripNotation.hpp"
 
@@ -75,9 +74,10 @@ TEST(Rounding, HalfAwayFromZeroBitForBit) {
                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::denorm_min()};
     for (const double v : values) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(roundHalfAway(v)), std::bit_cast<std::uint64_t>(std::round(v))) << v;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(platform::roundToPoint(v)), std::bit_cast<std::uint64_t>(std::round(v)))
+            << v;
     }
-    EXPECT_TRUE(std::isnan(roundHalfAway(std::nan(""))));
+    EXPECT_TRUE(std::isnan(platform::roundToPoint(std::nan(""))));
 }
 
 TEST(ColumnWidths, LearnedWidthsAmongManyColumns) {

@@ -22,8 +22,11 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
-/// Rounds to a whole point, halves away from zero.
-inline double roundToPoint(double v) { return std::round(v); }
+/// Rounds to a whole point, halves away from zero, exactly as `std::round`: v plus the largest
+/// double below one half, carrying v's sign, truncated toward zero. Unlike `std::round` it compiles
+/// inline on every x86-64 target instead of calling into the math library; layout rounds every
+/// window's edges on every frame.
+inline double roundToPoint(double v) { return std::trunc(v + std::copysign(0.49999999999999994, v)); }
 
 struct Rect {
     Point origin;
