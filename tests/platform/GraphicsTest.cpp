@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "support/ScratchFolder.hpp"
+#include "platform/foundation/Localization.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/RecordingContext.hpp"
 
@@ -219,4 +220,15 @@ TEST(GraphicsText, EveryCatalogueLanguageAndEmojiHaveGlyphs) {
         EXPECT_EQ(missingGlyphCount(AttributedString::plain(text, Font::system(13, FontWeight::bold))), 0) << text;
     }
     EXPECT_GT(missingGlyphCount(AttributedString::plain("\U0010FFFD")), 0) << "a character no font has is counted";
+}
+
+TEST(GraphicsText, TextIsSetInTheInterfaceLanguage) {
+    // Kana and Han are written in several languages. A Japanese interface takes them from a font
+    // made for Japanese, which sets each kana one em wide; the first font that merely has the
+    // glyphs (a Korean one) draws narrower kana that leave gaps inside words.
+    const AttributedString word = AttributedString::plain("ウインドウ", Font::system(13));
+    setLanguage("ja");
+    const double japanese = measureText(word).width;
+    setLanguage("en");
+    EXPECT_NEAR(japanese, 5 * 13, 0.5);
 }

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+
+#include "platform/foundation/Localization.hpp"
 
 namespace platform::pangotext {
 
@@ -31,6 +34,14 @@ int toPango(double points) {
     if (!std::isfinite(points) || points < 0) return 0;
     if (points > 1e6) points = 1e6;
     return static_cast<int>(std::lround(points * PANGO_SCALE));
+}
+
+// The interface language as pango names it. Texts are laid out in it: it chooses the font of
+// the scripts that several languages write (kana and Han from a Japanese font in Japanese, not
+// the first font that has the glyphs) and the line breaking of the language.
+PangoLanguage* interfaceLanguage() {
+    const std::string code = currentLanguage();
+    return pango_language_from_string(code == "zh-Hans" ? "zh-cn" : code.c_str());
 }
 
 struct ObjectDeleter {
@@ -109,6 +120,7 @@ PangoLayout* makeLayout(PangoContext* context, const AttributedString& text, std
         pango_attr_list_insert(attrs, fa);
         start = end;
     }
+    if (!plain.empty()) pango_attr_list_insert(attrs, pango_attr_language_new(interfaceLanguage()));
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
 
