@@ -60,7 +60,6 @@ forms::Node SetupTab::row(const SetupCheck& check) const {
 
 forms::Node SetupTab::body() {
     std::vector<forms::Node> rows;
-    rows.push_back(header());
     for (const auto& check : checks_) rows.push_back(row(check));
 
     std::weak_ptr<SetupTab> weak = weak_from_this();
@@ -69,6 +68,7 @@ forms::Node SetupTab::body() {
     };
     AppSettings* settings = &settings_;
     return forms::form({forms::section(std::move(rows))
+                            .withHeader(header())
                             .withFooter(localized("Review the macOS settings manually in System Settings. Permission, "
                                                   "display, and running-app checks refresh automatically."))})
         .onAppear(reload)

@@ -18,6 +18,9 @@ struct Env {
     Ink ink = Ink::primary();
     bool enabled = true;
     bool inSection = false;
+    /// The label column that the labelled rows of a section share, so that their controls start
+    /// at one x; 0 outside such a row.
+    double sharedLabel = 0;
 };
 
 Env inherit(const Env& env, const Node& n) {
@@ -25,6 +28,7 @@ Env inherit(const Env& env, const Node& n) {
     if (n.font) e.font = *n.font;
     if (n.ink) e.ink = *n.ink;
     e.enabled = env.enabled && !n.disabled;
+    if (n.kind != Kind::labeledRow) e.sharedLabel = 0;
     return e;
 }
 
@@ -136,11 +140,29 @@ std::vector<double> hstackWidths(const Node& n, double width, const Env& env) {
     }
     const double room = width - gaps - fixed - spacerMin;
     if (flexIdeal > room) {
-        // Shrink the flexible children in proportion to what they would like.
-        for (std::size_t i = 0; i < kids.size(); ++i) {
-            if (kids[i]->kind != Kind::spacer && isFlexible(*kids[i])) {
-                widths[i] = flexIdeal > 0 ? std::max(0.0, room) * widths[i] / flexIdeal : 0;
+        // Shrink the flexible children in proportion to what they would like, none below its
+        // minimum width: a child that would get less keeps its minimum, and the others share
+        // what is left.
+        std::vector<bool> shrinks(kids.size(), false);
+        for (std::size_t i = 0; i < kids.size(); ++i) shrinks[i] = kids[i]->kind != Kind::spacer && isFlexible(*kids[i]);
+        double pool = room, ideal = flexIdeal;
+        for (bool pinned = true; pinned;) {
+            pinned = false;
+            for (std::size_t i = 0; i < kids.size(); ++i) {
+                if (!shrinks[i]) continue;
+                const double least = kids[i]->frame.minWidth.value_or(0);
+                const double share = ideal > 0 ? std::max(0.0, pool) * widths[i] / ideal : 0;
+                if (least > share) {
+                    shrinks[i] = false;
+                    pool -= least;
+                    ideal -= widths[i];
+                    widths[i] = least;
+                    pinned = true;
+                }
             }
+        }
+        for (std::size_t i = 0; i < kids.size(); ++i) {
+            if (shrinks[i]) widths[i] = ideal > 0 ? std::max(0.0, pool) * widths[i] / ideal : 0;
         }
     } else if (spacers > 0) {
         const double extra = (room - flexIdeal) / spacers;
@@ -165,6 +187,16 @@ double labelColumn(const std::string& title, double width, const Env& env) {
     if (title.empty()) return 0;
     const double natural = std::ceil(measureText(AttributedString::plain(title, env.font)).width);
     return std::min(natural, std::max(60.0, width * 0.45));
+}
+
+// The label column of a section's labelled rows: the widest of their own, so that their controls
+// start at one x.
+double sharedLabelColumn(const std::vector<const Node*>& rows, double width, const Env& env) {
+    double w = 0;
+    for (const Node* r : rows) {
+        if (r->kind == Kind::labeledRow) w = std::max(w, labelColumn(r->title, width, inherit(env, *r)));
+    }
+    return w;
 }
 
 Size measureContent(const Node& n, double width, const Env& env0) {
@@ -199,6 +231,7 @@ Size measureContent(const Node& n, double width, const Env& env0) {
             auto rows = shown(n.children);
             Env rowEnv = env;
             rowEnv.inSection = true;
+            rowEnv.sharedLabel = sharedLabelColumn(rows, width - 2 * kRowInsetX, rowEnv);
             for (const Node* r : rows) h += std::max(kControlHeight, measure(*r, width - 2 * kRowInsetX, rowEnv).height) + 2 * kRowInsetY;
             if (rows.size() > 1) h += static_cast<double>(rows.size() - 1);
             for (const Node* c : shown(n.footer)) h += measure(*c, width - 2 * kRowInsetX, env).height + 6;
@@ -211,7 +244,7 @@ Size measureContent(const Node& n, double width, const Env& env0) {
             return Size{icon + 6 + t.width, std::max(icon, t.height)};
         }
         case Kind::labeledRow: {
-            const double lw = labelColumn(n.title, width, env);
+            const double lw = env.sharedLabel > 0 ? env.sharedLabel : labelColumn(n.title, width, env);
             Size c = n.children.empty() ? Size{} : measure(n.children[0], std::max(0.0, width - lw - 12), env);
             const double lh = n.title.empty() ? 0 : std::ceil(measureText(AttributedString::plain(n.title, env.font), lw).height);
             return Size{env.inSection ? width : lw + 12 + c.width, std::max(lh, c.height)};
@@ -284,6 +317,29 @@ Size measureContent(const Node& n, double width, const Env& env0) {
     return Size{};
 }
 
+// A button's title: one line when it fits the button's maximum width, otherwise wrapped within it
+// (unless the button is limited to one line, when it is cut).
+struct ButtonTitle {
+    double width = 0;   ///< the button's width: title, symbol and bezel margins
+    double height = 0;  ///< the height the title needs with its margins; 0 for one line
+    bool wraps = false;
+};
+
+ButtonTitle buttonTitle(const Node& n, const Font& f) {
+    const double icon = n.symbol.empty() ? 0 : std::ceil(f.size * 1.2) + 4;
+    const double margins = n.buttonStyle == ButtonStyle::bordered ? 24 : n.buttonStyle == ButtonStyle::borderless ? 4 : 0;
+    const AttributedString one = AttributedString::plain(n.title, f);
+    const double natural = std::ceil(measureText(one).width) + icon + margins;
+    const bool limited = n.frame.maxWidth && std::isfinite(*n.frame.maxWidth) && margins > 0;
+    if (!limited || natural <= *n.frame.maxWidth) return {natural, 0, false};
+    const double maxW = *n.frame.maxWidth;
+    if (n.lineLimit == 1) return {maxW, 0, false};
+    const AttributedString wrapped(n.title, TextAttributes{f, std::nullopt},
+                                   ParagraphStyle{TextAlignment::center, LineBreak::wordWrap, n.lineLimit});
+    const Size text = ceilSize(measureText(wrapped, std::max(1.0, maxW - icon - margins)));
+    return {std::min(maxW, text.width + icon + margins), text.height + 6, true};
+}
+
 // The control part of a control, without its title.
 Size controlPartSize(const Node& n, double width, const Env& env) {
     const Font f = controlFont(n, env);
@@ -318,11 +374,9 @@ Size controlPartSize(const Node& n, double width, const Env& env) {
                 const double side = std::ceil(f.size * 1.3);
                 return Size{side + (n.buttonStyle == ButtonStyle::bordered ? 12 : 4), std::max(side, h)};
             }
-            const double tw = std::ceil(measureText(AttributedString::plain(n.title, f)).width);
-            const double icon = n.symbol.empty() ? 0 : std::ceil(f.size * 1.2) + 4;
-            if (n.buttonStyle == ButtonStyle::link || n.buttonStyle == ButtonStyle::plain) return Size{tw + icon, std::ceil(f.size * 1.3)};
-            const double maxW = n.frame.maxWidth && std::isfinite(*n.frame.maxWidth) ? *n.frame.maxWidth : 1e9;
-            return Size{std::min(maxW, tw + icon + (n.buttonStyle == ButtonStyle::borderless ? 4 : 24)), h};
+            const ButtonTitle title = buttonTitle(n, f);
+            if (n.buttonStyle == ButtonStyle::link || n.buttonStyle == ButtonStyle::plain) return Size{title.width, std::ceil(f.size * 1.3)};
+            return Size{title.width, std::max(h, title.height)};
         }
         default: return Size{};
     }
@@ -482,8 +536,10 @@ void drawControlPart(GraphicsContext& g, const Node& n, const Rect& r, const Env
                         g.fill(Path::oval(dot), g.color(SystemColor::accent));
                         g.fill(Path::oval(dot.insetBy(4.5, 4.5)), Color::white(1));
                     } else {
+                        // The ring in the secondary label colour stays visible in both
+                        // appearances, also dimmed as a disabled option.
                         g.fill(Path::oval(dot), g.color(SystemColor::controlBackground));
-                        g.stroke(Path::oval(dot.insetBy(0.5, 0.5)), g.color(SystemColor::separator));
+                        g.stroke(Path::oval(dot.insetBy(0.5, 0.5)), g.color(SystemColor::secondaryLabel));
                     }
                     drawLabelText(g, n.picker->titles[i], f, label, Rect(r.minX() + 22, y, r.width() - 22, line));
                     y += line;
@@ -505,7 +561,9 @@ void drawControlPart(GraphicsContext& g, const Node& n, const Rect& r, const Env
             Color textColor = n.role == ButtonRole::destructive ? g.color(SystemColor::red) : label;
             if (n.buttonStyle == ButtonStyle::link) textColor = g.color(SystemColor::accent);
             if (prominent) textColor = Color::white(1);
-            if (n.buttonStyle == ButtonStyle::bordered) drawBezel(g, Rect(r.minX(), r.midY() - controlHeight(n) / 2, r.width(), controlHeight(n)), prominent);
+            const ButtonTitle title = buttonTitle(n, f);
+            const double bezelHeight = std::max(controlHeight(n), title.height);
+            if (n.buttonStyle == ButtonStyle::bordered) drawBezel(g, Rect(r.minX(), r.midY() - bezelHeight / 2, r.width(), bezelHeight), prominent);
             if (n.labelHidden) {
                 const double side = std::ceil(f.size * 1.3);
                 drawSymbol(g, n.symbol, Rect(r.midX() - side / 2, r.midY() - side / 2, side, side),
@@ -515,11 +573,13 @@ void drawControlPart(GraphicsContext& g, const Node& n, const Rect& r, const Env
             Rect content = r.insetBy(n.buttonStyle == ButtonStyle::bordered ? 12 : 0, 0);
             if (!n.symbol.empty()) {
                 const double side = std::ceil(f.size * 1.2);
-                drawSymbol(g, n.symbol, Rect(content.minX(), r.midY() - side / 2, side, side), textColor);
+                // The symbol takes the button's own ink (a warning sign in orange) and otherwise
+                // the title's colour.
+                drawSymbol(g, n.symbol, Rect(content.minX(), r.midY() - side / 2, side, side), n.ink ? resolveInk(*n.ink, g) : textColor);
                 content = Rect(content.minX() + side + 4, content.minY(), std::max(0.0, content.width() - side - 4), content.height());
             }
             drawLabelText(g, n.title, f, textColor, content,
-                          n.buttonStyle == ButtonStyle::bordered ? TextAlignment::center : TextAlignment::natural);
+                          n.buttonStyle == ButtonStyle::bordered || title.wraps ? TextAlignment::center : TextAlignment::natural, !title.wraps);
             break;
         }
         default: break;
@@ -623,6 +683,7 @@ void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& en
             auto rows = shown(n.children);
             Env rowEnv = env;
             rowEnv.inSection = true;
+            rowEnv.sharedLabel = sharedLabelColumn(rows, r.width() - 2 * kRowInsetX, rowEnv);
             double boxH = 0;
             std::vector<double> heights;
             for (const Node* row : rows) {
@@ -657,7 +718,14 @@ void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& en
         }
         case Kind::text: {
             const AttributedString s = shrunk(textOf(n, env, g.look()), r.width(), n.lineLimit, n.minimumScale);
-            g.drawText(s, Rect(r.minX(), r.minY(), r.width(), r.height()));
+            Rect box = r;
+            // A frame wider than the text (one that fills or has a minimum width) places the
+            // text by its alignment.
+            const bool framed = (n.frame.maxWidth && std::isinf(*n.frame.maxWidth)) || n.frame.minWidth;
+            if (framed && n.frame.alignment != Alignment::leading) {
+                box = placeIn(r, Size{std::min(r.width(), textSize(s, r.width(), n.lineLimit).width), r.height()}, n.frame.alignment);
+            }
+            g.drawText(s, box);
             break;
         }
         case Kind::label: {
@@ -668,7 +736,7 @@ void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& en
             break;
         }
         case Kind::labeledRow: {
-            const double lw = labelColumn(n.title, r.width(), env);
+            const double lw = env.sharedLabel > 0 ? env.sharedLabel : labelColumn(n.title, r.width(), env);
             drawLabelText(g, n.title, env.font, g.color(SystemColor::label), Rect(r.minX(), r.minY(), lw, r.height()), TextAlignment::natural,
                           false);
             if (!n.children.empty()) {
