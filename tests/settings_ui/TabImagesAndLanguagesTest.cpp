@@ -15,6 +15,7 @@
 #include "platform/sim/HotKeyRegistry.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "settings_ui/AppearanceTab.hpp"
+#include "settings_ui/SettingsView.hpp"
 #include "settings_ui/ShortcutsTab.hpp"
 #include "support/SettingsWindowFixture.hpp"
 
@@ -64,8 +65,13 @@ struct TabsShowingEverything : SettingsWindowFixture {
         warning.state = SetupCheck::State::warning;
         warning.fixTitle = "Open Settings";
         warning.fixURL = platform::Url{"x-apple.systempreferences:security"};
-        services->checksForFour = {warning};
-        services->checksForThree = {warning};
+        SetupCheck longFix = warning;  // a fix button whose title wraps
+        longFix.id = "shortcuts";
+        longFix.title = "Mission Control shortcuts";
+        longFix.detail = "Control-Arrow keys switch Spaces.";
+        longFix.fixTitle = "Open Keyboard Shortcuts in System Settings";
+        services->checksForFour = {warning, longFix};
+        services->checksForThree = {warning, longFix};
 
         // The layout, shortcuts and rules tabs with their conditional rows.
         settings->addCustomWidth(45);
@@ -96,7 +102,8 @@ struct TabsShowingEverything : SettingsWindowFixture {
         if (std::regex_match(text, keyCombination)) return true;
         std::set<std::string> names{"Sliverine", "Wideloom Dock", "Display", "Studio Display", "Mail", "org.gone.Legacy",
                                     "no-longer-connected", services->version, "Accessibility", "Sliverine needs Accessibility.",
-                                    "Open Settings", "com.example.Mail", "Mail (com.example.Mail)", "OK"};
+                                    "Open Settings", "Mission Control shortcuts", "Control-Arrow keys switch Spaces.",
+                                    "Open Keyboard Shortcuts in System Settings", "com.example.Mail", "Mail (com.example.Mail)", "OK"};
         for (auto code : kInterfaceLanguages) names.insert(languageDisplayName(code));
         return names.count(text) > 0;
     }
@@ -132,21 +139,27 @@ TEST_F(TabsShowingEverything, EveryTextIsTranslated) {
 }
 
 TEST_F(TabsShowingEverything, TabsRenderToImagesInLightAndDark) {
-    const std::filesystem::path dir = std::filesystem::path(SLIVERINE_TEST_IMAGE_DIR) / "settings-window";
-    std::filesystem::create_directories(dir);
-    for (const auto& c : kTabs) {
-        show(c.tab);
-        const double width = controller->window()->contentRect().width();
-        for (auto appearance : {platform::Appearance::light, platform::Appearance::dark}) {
-            host().setLook(platform::SystemLook{appearance, std::nullopt, false});
-            const auto path = dir / (std::string(c.file) + (appearance == platform::Appearance::light ? "-light.png" : "-dark.png"));
-            ASSERT_TRUE(host().renderPng(path, platform::Size{width, 0}));
-            const auto png = platform::summarizePng(path);
-            ASSERT_TRUE(png) << path;
-            EXPECT_EQ(png->width, static_cast<int>(width));
-            EXPECT_GE(png->height, 600) << "at least the window's height";
-            EXPECT_GT(png->distinctColors, 50) << path << ": text and controls were drawn";
-            EXPECT_EQ(png->coverage, 1.0);
+    // settings-window/<language>/<tab>-<look>.png, each at the width the window opens with in
+    // that language.
+    for (const char* language : {"en", "de", "ja"}) {
+        platform::setLanguage(std::string(language));
+        const std::filesystem::path dir = std::filesystem::path(SLIVERINE_TEST_IMAGE_DIR) / "settings-window" / language;
+        std::filesystem::create_directories(dir);
+        const double width = std::max(controller->window() ? controller->window()->contentRect().width() : 0.0,
+                                      measureSettingsWindowSize().width);
+        for (const auto& c : kTabs) {
+            show(c.tab);
+            for (auto appearance : {platform::Appearance::light, platform::Appearance::dark}) {
+                host().setLook(platform::SystemLook{appearance, std::nullopt, false});
+                const auto path = dir / (std::string(c.file) + (appearance == platform::Appearance::light ? "-light.png" : "-dark.png"));
+                ASSERT_TRUE(host().renderPng(path, platform::Size{width, 0}));
+                const auto png = platform::summarizePng(path);
+                ASSERT_TRUE(png) << path;
+                EXPECT_EQ(png->width, static_cast<int>(width));
+                EXPECT_GE(png->height, 600) << "at least the window's height";
+                EXPECT_GT(png->distinctColors, 50) << path << ": text and controls were drawn";
+                EXPECT_EQ(png->coverage, 1.0);
+            }
         }
     }
 }
