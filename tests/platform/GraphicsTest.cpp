@@ -227,8 +227,18 @@ TEST(GraphicsText, TextIsSetInTheInterfaceLanguage) {
     // made for Japanese, which sets each kana one em wide; the first font that merely has the
     // glyphs (a Korean one) draws narrower kana that leave gaps inside words.
     const AttributedString word = AttributedString::plain("ウインドウ", Font::system(13));
+    // Japanese lines break between phrases, not between any two kana: フォーカスした|ウインドウには|
+    // 独自の|幅が|あります。 is 7, 7, 3, 2 and 5 kana and kanji of one em.
+    const AttributedString sentence = AttributedString::plain("フォーカスしたウインドウには独自の幅があります。", Font::system(13));
+    const double box = 13 * 9.5;
     setLanguage("ja");
     const double japanese = measureText(word).width;
+    const Size wrapped = measureText(sentence, box);
+    const int lines = lineCount(sentence, box);
+    const Size narrow = measureText(word, 40.0);  // a phrase wider than its box still breaks
     setLanguage("en");
     EXPECT_NEAR(japanese, 5 * 13, 0.5);
+    EXPECT_EQ(lines, 4) << "フォーカスした / ウインドウには / 独自の幅が / あります。";
+    EXPECT_NEAR(wrapped.width, 7 * 13, 0.5);
+    EXPECT_LE(narrow.width, 40.0);
 }

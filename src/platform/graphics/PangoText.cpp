@@ -1,6 +1,11 @@
 #include "platform/graphics/PangoText.hpp"
 
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -39,9 +44,40 @@ int toPango(double points) {
 // The interface language as pango names it. Texts are laid out in it: it chooses the font of
 // the scripts that several languages write (kana and Han from a Japanese font in Japanese, not
 // the first font that has the glyphs) and the line breaking of the language.
-PangoLanguage* interfaceLanguage() {
-    const std::string code = currentLanguage();
+PangoLanguage* pangoLanguage(const std::string& code) {
     return pango_language_from_string(code == "zh-Hans" ? "zh-cn" : code.c_str());
+}
+
+bool isAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Japanese is written without spaces, and a line may break between any two kana, which splits
+// words ("ウインド" / "ウ"). Japanese lines break between phrases instead (ICU's phrase line
+// breaking): the inside of each phrase is closed to breaks, unless the phrase might be wider than
+// the box (at most 1.25 em a character), where pango breaks it wherever it must.
+void keepJapanesePhrasesWhole(PangoAttrList* attrs, const std::string& text, double width, double largestFont) {
+    thread_local const std::unique_ptr<icu::BreakIterator> phrases = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createLineInstance(icu::Locale("ja@lw=phrase"), status));
+        return U_SUCCESS(status) ? std::move(it) : nullptr;
+    }();
+    if (!phrases) return;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utf8 = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+    phrases->setText(utf8, status);  // positions are byte offsets into the UTF-8 text
+    if (U_SUCCESS(status)) {
+        std::int32_t start = phrases->first();
+        for (std::int32_t end = phrases->next(); end != icu::BreakIterator::DONE; start = end, end = phrases->next()) {
+            const glong characters = g_utf8_strlen(text.data() + start, end - start);
+            if (characters < 2 || static_cast<double>(characters) * largestFont * 1.25 > width) continue;
+            PangoAttribute* keep = pango_attr_allow_breaks_new(FALSE);
+            keep->start_index = static_cast<guint>(start);
+            keep->end_index = static_cast<guint>(end);
+            pango_attr_list_insert(attrs, keep);
+        }
+    }
+    utext_close(utf8);
 }
 
 struct ObjectDeleter {
@@ -120,11 +156,17 @@ PangoLayout* makeLayout(PangoContext* context, const AttributedString& text, std
         pango_attr_list_insert(attrs, fa);
         start = end;
     }
-    if (!plain.empty()) pango_attr_list_insert(attrs, pango_attr_language_new(interfaceLanguage()));
+    const ParagraphStyle& p = text.paragraph();
+    const std::string language = currentLanguage();
+    if (!plain.empty()) pango_attr_list_insert(attrs, pango_attr_language_new(pangoLanguage(language)));
+    if (language == "ja" && width && p.lineBreak == LineBreak::wordWrap && !isAscii(plain)) {
+        double largestFont = 0;
+        for (const auto& run : text.runs()) largestFont = std::max(largestFont, run.attributes.font.size);
+        keepJapanesePhrasesWhole(attrs, plain, *width, largestFont);
+    }
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
 
-    const ParagraphStyle& p = text.paragraph();
     switch (p.alignment) {
         case TextAlignment::center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
         case TextAlignment::right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
