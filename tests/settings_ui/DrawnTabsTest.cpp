@@ -109,13 +109,7 @@ TEST_F(DrawnTabs, ARefusedShortcutIsMarkedInOrange) {
 }
 
 TEST_F(DrawnTabs, MacSetupHeaderSitsAboveItsCardAndLongFixTitlesWrap) {
-    SetupCheck check;
-    check.id = "shortcuts";
-    check.title = "Mission Control shortcuts";
-    check.detail = "Control-Arrow keys switch Spaces.";
-    check.state = SetupCheck::State::warning;
-    check.fixTitle = "Open Keyboard Shortcuts in System Settings";
-    check.fixURL = platform::Url{"x-apple.systempreferences:com.apple.Keyboard-Settings.extension"};
+    const SetupCheck check = testsupport::checkWithLongFixTitle();
     services->checksForFour = {check};
     settings->swipeFingers = 4;
     for (const char* language : kLanguages) {

@@ -65,13 +65,8 @@ struct TabsShowingEverything : SettingsWindowFixture {
         warning.state = SetupCheck::State::warning;
         warning.fixTitle = "Open Settings";
         warning.fixURL = platform::Url{"x-apple.systempreferences:security"};
-        SetupCheck longFix = warning;  // a fix button whose title wraps
-        longFix.id = "shortcuts";
-        longFix.title = "Mission Control shortcuts";
-        longFix.detail = "Control-Arrow keys switch Spaces.";
-        longFix.fixTitle = "Open Keyboard Shortcuts in System Settings";
-        services->checksForFour = {warning, longFix};
-        services->checksForThree = {warning, longFix};
+        services->checksForFour = {warning, testsupport::checkWithLongFixTitle()};
+        services->checksForThree = {warning, testsupport::checkWithLongFixTitle()};
 
         // The layout, shortcuts and rules tabs with their conditional rows.
         settings->addCustomWidth(45);

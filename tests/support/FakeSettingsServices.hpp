@@ -12,6 +12,18 @@
 
 namespace testsupport {
 
+/// A check to fix whose button title is too long for one line of a fix button.
+inline sliverine::SetupCheck checkWithLongFixTitle() {
+    sliverine::SetupCheck check;
+    check.id = "shortcuts";
+    check.title = "Mission Control shortcuts";
+    check.detail = "Control-Arrow keys switch Spaces.";
+    check.state = sliverine::SetupCheck::State::warning;
+    check.fixTitle = "Open Keyboard Shortcuts in System Settings";
+    check.fixURL = platform::Url{"x-apple.systempreferences:com.apple.Keyboard-Settings.extension"};
+    return check;
+}
+
 class FakeSettingsServices final : public sliverine::SettingsServices {
 public:
     /// A real hot-key manager, as a running window manager has; null: none runs.
