@@ -1,7 +1,8 @@
 // The program itself on the thread engine, driven over pipes as a person's script would drive it: a
 // click on another application's window brings it forward, a window dragged by its title bar
-// changes places in the strip, and interrupts and terminations end it cleanly however they come:
-// two in a row, a stream of them while it stops, or one as soon as it has started.
+// changes places in the strip, the leak checker keeps quiet when nothing leaked, and interrupts
+// and terminations end it cleanly however they come: two in a row, a stream of them while it
+// stops, or one as soon as it has started.
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,7 @@ public:
     }
 
     pid_t pid() const { return pid_; }
+    const std::filesystem::path& home() const { return home_; }
     const std::string& output() const { return text_; }
 
     void send(const std::string& line) {
@@ -234,8 +236,13 @@ TEST(ProgramDesktop, AClickFocusesAnotherApplicationsWindowAndATitleBarDragReord
     EXPECT_EQ(order[0].second + order[1].second + order[2].second, "BCA") << program.output();
     EXPECT_TRUE(dropped["A"].focused && dropped["A"].frontmost) << program.output();
 
+    // Pictures of the screens load the fonts, whose lifetime allocations the leak checker of a
+    // sanitized build is told to pass over: it says nothing of them when nothing leaked.
+    program.send("screens " + program.home().string() + "/screens");
     program.send("quit");
     EXPECT_EQ(program.wait(), 0) << program.output();
+    EXPECT_NE(program.output().find("display-1.png"), std::string::npos) << program.output();
+    EXPECT_EQ(program.output().find("Suppressions used"), std::string::npos) << program.output();
 }
 
 TEST(ProgramDesktop, SignalsInARowWhileItStopsEndItCleanly) {
