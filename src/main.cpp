@@ -1,7 +1,5 @@
 // Starts Sliverine on the built-in simulated desktop.
 
-#include <pthread.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/runtime/Runtime.hpp"
+#include "platform/runtime/SignalTaker.hpp"
 #include "platform/runtime/ThreadEngine.hpp"
 #include "platform/sim/Scene.hpp"
 #include "platform/sim/World.hpp"
@@ -38,23 +37,14 @@ void announceRepeat(int signo) {
     platform::printLine(std::string("sliverine: received ") + signalName(signo) + " while quitting; it changes nothing");
 }
 
-/// Holds back (true) or lets through interrupt, termination and hang-up for the calling thread.
-/// Threads started while they are held back keep them held back.
-void holdQuitSignals(bool hold) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signo);
-    pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace platform;
     // Interrupt, terminate and hang-up wait, pending, until the program's handlers exist: every
-    // thread starts with them held back, and the main thread takes them once the window
-    // manager's quit is in place, so a signal at any moment ends the program cleanly.
-    holdQuitSignals(true);
+    // thread holds them back, and one thread of their own takes them once the window manager's
+    // quit is in place, so a signal at any moment ends the program cleanly.
+    holdSignals({SIGINT, SIGTERM, SIGHUP});
     // A reader that goes away (a closed pipe or socket) makes the write fail with an error the
     // caller reports, instead of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
@@ -110,14 +100,14 @@ int main(int argc, char** argv) {
     if (axIsProcessTrusted()) manager.start();
     auto signals = sliverine::routeQuitSignals(manager.weak_from_this(), announceQuit, [&engine] { engine.stop(); },
                                                announceRepeat);
-    holdQuitSignals(false);
+    auto signalTaker = std::make_unique<SignalTaker>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
     // A person at the desktop: their keyboard, pointer and applications, from the console.
     auto console = std::make_unique<sim::console::ConsoleSession>(world, *consoleOptions);
     printLine("sliverine: running the main loop (interrupt or terminate to quit)");
     // The application object finishes launching (it then writes the screen images) and runs the loop.
     Application::shared().run();
     // From here to the exit a signal changes nothing: it stays pending until the process ends.
-    holdQuitSignals(true);
+    signalTaker.reset();
     console.reset();
     signals.clear();
     // Stored changes reach the file in the background; a stop waits for the last of them.
