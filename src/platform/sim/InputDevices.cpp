@@ -284,6 +284,10 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
 
     void deliverPointer(const Event* e, const Sent& sentAs) {
         if (!e) return;
+        // A press or a release ends the press before it, whoever takes the event.
+        const EventType type = e->type();
+        const std::optional<Press> held = press;
+        if (type == EventType::leftMouseDown || type == EventType::leftMouseUp) press.reset();
         std::vector<PointerObserver> observers;
         {
             std::lock_guard lock(mutex);
@@ -295,18 +299,15 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
                 return;
             }
         }
-        if (e->type() == EventType::gesture) {
+        if (type == EventType::gesture) {
             record(*e, Delivery::To::nobody, 0, sentAs);
             return;
         }
-        const EventType type = e->type();
-        if (press && (type == EventType::leftMouseDragged || type == EventType::leftMouseUp)) {
-            const Press held = *press;
-            if (type == EventType::leftMouseUp) press.reset();
-            if (held.takenFrom && type == EventType::leftMouseDragged)
-                desktop.moveWindow(held.window, {held.takenFrom->x + e->location().x - held.at.x,
-                                                 held.takenFrom->y + e->location().y - held.at.y});
-            record(*e, held.to, held.pid, sentAs);
+        if (held && (type == EventType::leftMouseDragged || type == EventType::leftMouseUp)) {
+            if (held->takenFrom && type == EventType::leftMouseDragged)
+                desktop.moveWindow(held->window, {held->takenFrom->x + e->location().x - held->at.x,
+                                                  held->takenFrom->y + e->location().y - held->at.y});
+            record(*e, held->to, held->pid, sentAs);
             return;
         }
         const auto number = static_cast<std::uint32_t>(e->integerValueField(EventField::windowThatCanHandleEvent));
