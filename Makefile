@@ -12,12 +12,13 @@ export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_f
 deps:
 	@scripts/install-deps
 
-# The program replaces the recipe's shell (exec), so that an interrupt or a termination sent to make
-# reaches it directly and it ends cleanly.
+# `make run` runs the optimized program; the sanitizers stay with `make test`. The program replaces
+# the recipe's shell (exec), so that an interrupt or a termination sent to make reaches it directly
+# and it ends cleanly.
 run: deps
-	cmake --preset debug >/dev/null
-	cmake --build --preset debug --target sliverine -j $(JOBS)
-	exec ./build/debug/src/sliverine
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target sliverine -j $(JOBS)
+	exec ./build/release/src/sliverine
 
 test: deps
 	cmake --preset debug >/dev/null

@@ -11,6 +11,7 @@
 #include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/runtime/Runtime.hpp"
+#include "platform/runtime/SignalTaker.hpp"
 #include "platform/runtime/ThreadEngine.hpp"
 #include "platform/sim/Scene.hpp"
 #include "platform/sim/World.hpp"
@@ -26,15 +27,24 @@
 
 namespace {
 
-void announceQuit(int signo) {
-    const char* name = signo == SIGINT ? "an interrupt" : signo == SIGTERM ? "a termination signal" : "a hang-up";
-    platform::printLine(std::string("sliverine: received ") + name + ", quitting");
+const char* signalName(int signo) {
+    return signo == SIGINT ? "an interrupt" : signo == SIGTERM ? "a termination signal" : "a hang-up";
+}
+
+void announceQuit(int signo) { platform::printLine(std::string("sliverine: received ") + signalName(signo) + ", quitting"); }
+
+void announceRepeat(int signo) {
+    platform::printLine(std::string("sliverine: received ") + signalName(signo) + " while quitting; it changes nothing");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace platform;
+    // Interrupt, terminate and hang-up wait, pending, until the program's handlers exist: every
+    // thread holds them back, and one thread of their own takes them once the window manager's
+    // quit is in place, so a signal at any moment ends the program cleanly.
+    holdSignals({SIGINT, SIGTERM, SIGHUP});
     // A reader that goes away (a closed pipe or socket) makes the write fail with an error the
     // caller reports, instead of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
@@ -48,22 +58,15 @@ int main(int argc, char** argv) {
         std::fputs(sim::console::helpText().c_str(), stdout);
         return 0;
     }
+    if (const auto problem = sim::resourcesFolderProblem()) {
+        printLine("sliverine: " + *problem);
+        return 2;
+    }
     sim::World::Options options;
     options.virtualTime = false;
     options.realHome = true;
     sim::World world(options);
     auto& engine = *world.threadEngine();
-
-    // Interrupt, terminate and hang-up are taken from their default action before the program says
-    // anything, so a signal sent as soon as it speaks is never lost. The engine delivers a signal
-    // once the main loop runs, to the handlers that hold it then: the window manager's quit below
-    // takes over before the loop starts, and these hold the signals until it does.
-    std::vector<std::shared_ptr<SignalSource>> heldSignals;
-    for (int signo : {SIGINT, SIGTERM, SIGHUP})
-        heldSignals.push_back(SignalSource::create(signo, mainQueue(), [signo, &engine] {
-            announceQuit(signo);
-            engine.stop();
-        }));
 
     std::string sceneError;
     if (!world.loadScene(sim::defaultScenePath(), &sceneError)) {
@@ -95,13 +98,16 @@ int main(int argc, char** argv) {
     // loop ends when that is done.
     auto& manager = sliverine::WindowManager::shared();
     if (axIsProcessTrusted()) manager.start();
-    auto signals = sliverine::routeQuitSignals(manager.weak_from_this(), announceQuit, [&engine] { engine.stop(); });
-    heldSignals.clear();
+    auto signals = sliverine::routeQuitSignals(manager.weak_from_this(), announceQuit, [&engine] { engine.stop(); },
+                                               announceRepeat);
+    auto signalTaker = std::make_unique<SignalTaker>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
     // A person at the desktop: their keyboard, pointer and applications, from the console.
     auto console = std::make_unique<sim::console::ConsoleSession>(world, *consoleOptions);
     printLine("sliverine: running the main loop (interrupt or terminate to quit)");
     // The application object finishes launching (it then writes the screen images) and runs the loop.
     Application::shared().run();
+    // From here to the exit a signal changes nothing: it stays pending until the process ends.
+    signalTaker.reset();
     console.reset();
     signals.clear();
     // Stored changes reach the file in the background; a stop waits for the last of them.

@@ -8,12 +8,16 @@ namespace sliverine {
 
 std::vector<std::shared_ptr<platform::SignalSource>> routeQuitSignals(std::weak_ptr<WindowManager> manager,
                                                                        std::function<void(int signal)> received,
-                                                                       std::function<void()> ended) {
+                                                                       std::function<void()> ended,
+                                                                       std::function<void(int signal)> repeated) {
     auto quitting = std::make_shared<bool>(false);
     std::vector<std::shared_ptr<platform::SignalSource>> sources;
     for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
         sources.push_back(platform::SignalSource::create(signo, platform::mainQueue(), [=] {
-            if (*quitting) return;
+            if (*quitting) {
+                if (repeated) repeated(signo);
+                return;
+            }
             *quitting = true;
             if (received) received(signo);
             if (auto m = manager.lock()) {

@@ -12,11 +12,13 @@ namespace sliverine {
 
 class WindowManager;
 
-/// Routes SIGINT, SIGTERM and SIGHUP to `manager.stop`; `received` runs for each signal that
-/// starts the quit, `ended` once the stop completes. A signal while the quit runs changes
-/// nothing. The routing lasts as long as the returned sources.
+/// Routes SIGINT, SIGTERM and SIGHUP to `manager.stop`; `received` runs for the signal that
+/// starts the quit, `ended` once the stop completes. A further signal while the quit runs
+/// changes nothing: `repeated` runs for it (to say so). The routing lasts as long as the
+/// returned sources.
 std::vector<std::shared_ptr<platform::SignalSource>> routeQuitSignals(std::weak_ptr<WindowManager> manager,
                                                                        std::function<void(int signal)> received,
-                                                                       std::function<void()> ended);
+                                                                       std::function<void()> ended,
+                                                                       std::function<void(int signal)> repeated = {});
 
 }  // namespace sliverine

@@ -220,7 +220,11 @@ TEST_F(AppKitTest, PointerEventsGoToTheTopmostPanelThatAcceptsThem) {
     EXPECT_TRUE(lowerProbe->log.empty());
     EXPECT_EQ(lastDeliveryOf(EventType::leftMouseDown), sim::InputDevices::Delivery::To::application);
 
+    EXPECT_EQ(desktop.frontmost(), notes) << "the click brought Notes forward";
+
     // Drags and the release go to the view that took the press, wherever the pointer is.
+    desktop.activate(desktop.ownProcess());
+    world.runUntilIdle();
     upper->setIgnoresMouseEvents(false);
     upperProbe->flipped = true;
     move(Point{160, 110});

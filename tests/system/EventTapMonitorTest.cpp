@@ -181,7 +181,10 @@ TEST_F(EventTapMonitorTest, ListenTapHandsPointerAndGestureEventsOnUnchanged) {
     input.click({5, 5});
     input.touches({});
     world.runUntilIdle();
-    EXPECT_EQ(input.deliveries().back().to, To::application);
+    const auto deliveries = input.deliveries();
+    ASSERT_GE(deliveries.size(), 2u);
+    EXPECT_EQ(deliveries[deliveries.size() - 2].to, To::application);
+    EXPECT_EQ(deliveries.back().to, To::nobody) << "no application takes a trackpad gesture";
 }
 
 TEST_F(EventTapMonitorTest, ControlOptionScrollsOverTheStripAreSwallowed) {

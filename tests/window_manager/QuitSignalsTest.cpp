@@ -26,8 +26,10 @@ TEST_P(QuitSignalsTest, StopsTheManagerAndEndsTheLoopOnce) {
     scene.manager->mover->runOnAppQueue(app, [] { platform::chargeCurrentQueue(2.0); });
 
     std::vector<int> received;
+    std::vector<int> repeated;
     int ended = 0;
-    auto sources = routeQuitSignals(scene.manager, [&](int s) { received.push_back(s); }, [&] { ++ended; });
+    auto sources = routeQuitSignals(scene.manager, [&](int s) { received.push_back(s); }, [&] { ++ended; },
+                                    [&](int s) { repeated.push_back(s); });
     scene.world.virtualEngine()->deliverSignal(GetParam());
     scene.advance(0.1);
     EXPECT_FALSE(scene.manager->isRunning);
@@ -36,6 +38,7 @@ TEST_P(QuitSignalsTest, StopsTheManagerAndEndsTheLoopOnce) {
     scene.advance(2.5);
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(received, std::vector<int>{GetParam()}) << "the repeated signal changed nothing";
+    EXPECT_EQ(repeated, std::vector<int>{SIGTERM}) << "but it is said";
     scene.advance(5.0);
     EXPECT_EQ(ended, 1);
 }

@@ -776,6 +776,25 @@ bool Desktop::focusWindow(WindowNumber number) {
     });
 }
 
+bool Desktop::pressWindow(WindowNumber number, Point at) {
+    bool inTitleBar = false;
+    withAppWindow(lock_, *model_, *this, number, [&](WindowRecord& w, Effects& fx) {
+        AppRecord* app = findApp(*model_, w.state.pid);
+        if (!app || app->state.terminated || !w.state.onScreen) return false;
+        bringToFront(*model_, number);
+        if (w.state.tabGroup) {
+            selectTabNow(*model_, fx, w);
+        } else {
+            setFocusedWindow(*model_, fx, *app, number);
+        }
+        activateApp(*model_, fx, *app);
+        const Rect& f = w.state.frame;
+        inTitleBar = !w.state.fullScreen && f.contains(at) && at.y < f.minY() + std::min(kTitleBarHeight, f.height());
+        return true;
+    });
+    return inTitleBar;
+}
+
 std::optional<WindowState> Desktop::window(WindowNumber number) const {
     Guard g(lock_);
     if (const WindowRecord* w = findWindow(*model_, number)) return w->state;

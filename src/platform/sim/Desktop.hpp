@@ -46,6 +46,8 @@ struct SystemNotification {
 inline constexpr double kDockRestoreSeconds = 0.25;
 /// How long entering or leaving full screen takes.
 inline constexpr double kFullScreenTransitionSeconds = 0.7;
+/// The height of a window's title bar, where a press takes the window along with the pointer.
+inline constexpr double kTitleBarHeight = 28;
 
 // Names of what the desktop posts.
 inline constexpr std::string_view kDidLaunchApplication = "NSWorkspaceDidLaunchApplicationNotification";
@@ -248,6 +250,13 @@ public:
     /// its application; a tab is selected, which hides the other tabs of its group); posts the
     /// focus notifications.
     bool focusWindow(WindowNumber number);
+    /// The person presses the left button on an application's window, as a click or a drag
+    /// starts: the window becomes its application's key window in front of the others and the
+    /// application comes to the front ("activated" when it was not). Answers whether the press
+    /// lies in the window's title bar (the top `kTitleBarHeight` points of a window that is not
+    /// full screen), where it takes the window along with the pointer; false too when the
+    /// window is not an application's window on screen.
+    bool pressWindow(WindowNumber number, Point at);
     std::optional<WindowState> window(WindowNumber number) const;
     /// The windows of every application (or one), front to back.
     std::vector<WindowState> windows(std::optional<Pid> pid = std::nullopt) const;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <map>
 #include <mutex>
 
 #include "platform/foundation/Process.hpp"
@@ -57,8 +59,27 @@ ValueArray symbolicEntries(const std::vector<InputDevices::SymbolicHotKey>& hotK
 }  // namespace
 
 struct InputDevices::Core : std::enable_shared_from_this<Core> {
+    /// Where a sent event stands in the stream, carried to its delivery.
+    struct Sent {
+        std::uint64_t number = 0;
+        bool watched = false;
+    };
+    /// Where the left button went down: drags and the release follow it there, wherever the
+    /// pointer goes. A window pressed in its title bar moves with the pointer from where it was.
+    struct Press {
+        Delivery::To to = Delivery::To::application;
+        std::int32_t pid = 0;
+        std::uint32_t window = 0;
+        Point at;
+        std::optional<Point> takenFrom;
+    };
+
+    explicit Core(Desktop& d) : desktop(d) {}
+
     mutable std::mutex mutex;
     DesktopAccess access;
+    /// Lives as long as the input devices (the world creates it first and destroys it last).
+    Desktop& desktop;
 
     Point location;
     std::uint64_t flags = 0;
@@ -74,7 +95,13 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
     std::vector<std::pair<std::uint64_t, PointerObserver>> pointerObservers;
     std::vector<std::pair<std::uint64_t, KeyObserver>> keyObservers;
     std::uint64_t nextObserverId = 1;
-    std::vector<Delivery> deliveries;
+    std::deque<Delivery> deliveries;
+    std::uint64_t sent = 0;
+    std::uint64_t delivered = 0;
+    std::multimap<std::uint64_t, Task> waiters;
+    /// Main queue only: where the left button is down, when it went down to the desktop, an
+    /// application or the program's window.
+    std::optional<Press> press;
 
     std::shared_ptr<EventTapChain> chain = std::make_shared<EventTapChain>();
     HotKeyRegistry hotKeys;
@@ -84,9 +111,32 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
         return access;
     }
 
-    void record(const Event& event, Delivery::To to, std::int32_t pid = 0) {
+    void record(const Event& event, Delivery::To to, std::int32_t pid, const Sent& sentAs) {
+        std::vector<Task> due;
+        {
+            std::lock_guard lock(mutex);
+            deliveries.push_back({event, to, pid, sentAs.number, sentAs.watched});
+            if (deliveries.size() > kDeliveryRecord) deliveries.pop_front();
+            ++delivered;
+            while (!waiters.empty() && waiters.begin()->first <= delivered) {
+                due.push_back(std::move(waiters.begin()->second));
+                waiters.erase(waiters.begin());
+            }
+        }
+        for (auto& task : due) mainQueue()->async(std::move(task));
+    }
+
+    /// Numbers the next event of the stream; it is watched when an enabled listen-only tap
+    /// takes its type.
+    Sent number(const Event& event, bool throughTaps) {
+        bool watched = false;
+        if (throughTaps) {
+            const EventMask bit = eventMaskBit(event.type());
+            for (const auto& tap : chain->taps())
+                watched = watched || (tap.listenOnly && tap.enabled && !tap.runLoop.empty() && (tap.mask & bit));
+        }
         std::lock_guard lock(mutex);
-        deliveries.push_back({event, to, pid});
+        return {sent++, watched};
     }
 
     Event makeEvent(EventType type) const {
@@ -148,24 +198,24 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
 
     // ---- destinations, on the main queue ------------------------------------------------------
 
-    void deliverSystem(const Event* e) {
-        if (e) record(*e, Delivery::To::system);
+    void deliverSystem(const Event* e, const Sent& sentAs) {
+        if (e) record(*e, Delivery::To::system, 0, sentAs);
     }
 
-    void deliverHotKey(const Event* e) {
+    void deliverHotKey(const Event* e, const Sent& sentAs) {
         if (!e) return;
         const auto keyCode = static_cast<std::uint16_t>(e->integerValueField(EventField::keyCode));
         auto match = hotKeys.match(keyCode, hotKeyModifiers(e->flags()));
         if (!match) {
             // Unregistered between the press and its delivery: the press goes on to the application.
-            deliverKey(e);
+            deliverKey(e, sentAs);
             return;
         }
         if (!match->registration) {
-            record(*e, Delivery::To::otherProgram, match->otherPID);
+            record(*e, Delivery::To::otherProgram, match->otherPID, sentAs);
             return;
         }
-        record(*e, Delivery::To::hotKey, ownPID());
+        record(*e, Delivery::To::hotKey, ownPID(), sentAs);
         const HotKeyEvent pressed = HotKeyEvent::hotKeyPressed(match->registration->id);
         auto answers = hotKeys.dispatch(&pressed, match->registration->target, eventClassKeyboard, eventHotKeyPressed);
         hotKeys.recordPress({match->registration->id, std::move(answers)});
@@ -176,7 +226,7 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
         return f ? f() : processIdentifier();
     }
 
-    void deliverKey(const Event* e) {
+    void deliverKey(const Event* e, const Sent& sentAs) {
         if (!e) return;
         const DesktopAccess a = accessCopy();
         std::int32_t front = 0;
@@ -189,11 +239,14 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
         }
         const std::int32_t own = a.ownPID ? a.ownPID() : processIdentifier();
         if (!hasFront || front != own) {
-            record(*e, Delivery::To::application, front);
+            record(*e, Delivery::To::application, front, sentAs);
             return;
         }
         auto appEvent = AppEvent::fromEvent(*e);
-        if (!appEvent) return;
+        if (!appEvent) {
+            record(*e, Delivery::To::nobody, 0, sentAs);
+            return;
+        }
         appEvent->setWindowNumber(a.ownKeyWindow ? a.ownKeyWindow() : 0);
         std::vector<std::shared_ptr<LocalEventMonitor>> ms;
         std::vector<KeyObserver> observers;
@@ -212,25 +265,29 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
             }
             auto passed = m->handler()(*appEvent);
             if (!passed) {
-                record(*e, Delivery::To::localMonitor, own);
+                record(*e, Delivery::To::localMonitor, own, sentAs);
                 return;
             }
             appEvent = std::move(passed);
         }
         for (const auto& o : observers) o(*appEvent);
-        record(appEvent->event(), Delivery::To::ownApplication, own);
+        record(appEvent->event(), Delivery::To::ownApplication, own, sentAs);
     }
 
-    void deliverAny(const Event* e) {
+    void deliverAny(const Event* e, const Sent& sentAs) {
         if (!e) return;
         if (isKeyType(e->type()))
-            deliverKey(e);
+            deliverKey(e, sentAs);
         else
-            deliverPointer(e);
+            deliverPointer(e, sentAs);
     }
 
-    void deliverPointer(const Event* e) {
+    void deliverPointer(const Event* e, const Sent& sentAs) {
         if (!e) return;
+        // A press or a release ends the press before it, whoever takes the event.
+        const EventType type = e->type();
+        const std::optional<Press> held = press;
+        if (type == EventType::leftMouseDown || type == EventType::leftMouseUp) press.reset();
         std::vector<PointerObserver> observers;
         {
             std::lock_guard lock(mutex);
@@ -238,27 +295,52 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
         }
         for (const auto& o : observers) {
             if (o(*e)) {
-                record(*e, Delivery::To::ownPanel, ownPID());
+                record(*e, Delivery::To::ownPanel, ownPID(), sentAs);
                 return;
             }
         }
-        record(*e, Delivery::To::application, 0);
+        if (type == EventType::gesture) {
+            record(*e, Delivery::To::nobody, 0, sentAs);
+            return;
+        }
+        if (held && (type == EventType::leftMouseDragged || type == EventType::leftMouseUp)) {
+            if (held->takenFrom && type == EventType::leftMouseDragged)
+                desktop.moveWindow(held->window, {held->takenFrom->x + e->location().x - held->at.x,
+                                                  held->takenFrom->y + e->location().y - held->at.y});
+            record(*e, held->to, held->pid, sentAs);
+            return;
+        }
+        const auto number = static_cast<std::uint32_t>(e->integerValueField(EventField::windowThatCanHandleEvent));
+        const auto window = number ? desktop.window(number) : std::nullopt;
+        Press here{Delivery::To::application, 0, 0, e->location(), std::nullopt};
+        if (window && window->pid == ownPID()) {
+            here = {Delivery::To::ownApplication, window->pid, number, e->location(), std::nullopt};
+        } else if (window) {
+            here = {Delivery::To::application, window->pid, number, e->location(), std::nullopt};
+            if (type == EventType::leftMouseDown && desktop.pressWindow(number, e->location()))
+                here.takenFrom = window->frame.origin;
+        }
+        if (type == EventType::leftMouseDown) press = here;
+        record(*e, here.to, here.pid, sentAs);
     }
+
+    using Destination = void (Core::*)(const Event* event, const Sent& sentAs);
 
     /// Sends the event along the stream; once it has come out, `deliver` takes it on the main queue.
     /// `throughTaps` false keeps its place in the stream without showing it to the taps.
-    void send(Event event, void (Core::*deliver)(const Event* event), bool throughTaps = true) {
+    void send(Event event, Destination deliver, bool throughTaps = true) {
         std::weak_ptr<Core> weak = weak_from_this();
+        const Sent sentAs = number(event, throughTaps);
         auto ref = std::make_shared<Event>(event);
-        chain->send(ref, throughTaps, [weak, deliver, original = std::move(event)](EventRef out) {
-            mainQueue()->async([weak, deliver, out, original] {
+        chain->send(ref, throughTaps, [weak, deliver, sentAs, original = std::move(event)](EventRef out) {
+            mainQueue()->async([weak, deliver, out, original, sentAs] {
                 auto self = weak.lock();
                 if (!self) return;
                 if (!out) {
-                    self->record(original, Delivery::To::tap);
+                    self->record(original, Delivery::To::tap, 0, sentAs);
                     return;
                 }
-                ((*self).*deliver)(out.get());
+                ((*self).*deliver)(out.get(), sentAs);
             });
         });
     }
@@ -277,7 +359,7 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
     }
 };
 
-InputDevices::InputDevices(World& world) : world_(world), core_(std::make_shared<Core>()) {
+InputDevices::InputDevices(World& world) : world_(world), core_(std::make_shared<Core>(world.desktop())) {
     // The desktop lives as long as the input devices (the world creates it first and destroys
     // it last) and may be asked from any thread.
     Desktop& desktop = world.desktop();
@@ -363,7 +445,7 @@ void InputDevices::movePointer(Point to, std::optional<std::uint32_t> window) {
     if (suppressed) {
         Event e = core_->makeEvent(type);
         e.setLocation(target);
-        core_->record(e, Delivery::To::suppressed);
+        core_->record(e, Delivery::To::suppressed, 0, core_->number(e, false));
         return;
     }
     core_->sendPointer(type, window);
@@ -490,7 +572,23 @@ std::shared_ptr<const KeyboardLayout> InputDevices::keyboardLayout() const {
 
 std::vector<InputDevices::Delivery> InputDevices::deliveries() const {
     std::lock_guard lock(core_->mutex);
-    return core_->deliveries;
+    return {core_->deliveries.begin(), core_->deliveries.end()};
+}
+
+std::uint64_t InputDevices::sentEvents() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->sent;
+}
+
+void InputDevices::whenDelivered(std::uint64_t count, Task task) {
+    {
+        std::lock_guard lock(core_->mutex);
+        if (core_->delivered < count) {
+            core_->waiters.emplace(count, std::move(task));
+            return;
+        }
+    }
+    mainQueue()->async(std::move(task));
 }
 
 void InputDevices::clearDeliveries() {

@@ -12,8 +12,14 @@
 // - any other key event passes the taps and goes to the frontmost application; when that is the
 //   program itself, through its local event monitors to the key observers (its key window);
 // - pointer, scroll and gesture events pass the taps and are offered to the pointer observers
-//   (the program's own panels) before they go to the application under the pointer.
-// `deliveries` records where each event went.
+//   (the program's own panels) before they go to the application under the pointer; the
+//   applications take no trackpad gestures, so a gesture no panel takes goes to nobody.
+// A press of the left button on another application's window does what it does on a real
+// desktop: the application comes to the front and the window becomes its key window; a press in
+// the title bar takes the window along with the pointer until the button goes up (the
+// application reports each move).
+// `deliveries` records where each event went; `whenDelivered` says when the events sent so far
+// have all arrived.
 //
 // Everything here is safe to call from any thread; no observer, monitor, handler or tap callback
 // is called with a lock held.
@@ -31,6 +37,7 @@
 #include "platform/input/HotKeys.hpp"
 #include "platform/input/KeyboardLayout.hpp"
 #include "platform/input/LocalEventMonitor.hpp"
+#include "platform/runtime/Runtime.hpp"
 #include "platform/sim/EventTapChain.hpp"
 
 namespace platform::sim {
@@ -146,16 +153,30 @@ public:
             tap,             // swallowed by an event tap
             localMonitor,    // swallowed by one of the program's local monitors
             ownPanel,        // taken by a pointer observer (the program's panels)
-            ownApplication,  // the program's key window (after its local monitors)
-            application,     // another application (pid; 0 when unknown)
+            ownApplication,  // the program's key window (after its local monitors), or another
+                             // window of the program under the pointer
+            application,     // another application (pid; 0 when there is none: no application in
+                             // front for a key, the desktop itself for the pointer)
+            nobody,          // nothing takes it (a trackpad gesture no panel takes)
             suppressed,      // pointer motion held back after a warp
         };
         Event event;
         To to = To::application;
         std::int32_t pid = 0;
+        /// The event's place in the stream: the number of events sent before it.
+        std::uint64_t number = 0;
+        /// An enabled listen-only tap saw it on its way (the tap's owner may act on it).
+        bool watched = false;
     };
+    /// The latest deliveries (at most `kDeliveryRecord`), oldest first.
     std::vector<Delivery> deliveries() const;
     void clearDeliveries();
+    static constexpr std::size_t kDeliveryRecord = 10000;
+    /// How many events have been sent along the stream so far; each reaches one destination.
+    std::uint64_t sentEvents() const;
+    /// Runs `task` on the main queue once the first `count` events sent have reached their
+    /// destinations (at once when they have).
+    void whenDelivered(std::uint64_t count, Task task);
 
     // ---- the program's own panels and windows -------------------------------------------------------
     /// Sees pointer, scroll and gesture events that passed the taps, on the main queue, in the

@@ -613,10 +613,20 @@ bool buildScene(Desktop& desktop, const Scene& scene, std::string* error) {
 
 std::filesystem::path defaultScenePath() {
     if (const char* named = std::getenv("SLIVERINE_SCENE"); named && *named) return named;
+    if (const char* resources = std::getenv("SLIVERINE_RESOURCES"); resources && *resources)
+        return std::filesystem::path(resources) / "scenes" / "default.json";
     std::filesystem::path built = std::filesystem::path(SLIVERINE_RESOURCE_DIR) / "scenes" / "default.json";
     std::error_code ec;
     if (std::filesystem::exists(built, ec)) return built;
     return std::filesystem::path(SLIVERINE_SOURCE_RESOURCE_DIR) / "scenes" / "default.json";
+}
+
+std::optional<std::string> resourcesFolderProblem() {
+    const char* resources = std::getenv("SLIVERINE_RESOURCES");
+    if (!resources || !*resources) return std::nullopt;
+    std::error_code ec;
+    if (std::filesystem::is_directory(resources, ec)) return std::nullopt;
+    return "SLIVERINE_RESOURCES names \"" + std::string(resources) + "\", which is not a folder";
 }
 
 bool World::loadScene(const std::filesystem::path& file, std::string* error) {

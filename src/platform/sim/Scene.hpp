@@ -79,8 +79,12 @@ std::optional<Scene> readSceneFile(const std::filesystem::path& file, std::strin
 /// not be built ("applications.1.windows.0: ...") and the desktop holds what was built before.
 bool buildScene(Desktop& desktop, const Scene& scene, std::string* error);
 
-/// The scene the program starts on: the file `SLIVERINE_SCENE` names, else the built-in
-/// default scene next to the build (or in the source tree).
+/// The scene the program starts on: the file `SLIVERINE_SCENE` names, else "scenes/default.json"
+/// of the resources folder `SLIVERINE_RESOURCES` names, else the built-in default scene next to
+/// the build (or in the source tree).
 std::filesystem::path defaultScenePath();
+/// Why the resources folder `SLIVERINE_RESOURCES` names cannot be used (it is not a folder),
+/// in one line; nothing when it can or when the variable is unset.
+std::optional<std::string> resourcesFolderProblem();
 
 }  // namespace platform::sim

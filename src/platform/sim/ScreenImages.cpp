@@ -58,7 +58,7 @@ void drawAppWindow(GraphicsContext& g, const WindowListRow& row) {
         g.restore();
         g.save();
         g.clip(Path::roundedRect(r, radius));
-        const double barH = std::min(28.0, r.height());
+        const double barH = std::min(kTitleBarHeight, r.height());
         const Rect content(r.minX(), r.minY() + barH, r.width(), std::max(0.0, r.height() - barH));
         g.fillRect(content, Color::hsb(hue, dark ? 0.35 : 0.12, dark ? 0.3 : 0.98));
         g.fillRect(Rect(r.minX(), r.minY() + barH - 1, r.width(), 1), g.color(SystemColor::separator));

@@ -54,7 +54,28 @@ const CommandForm* Console::find(std::string_view word) const {
 
 std::string Console::formText(const CommandForm& form) { return form.usage + " (e.g. " + form.example + ")"; }
 
-Outcome Console::run(std::string_view line) {
+Outcome Console::run(std::string_view line) { return runLine(line, {}); }
+
+Outcome Console::runLine(std::string_view line, std::function<void(bool)> finished) {
+    auto outcome = execute(line);
+    const bool understood = !outcome.error;
+    auto settle = [finish = outcome.finish, finished = std::move(finished), understood] {
+        if (finish) {
+            finish([finished, understood] {
+                if (finished) finished(understood);
+            });
+        } else if (finished) {
+            finished(understood);
+        }
+    };
+    if (outcome.busyFor > 0)
+        after(outcome.busyFor, std::move(settle));
+    else
+        settle();
+    return outcome;
+}
+
+Outcome Console::execute(std::string_view line) {
     line = trimmed(line);
     if (line.empty() || line.front() == '#') return Outcome::done();
     const auto fail = [this](std::string message) {
@@ -100,18 +121,18 @@ void Console::pump() {
             next = std::move(pending_.front());
             pending_.pop_front();
         }
-        const auto outcome = run(next.line);
-        const bool understood = !outcome.error;
-        if (outcome.busyFor <= 0) {
-            if (next.done) next.done(understood);
-            continue;
-        }
         busy_ = true;
-        after(outcome.busyFor, [this, done = std::move(next.done), understood] {
-            busy_ = false;
+        inLine_ = true;
+        // A line that finishes at once lets this loop take the next; one that finishes later
+        // pumps again itself.
+        runLine(next.line, [weak = weak_from_this(), done = std::move(next.done)](bool understood) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->busy_ = false;
             if (done) done(understood);
-            pump();
+            if (!self->inLine_) self->pump();
         });
+        inLine_ = false;
     }
 }
 

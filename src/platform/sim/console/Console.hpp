@@ -37,6 +37,9 @@ struct Outcome {
     std::optional<std::string> error;
     /// Seconds the action goes on after the line ran.
     double busyFor = 0;
+    /// Runs on the main queue once `busyFor` has passed; the line has finished when it calls its
+    /// argument (a line that injects input reports where the input went first).
+    std::function<void(Task finished)> finish{};
     static Outcome done(double busyFor = 0) { return {std::nullopt, busyFor}; }
     static Outcome bad(std::string what) { return {std::move(what), 0}; }
 };
@@ -74,6 +77,7 @@ public:
     Console& operator=(const Console&) = delete;
 
     /// Runs one line now (main queue). Blank lines and lines starting with "#" do nothing.
+    /// What the line prints once its action has finished follows on the main queue.
     Outcome run(std::string_view line);
     /// Hands a line over from any thread: it runs on the main queue once the lines handed over
     /// before it have finished; `done` then runs on the main queue with whether it was
@@ -99,6 +103,11 @@ public:
 
 private:
     Console(World& world, Options options);
+    /// Runs a line; `finished` runs with whether it was understood once its action and its
+    /// report are done (at once when the line has neither).
+    Outcome runLine(std::string_view line, std::function<void(bool)> finished);
+    /// Parses and runs a line, printing its error.
+    Outcome execute(std::string_view line);
     void pump();
 
     World& world_;
@@ -115,6 +124,8 @@ private:
     std::deque<Pending> pending_;
     /// A handed-over line is running or its action goes on (main queue only).
     bool busy_ = false;
+    /// `pump` is inside a line (main queue only).
+    bool inLine_ = false;
 };
 
 }  // namespace platform::sim::console

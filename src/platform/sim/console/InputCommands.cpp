@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/input/Event.hpp"
+#include "platform/sim/Desktop.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "platform/sim/World.hpp"
 #include "platform/sim/console/ConsoleArguments.hpp"
@@ -16,6 +17,69 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 
 InputDevices& input(Console& c) { return c.world().input(); }
+
+using To = InputDevices::Delivery::To;
+
+/// Where one delivery went, in the person's words.
+std::string destination(Desktop& desktop, const InputDevices::Delivery& d) {
+    const auto own = desktop.application(desktop.ownProcess());
+    const std::string program = own && own->name ? *own->name : "the program";
+    const auto named = [&](std::int32_t pid) {
+        const auto app = desktop.application(pid);
+        return "\"" + (app && app->name ? *app->name : std::string("?")) + "\" (process " + std::to_string(pid) + ")";
+    };
+    const bool key = d.event.type() == EventType::keyDown || d.event.type() == EventType::keyUp ||
+                     d.event.type() == EventType::flagsChanged;
+    switch (d.to) {
+        case To::system: return "taken by the system (a system shortcut)";
+        case To::otherProgram: return "taken by a hot key of another program (process " + std::to_string(d.pid) + ")";
+        case To::hotKey: return "taken by a hot key of " + program;
+        case To::tap: return "taken by an event tap of " + program;
+        case To::localMonitor: return "taken by " + program + "'s own window";
+        case To::ownPanel: return "taken by a panel of " + program;
+        case To::ownApplication: return "delivered to " + program + "'s own window";
+        case To::application:
+            if (d.pid != 0) return "delivered to " + named(d.pid);
+            return key ? "taken by nobody (no application is in front)" : "delivered to the desktop (no window under the pointer)";
+        case To::nobody:
+            return d.watched ? "taken by nobody (" + program + "'s event tap watched it)" : "taken by nobody";
+        case To::suppressed: return "held back (the pointer rests a moment after the program moved it)";
+    }
+    return "taken by nobody";
+}
+
+/// Once the events sent from `first` on have all arrived, prints in one line where they went:
+/// each destination in the order reached, with its count of events when there are several.
+std::function<void(Task)> reportWhereItWent(Console& c, std::uint64_t first) {
+    return [weak = c.weak_from_this(), first](Task finished) {
+        auto self = weak.lock();
+        if (!self) return;
+        const std::uint64_t last = input(*self).sentEvents();
+        input(*self).whenDelivered(last, [weak, first, last, finished = std::move(finished)] {
+            auto self = weak.lock();
+            if (!self) return;
+            std::vector<std::pair<std::string, int>> places;
+            for (const auto& d : input(*self).deliveries()) {
+                if (d.number < first || d.number >= last) continue;
+                auto text = destination(self->world().desktop(), d);
+                auto it = std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.first == text; });
+                if (it == places.end())
+                    places.emplace_back(std::move(text), 1);
+                else
+                    ++it->second;
+            }
+            std::string line = "input: ";
+            if (places.empty()) line += "no event was sent";
+            for (std::size_t i = 0; i < places.size(); ++i) {
+                line += (i ? "; " : "") + places[i].first;
+                if (places.size() > 1)
+                    line += " (" + std::to_string(places[i].second) + (places[i].second == 1 ? " event)" : " events)");
+            }
+            self->print(line);
+            finished();
+        });
+    };
+}
 
 Outcome key(Console& c, const Arguments& args) {
     if (auto e = countError(args, 1, 64)) return Outcome::bad(*e);
@@ -191,7 +255,7 @@ Outcome swipe(Console& c, const Arguments& args) {
 }  // namespace
 
 std::vector<CommandForm> inputCommands() {
-    return {
+    std::vector<CommandForm> forms = {
         {"key", "k", "key COMBO [COMBO ...]", "key ctrl+opt+right",
          "presses and releases keys with modifiers (cmd, shift, ctrl, opt, fn) on the US keyboard", key},
         {"hold", "", "hold MODIFIERS", "hold cmd+shift", "presses modifier keys and keeps them down",
@@ -212,6 +276,16 @@ std::vector<CommandForm> inputCommands() {
          "swipes fingers across the trackpad: a distance in trackpad widths (0.3), a speed in widths per second (1)",
          swipe},
     };
+    // Every input line says where its input went once it has arrived.
+    for (auto& form : forms) {
+        form.run = [run = std::move(form.run)](Console& c, const Arguments& a) {
+            const std::uint64_t first = input(c).sentEvents();
+            auto outcome = run(c, a);
+            if (!outcome.error) outcome.finish = reportWhereItWent(c, first);
+            return outcome;
+        };
+    }
+    return forms;
 }
 
 }  // namespace platform::sim::console

@@ -1,0 +1,288 @@
+// The program itself on the thread engine, driven over pipes as a person's script would drive it: a
+// click on another application's window brings it forward, a window dragged by its title bar
+// changes places in the strip, the leak checker keeps quiet when nothing leaked, and interrupts
+// and terminations end it cleanly however they come: two in a row, a stream of them while it
+// stops, or one as soon as it has started.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+/// One desktop of three applications with a window each, tiled on one display.
+constexpr const char* kScene = R"({
+  "displays": [ { "name": "Main", "frame": { "x": 0, "y": 0, "width": 1600, "height": 1000 },
+                  "spaces": [ { "id": 1 } ], "currentSpace": 1 } ],
+  "applications": [
+    { "name": "Alpha", "bundleIdentifier": "org.example.Alpha",
+      "windows": [ { "title": "A", "frame": { "x": 40, "y": 80, "width": 420, "height": 600 } } ] },
+    { "name": "Beta", "bundleIdentifier": "org.example.Beta",
+      "windows": [ { "title": "B", "frame": { "x": 500, "y": 80, "width": 420, "height": 600 } } ] },
+    { "name": "Gamma", "bundleIdentifier": "org.example.Gamma",
+      "windows": [ { "title": "C", "frame": { "x": 960, "y": 80, "width": 420, "height": 600 } } ] }
+  ],
+  "frontmost": "Alpha"
+})";
+
+/// A window as the `windows` line prints it.
+struct Listed {
+    std::string app;
+    bool frontmost = false;
+    bool focused = false;
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+/// The program in a home folder of its own, its standard input and output on pipes.
+class Program {
+public:
+    Program() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "sliverine-desktop-XXXXXX").string();
+        home_ = ::mkdtemp(pattern.data());
+        std::ofstream(home_ / "scene.json") << kScene;
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<std::string> env{"HOME=" + home_.string(), "XDG_CONFIG_HOME=" + (home_ / ".config").string(),
+                                     "XDG_RUNTIME_DIR=" + home_.string(),
+                                     "SLIVERINE_SCENE=" + (home_ / "scene.json").string(),
+                                     "LSAN_OPTIONS=suppressions=" SLIVERINE_LSAN_SUPPRESSIONS};
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("PATH=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0 || entry.rfind("TSAN_OPTIONS=", 0) == 0 ||
+                entry.rfind("UBSAN_OPTIONS=", 0) == 0)
+                env.push_back(entry);
+        }
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = SLIVERINE_PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+    }
+
+    ~Program() {
+        if (input_ >= 0) ::close(input_);
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0) ::close(output_);
+        std::error_code ec;
+        std::filesystem::remove_all(home_, ec);
+    }
+
+    pid_t pid() const { return pid_; }
+    const std::filesystem::path& home() const { return home_; }
+    const std::string& output() const { return text_; }
+
+    void send(const std::string& line) {
+        const std::string text = line + "\n";
+        ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    /// Reads until the output holds `needle` after `from` (or it ends, or 60 s pass); answers
+    /// where it starts.
+    std::optional<std::size_t> waitFor(const std::string& needle, std::size_t from = 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            if (auto at = text_.find(needle, from); at != std::string::npos) return at;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !readSome(static_cast<int>(left.count()))) return std::nullopt;
+        }
+    }
+
+    /// The windows the `windows` line lists after the lines sent so far have run.
+    std::map<std::string, Listed> windows() {
+        const std::string mark = "marker" + std::to_string(++marks_);
+        const std::size_t from = text_.size();
+        send("windows");
+        send(mark);
+        const auto end = waitFor("\"" + mark + "\" is not understood", from);
+        std::map<std::string, Listed> out;
+        if (!end) return out;
+        std::istringstream lines(text_.substr(from, *end - from));
+        static const std::regex app(R"re(^"([^"]*)" \(process \d+(, frontmost)?)re");
+        static const std::regex window(R"re(^\s+\d+ "([^"]*)" (-?[\d.]+),(-?[\d.]+) ([\d.]+)x([\d.]+) .*?( focused)?$)re");
+        std::string line, current;
+        bool front = false;
+        std::smatch m;
+        while (std::getline(lines, line)) {
+            if (std::regex_search(line, m, app)) {
+                current = m[1];
+                front = m[2].matched;
+            } else if (std::regex_search(line, m, window)) {
+                out[m[1]] = {current, front, line.find(" focused") != std::string::npos, std::stod(m[2]), std::stod(m[3]),
+                             std::stod(m[4]), std::stod(m[5])};
+            }
+        }
+        return out;
+    }
+
+    /// Reads the output to its end: the program has ended (it is not reaped yet, so its process
+    /// id still names it).
+    void drain() {
+        if (input_ >= 0) {
+            ::close(input_);
+            input_ = -1;
+        }
+        while (readSome(60000)) {
+        }
+    }
+
+    /// Reads the output to its end and answers the exit status (128 + signal when killed).
+    int wait() {
+        drain();
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return *status_;
+    }
+
+    /// Whether the program's main thread holds back the signal now.
+    bool holdsBack(int signo) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigBlk:", 0) != 0) continue;
+            const auto mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (signo - 1)) & 1;
+        }
+        return false;
+    }
+
+private:
+    bool readSome(int timeoutMs) {
+        pollfd p{output_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return false;
+        char buffer[4096];
+        const auto n = ::read(output_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        text_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    std::filesystem::path home_;
+    pid_t pid_ = 0;
+    int input_ = -1;
+    int output_ = -1;
+    std::string text_;
+    std::optional<int> status_;
+    int marks_ = 0;
+};
+
+std::string point(double x, double y) { return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)); }
+
+TEST(ProgramDesktop, AClickFocusesAnotherApplicationsWindowAndATitleBarDragReordersTheStrip) {
+    Program program;
+    ASSERT_GT(program.pid(), 0);
+    ASSERT_TRUE(program.waitFor("running the main loop")) << program.output();
+    program.send("wait 1.5");
+    auto before = program.windows();
+    ASSERT_EQ(before.size(), 3u) << program.output();
+    EXPECT_TRUE(before["A"].focused && before["A"].frontmost) << program.output();
+
+    // A click in the middle of Beta's window: Beta comes forward with it as its key window.
+    program.send("click " + point(before["B"].x + before["B"].width / 2, before["B"].y + before["B"].height / 2));
+    EXPECT_TRUE(program.waitFor("input: delivered to \"Beta\"")) << program.output();
+    program.send("wait 1");
+    auto clicked = program.windows();
+    EXPECT_TRUE(clicked["B"].frontmost && clicked["B"].focused) << program.output();
+    EXPECT_FALSE(clicked["A"].frontmost) << program.output();
+
+    // A taken by its title bar and let go with its centre over the right half of C.
+    const auto& a = clicked["A"];
+    const auto& c = clicked["C"];
+    const double shift = c.x + c.width * 0.75 - (a.x + a.width / 2);
+    program.send("drag " + point(a.x + a.width / 2, a.y + 10) + " " + point(a.x + a.width / 2 + shift, a.y + 10) + " 20");
+    program.send("wait 1.5");
+    auto dropped = program.windows();
+    std::vector<std::pair<double, std::string>> order;
+    for (const auto& [title, w] : dropped) order.emplace_back(w.x, title);
+    std::sort(order.begin(), order.end());
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0].second + order[1].second + order[2].second, "BCA") << program.output();
+    EXPECT_TRUE(dropped["A"].focused && dropped["A"].frontmost) << program.output();
+
+    // Pictures of the screens load the fonts, whose lifetime allocations the leak checker of a
+    // sanitized build is told to pass over: it says nothing of them when nothing leaked.
+    program.send("screens " + program.home().string() + "/screens");
+    program.send("quit");
+    EXPECT_EQ(program.wait(), 0) << program.output();
+    EXPECT_NE(program.output().find("display-1.png"), std::string::npos) << program.output();
+    EXPECT_EQ(program.output().find("Suppressions used"), std::string::npos) << program.output();
+}
+
+TEST(ProgramDesktop, SignalsInARowWhileItStopsEndItCleanly) {
+    Program program;
+    ASSERT_GT(program.pid(), 0);
+    ASSERT_TRUE(program.waitFor("running the main loop")) << program.output();
+    ::kill(program.pid(), SIGINT);
+    ::kill(program.pid(), SIGTERM);
+    // More of them until the program has gone, down to its very last steps.
+    std::atomic<bool> done{false};
+    std::thread more([&] {
+        const int kinds[] = {SIGINT, SIGTERM, SIGHUP};
+        for (int i = 0; !done; ++i) {
+            if (::kill(program.pid(), kinds[i % 3]) != 0) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    // The signals stop before the ended program is reaped, so they never reach another process.
+    program.drain();
+    done = true;
+    more.join();
+    const int status = program.wait();
+    EXPECT_EQ(status, 0) << program.output();
+    EXPECT_NE(program.output().find("received an interrupt, quitting"), std::string::npos) << program.output();
+    EXPECT_NE(program.output().find("while quitting; it changes nothing"), std::string::npos) << program.output();
+    EXPECT_NE(program.output().find("sliverine: stopped"), std::string::npos) << program.output();
+}
+
+TEST(ProgramDesktop, ASignalAsSoonAsItStartsEndsItCleanly) {
+    Program program;
+    ASSERT_GT(program.pid(), 0);
+    // As soon as its first line has held the signals back, long before it has its handlers.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!program.holdsBack(SIGTERM) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_TRUE(program.holdsBack(SIGTERM));
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait(), 0) << program.output();
+    EXPECT_NE(program.output().find("received a termination signal, quitting"), std::string::npos) << program.output();
+    EXPECT_NE(program.output().find("sliverine: stopped"), std::string::npos) << program.output();
+}
+
+}  // namespace
