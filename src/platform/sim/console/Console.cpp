@@ -22,6 +22,8 @@ std::shared_ptr<Console> Console::create(World& world, Options options) {
 Console::Console(World& world, Options options) : world_(world), options_(std::move(options)) {
     for (auto* group : {&inputCommands, &desktopCommands, &lookingCommands})
         for (auto& form : group()) commands_.push_back(std::move(form));
+    for (auto& form : options_.extraCommands) commands_.push_back(std::move(form));
+    options_.extraCommands.clear();
 }
 
 void Console::print(std::string_view text) const {
@@ -55,12 +57,14 @@ const CommandForm* Console::find(std::string_view word) const {
 std::string Console::formText(const CommandForm& form) { return form.usage + " (e.g. " + form.example + ")"; }
 
 Outcome Console::run(std::string_view line) {
-    line = trimmed(line);
-    if (line.empty() || line.front() == '#') return Outcome::done();
     const auto fail = [this](std::string message) {
         print("error: " + message);
         return Outcome::bad(std::move(message));
     };
+    if (line.size() > kLongestLine)
+        return fail("the line is longer than " + std::to_string(kLongestLine) + " bytes, the most the console reads; it was skipped");
+    line = trimmed(line);
+    if (line.empty() || line.front() == '#') return Outcome::done();
     const auto words = splitWords(line);
     if (!words) return fail("a double quote is left open; close it (e.g. open Notes \"Draft\")");
     const auto& command = words->front();
