@@ -31,8 +31,10 @@ void Console::print(std::string_view text) const {
         options_.print(text);
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    // One write per line, so that a line printed from the reading thread stays whole.
+    std::string line(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 
