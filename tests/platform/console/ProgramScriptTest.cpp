@@ -153,12 +153,12 @@ TEST(ProgramScript, ALineTooLongIsRefusedAndTheNextOneRunsAndTheEndOfInputQuits)
         std::ofstream input(scratch.path / "input.txt", std::ios::binary);
         const std::string megabyte(1 << 20, 'x');
         for (int i = 0; i < 32; ++i) input << megabyte;
-        input << "\ndisplays\n";
+        input << "\nwindows\n";
     }
     const auto run = runProgram(scratch, "", "input.txt");
     EXPECT_EQ(run.status, 0) << run.transcript.substr(0, 4000);
     const auto refused = run.transcript.find("error: the line is longer than 65536 bytes, the most the console reads; it was skipped");
-    const auto answered = run.transcript.find("display 1 \"Built-in Display\" 0,0 1512x982");
+    const auto answered = run.transcript.find("\"Web Browser\" (process");
     ASSERT_NE(refused, std::string::npos) << run.transcript.substr(0, 4000);
     ASSERT_NE(answered, std::string::npos) << run.transcript.substr(0, 4000);
     EXPECT_LT(refused, answered);
