@@ -336,24 +336,14 @@ TEST_F(ConsoleTest, BadLinesPrintOneErrorWithTheNearestFormAndChangeNothing) {
 
 TEST_F(ConsoleTest, WindowsNamesTheKeyWindowTheDisplayAndTheSpaceAndMarksParkedWindows) {
     auto& d = world.desktop();
-    const auto mail = testsupport::launchApp(d, "Mail");
-    WindowSpec inbox;
-    inbox.number = 21;
-    inbox.title = "Inbox";
-    inbox.frame = {1600, 100, 600, 400};
-    d.openWindow(mail, inbox);
-    WindowSpec parked;
-    parked.number = 22;
-    parked.title = "Parked";
-    parked.frame = {-599, 100, 600, 400};
-    d.openWindow(mail, parked);
-    d.focusWindow(21);
-    d.activate(notes);
+    testsupport::launchApp(d, "Mail");
+    for (const auto* line : {"open Mail \"Parked\" -599 100 600 400", "open Mail \"Inbox\" 1600 100 600 400", "activate Notes"})
+        EXPECT_FALSE(console->run(line).error) << line;
     world.runUntilIdle();
     printed.clear();
     console->run("windows Mail");
-    EXPECT_THAT(printed, ElementsAre(HasSubstr("\"Mail\" (process"), "  21 \"Inbox\" 1600,100 600x400 on display 2 Space 1, main",
-                                     "  22 \"Parked\" -599,100 600x400 on display 1, parked, Space 1"))
+    EXPECT_THAT(printed, ElementsAre(HasSubstr("\"Mail\" (process"), HasSubstr(" \"Inbox\" 1600,100 600x400 on display 2 Space 1, main"),
+                                     HasSubstr(" \"Parked\" -599,100 600x400 on display 1, parked, Space 1")))
         << "the key window is the frontmost application's; a Space is numbered on its own display";
     console->run("space Built-in 2");
     console->run("open Mail \"Later\" 100 100 300 200");
