@@ -24,6 +24,7 @@
 #include "system/WindowServer.hpp"
 #include "window_manager/QuitSignals.hpp"
 #include "window_manager/WindowManager.hpp"
+#include "program/ProgramLines.hpp"
 
 namespace {
 
@@ -101,8 +102,14 @@ int main(int argc, char** argv) {
     auto signals = sliverine::routeQuitSignals(manager.weak_from_this(), announceQuit, [&engine] { engine.stop(); },
                                                announceRepeat);
     auto signalTaker = std::make_unique<SignalTaker>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
-    // A person at the desktop: their keyboard, pointer and applications, from the console.
-    auto console = std::make_unique<sim::console::ConsoleSession>(world, *consoleOptions);
+    // A person at the desktop: their keyboard, pointer and applications, from the console, once
+    // the window manager has laid out what it found. Its "strips" and "keys" lines look at the
+    // window manager.
+    std::unique_ptr<sim::console::ConsoleSession> console;
+    sliverine::whenManagerSettled(manager.weak_from_this(), [&] {
+        console = std::make_unique<sim::console::ConsoleSession>(world, *consoleOptions,
+                                                                 sliverine::programConsoleLines(manager.weak_from_this()));
+    });
     printLine("sliverine: running the main loop (interrupt or terminate to quit)");
     // The application object finishes launching (it then writes the screen images) and runs the loop.
     Application::shared().run();
@@ -112,6 +119,7 @@ int main(int argc, char** argv) {
     signals.clear();
     // Stored changes reach the file in the background; a stop waits for the last of them.
     Defaults::standard()->flush();
+    for (const auto& line : sliverine::stopSummaryLines(manager)) printLine(line);
     printLine("sliverine: stopped");
     return 0;
 }

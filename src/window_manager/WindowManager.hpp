@@ -206,6 +206,14 @@ public:
     /// Windows with a return to the screen in progress, each with the mover token it was sent with.
     std::map<WindowID, std::uint64_t> restoreInFlight;
     std::set<WindowID> unrecoveredAtLaunch;
+    /// What a stop left behind: the windows it brought back, and those it could not return (they
+    /// are stored for the next start).
+    struct StopReturns {
+        std::size_t back = 0;
+        std::size_t notReturned = 0;
+    };
+    /// Set when a stop completes.
+    std::optional<StopReturns> lastStopReturns;
     bool tabRecoveryProbeInFlight = false;
     std::set<WindowID> parkedTargets;
     std::map<WindowID, TabTarget> tabTargets;
@@ -547,6 +555,9 @@ public:
     void finishShutdown(const std::shared_ptr<bool>& finished, std::function<void()> completion);
     /// Tracked, or listed by the window server (the query for that window alone).
     bool windowStillExists(WindowID id) const;
+    /// The windows a stop must bring back that still exist: touched, retried, and left behind by
+    /// an earlier run.
+    std::set<WindowID> windowsToReturn() const;
     /// After each reconcile: drops gone tabs of an earlier run, probes for the others, and
     /// returns the earlier run's tracked windows that no strip places.
     void saveMinimizedTabs();

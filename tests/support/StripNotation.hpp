@@ -14,20 +14,21 @@
 //              '*' focuses the column, '@' sets its proportion (0.5 when not given), '!L' or '!R'
 //              pins it to the left or right edge in `testScope()` or in the scope given in braces.
 //
-// Printing gives the canonical form: stacks and tabs in brackets with '|' between windows, '*'
-// after the focused column's active window, '^' after another column's active window when it is
-// not the first, '@' only for proportions other than 0.5.
+// Printing gives the canonical form of strip/StripText.hpp: stacks and tabs in brackets with '|'
+// between windows, '*' after the focused column's active window, '^' after another column's
+// active window when it is not the first, '@' only for proportions other than 0.5.
 
 #include <string>
 #include <string_view>
 
 #include "strip/Strip.hpp"
+#include "strip/StripText.hpp"
 #include "support/StripPrinters.hpp"
 
 namespace sliverine::test {
 
 /// The proportion of a column written without '@'.
-inline constexpr double kNotationProportion = 0.5;
+inline constexpr double kNotationProportion = kPlainColumnProportion;
 
 /// The scope of pins written without a scope.
 DisplayStripKey testScope();

@@ -6,8 +6,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "platform/runtime/ThreadEngine.hpp"
 #include "platform/sim/InputDevices.hpp"
@@ -59,7 +61,7 @@ struct Pipe {
     int fds[2] = {-1, -1};
 };
 
-TEST(ConsoleReader, RunsTheScriptThenThePipeInOrderAndTheEndOfInputDoesNotQuit) {
+TEST(ConsoleReader, RunsTheScriptThenThePipeInOrderEchoedAndQuitsAtTheEndOfInput) {
     ConsoleOnThreads c;
     Pipe input;
     input.write("wait 0.1\nmove 5 6\nmvoe 1 1\nmove 7 8");  // the last line has no line break
@@ -68,11 +70,54 @@ TEST(ConsoleReader, RunsTheScriptThenThePipeInOrderAndTheEndOfInputDoesNotQuit) 
     options.script = {"move 3 4"};
     options.input = input.fds[0];
     LineReader reader(c.console, options);
-    c.world.threadEngine()->runFor(1.5);
+    c.world.threadEngine()->runFor(10);
     EXPECT_EQ(c.world.input().pointerLocation(), Point(7, 8));
-    EXPECT_THAT(c.lines(), Contains("sliverine> move 3 4")) << "script lines are echoed";
-    EXPECT_THAT(c.lines(), Contains(::testing::HasSubstr("error: \"mvoe\" is not understood")));
-    EXPECT_EQ(c.quits, 0);
+    const auto lines = c.lines();
+    EXPECT_THAT(lines, Contains("sliverine> move 3 4")) << "script lines are echoed";
+    const auto typo = std::find(lines.begin(), lines.end(), "sliverine> mvoe 1 1");
+    ASSERT_NE(typo, lines.end()) << "lines from a pipe are echoed";
+    ASSERT_NE(typo + 1, lines.end());
+    EXPECT_THAT(typo[1], ::testing::HasSubstr("error: \"mvoe\" is not understood")) << "each answer follows its line";
+    EXPECT_EQ(c.quits, 1) << "the end of input quits once the lines before it have run";
+}
+
+TEST(ConsoleReader, ALongLineIsReadPastAndRefusedAndTheNextLineRuns) {
+    ConsoleOnThreads c;
+    Pipe input;
+    LineReader::Options options;
+    options.input = input.fds[0];
+    LineReader reader(c.console, options);
+    // The pipe holds less than the line: the reader takes it in chunks while it is written.
+    std::thread writer([&input] {
+        const std::string chunk(1 << 20, 'x');
+        for (int i = 0; i < 32; ++i) input.write(chunk);
+        input.write("\nmove 9 9\n");
+        input.closeWriting();
+    });
+    c.world.threadEngine()->runFor(10);
+    writer.join();
+    EXPECT_EQ(c.world.input().pointerLocation(), Point(9, 9));
+    EXPECT_THAT(c.lines(), Contains("error: the line is longer than 65536 bytes, the most the console reads; it was skipped"));
+    EXPECT_EQ(c.quits, 1);
+}
+
+TEST(LineSplitter, KeepsOfALongLineOneByteMoreThanTheConsoleRuns) {
+    LineSplitter splitter;
+    std::vector<std::size_t> sizes;
+    const auto collect = [&sizes](std::string line) {
+        sizes.push_back(line.size());
+        return true;
+    };
+    EXPECT_TRUE(splitter.add("ab\ncd", collect));
+    EXPECT_EQ(splitter.pending(), "cd");
+    const std::string chunk(40000, 'x');
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(splitter.add(chunk, collect));
+    EXPECT_TRUE(splitter.pendingTooLong());
+    EXPECT_EQ(splitter.pending().size(), Console::kLongestLine + 1);
+    EXPECT_TRUE(splitter.add("\n\nz\n", collect));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{2, Console::kLongestLine + 1, 0, 1}));
+    EXPECT_FALSE(splitter.add("a\nb\n", [](std::string) { return false; })) << "a line handler may stop the splitting";
+    EXPECT_EQ(splitter.pending(), "") << "the second line is left unread";
 }
 
 TEST(ConsoleReader, QuitsAfterTheScriptWhenAskedAndStopsPromptlyInTheMiddleOfALine) {

@@ -87,7 +87,9 @@ std::pair<int, std::string> runProgramAndSignal(int signo) {
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = SLIVERINE_PROGRAM;
-    char* argv[] = {program.data(), nullptr};
+    // Without the console, the end of standard input does not quit it: only the signal does.
+    std::string noConsole = "--no-console";
+    char* argv[] = {program.data(), noConsole.data(), nullptr};
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);

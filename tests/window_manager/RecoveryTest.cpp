@@ -2,13 +2,17 @@
 // not answer are written down and come back at the next start; the owners a pending window may
 // be brought back through.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "program/ProgramLines.hpp"
 #include "support/SimDesktop.hpp"
 #include "support/WindowManagerScene.hpp"
 
 namespace sliverine::test {
 namespace {
+
+using ::testing::ElementsAre;
 
 constexpr platform::Rect kDisplay{0, 0, 1440, 900};
 
@@ -61,6 +65,8 @@ TEST_F(RecoveryTest, StopBringsEveryParkedWindowBackAndLeavesNothingRecorded) {
     for (auto number : parked) EXPECT_TRUE(onScreen(number)) << number;
     EXPECT_TRUE(wm().touched.empty());
     EXPECT_FALSE(scene.db->hasValue("unrecovered.v1"));
+    EXPECT_THAT(stopSummaryLines(wm()), ElementsAre("sliverine: 3 windows are back on screen",
+                                                    "sliverine: every window the window manager moved was returned"));
 }
 
 TEST_F(RecoveryTest, AHungApplicationsWindowsAreWrittenDownAndComeBackAtTheNextStart) {
@@ -73,6 +79,9 @@ TEST_F(RecoveryTest, AHungApplicationsWindowsAreWrittenDownAndComeBackAtTheNextS
     for (auto number : scene.windowsOf("Mail")) EXPECT_TRUE(onScreen(number)) << "the others return on time";
     const auto hung = scene.windowsOf("Notes");
     EXPECT_EQ(unrecovered(), std::vector<std::int64_t>(hung.begin(), hung.end()));
+    EXPECT_THAT(stopSummaryLines(wm()),
+                ElementsAre("sliverine: 2 windows are back on screen",
+                            "sliverine: 1 window could not be returned; the next start brings it back"));
     scene.advance(10);
     EXPECT_EQ(completions, 1);
 

@@ -96,6 +96,17 @@ void WindowManager::stop(std::function<void()> completion) {
     }
     saveRuleDecisions();
     isRunning = false;
+    // The windows away now are counted back, or not, when the stop completes.
+    completion = [weak = weak_from_this(), away = windowsToReturn(), completion = std::move(completion)] {
+        if (auto self = weak.lock()) {
+            const auto left = self->windowsToReturn();
+            StopReturns returns;
+            returns.notReturned = left.size();
+            for (auto id : away) returns.back += !left.contains(id) && self->windowStillExists(id);
+            self->lastStopReturns = returns;
+        }
+        if (completion) completion();
+    };
     abortWorkspaceTransition(true);
     focus->raise();
     for (const auto& [id, state] : displays) state->overlays->hideAll();
@@ -133,6 +144,14 @@ void WindowManager::stop(std::function<void()> completion) {
     };
     platform::mainQueue()->asyncAfter(kStopDeadline, finish);
     restoreManagedWindows(finish);
+}
+
+std::set<WindowManager::WindowID> WindowManager::windowsToReturn() const {
+    std::set<WindowID> away = touched;
+    away.insert(needsRecovery.begin(), needsRecovery.end());
+    away.insert(unrecoveredAtLaunch.begin(), unrecoveredAtLaunch.end());
+    std::erase_if(away, [this](WindowID id) { return !windowStillExists(id); });
+    return away;
 }
 
 // ---- permission, managing, practice --------------------------------------------------------------------

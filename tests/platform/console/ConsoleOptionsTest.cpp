@@ -20,6 +20,14 @@ TEST(ConsoleOptions, ReadTheScriptAndRefuseWhatTheyDoNotKnow) {
 
     const char* help[] = {"sliverine", "--help"};
     EXPECT_TRUE(parseOptions(2, help, &error)->help);
+    const char* quiet[] = {"sliverine", "--no-console"};
+    EXPECT_TRUE(parseOptions(2, quiet, &error)->noConsole);
+
+    // A script whose line is longer than the console runs is refused at once, also one that never
+    // ends its first line.
+    const auto tooLong = std::filesystem::temp_directory_path() / ("sliverine-long-" + std::to_string(getpid()) + ".txt");
+    std::ofstream(tooLong) << "key cmd+a\n" << std::string(platform::sim::console::Console::kLongestLine + 1, 'x') << "\n";
+    const std::string tooLongPath = tooLong.string();
 
     struct Bad {
         std::vector<const char*> argv;
@@ -30,10 +38,14 @@ TEST(ConsoleOptions, ReadTheScriptAndRefuseWhatTheyDoNotKnow) {
         {{"sliverine", "--script"}, "--script needs a file"},
         {{"sliverine", "--exit-after-script"}, "--exit-after-script needs --script FILE"},
         {{"sliverine", "--script", path.c_str()}, "the script " + path + " cannot be read"},
+        {{"sliverine", "--script", tooLongPath.c_str()},
+         "line 2 of the script " + tooLongPath + " is longer than 65536 bytes, the most the console reads"},
+        {{"sliverine", "--script", "/dev/zero"}, "line 1 of the script /dev/zero is longer than 65536 bytes, the most the console reads"},
     };
     for (const auto& b : bad) {
         error.clear();
         EXPECT_FALSE(parseOptions(static_cast<int>(b.argv.size()), b.argv.data(), &error)) << b.error;
         EXPECT_EQ(error, b.error);
     }
+    std::filesystem::remove(tooLong);
 }

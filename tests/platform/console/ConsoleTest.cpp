@@ -14,11 +14,14 @@
 #include "platform/sim/InputDevices.hpp"
 #include "platform/sim/World.hpp"
 #include "platform/sim/console/Console.hpp"
+#include "platform/sim/console/ConsoleText.hpp"
+#include "platform/sim/console/DesktopPlaces.hpp"
 #include "support/SimDesktop.hpp"
 
 using namespace platform;
 using namespace platform::sim;
 using platform::sim::console::Console;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -233,8 +236,8 @@ TEST_F(ConsoleTest, AHangLastsItsSecondsAndALongerOneAskedLaterOutlastsIt) {
 
 TEST_F(ConsoleTest, LookingLinesPrintWindowsDisplaysAndScreenImages) {
     console->run("windows notes");
-    EXPECT_THAT(printed, ElementsAre(HasSubstr("\"Notes\" (process"), "  11 \"Shopping\" 40,60 700x500 Space 1 focused",
-                                     "  12 \"Ideas\" 100,100 800x600 Space 1 minimized"));
+    EXPECT_THAT(printed, ElementsAre(HasSubstr("\"Notes\" (process"), "  11 \"Shopping\" 40,60 700x500 on display 1 Space 1, focused",
+                                     "  12 \"Ideas\" 100,100 800x600 on display 1 Space 1, minimized"));
     printed.clear();
     console->run("displays");
     EXPECT_THAT(printed, ElementsAre("display 1 \"Built-in\" 0,0 1512x982, Spaces 1* 2", "display 2 \"Side\" 1512,0 1920x1080, Spaces 1*"));
@@ -329,6 +332,83 @@ TEST_F(ConsoleTest, BadLinesPrintOneErrorWithTheNearestFormAndChangeNothing) {
     EXPECT_EQ(d.displays(), displays);
     EXPECT_EQ(d.applications(), applications);
     EXPECT_EQ(quits, 0);
+}
+
+TEST_F(ConsoleTest, WindowsNamesTheKeyWindowTheDisplayAndTheSpaceAndMarksParkedWindows) {
+    auto& d = world.desktop();
+    testsupport::launchApp(d, "Mail");
+    for (const auto* line : {"open Mail \"Parked\" -599 100 600 400", "open Mail \"Inbox\" 1600 100 600 400", "activate Notes"})
+        EXPECT_FALSE(console->run(line).error) << line;
+    world.runUntilIdle();
+    printed.clear();
+    console->run("windows Mail");
+    EXPECT_THAT(printed, ElementsAre(HasSubstr("\"Mail\" (process"), HasSubstr(" \"Inbox\" 1600,100 600x400 on display 2 Space 1, main"),
+                                     HasSubstr(" \"Parked\" -599,100 600x400 on display 1, parked, Space 1")))
+        << "the key window is the frontmost application's; a Space is numbered on its own display";
+    console->run("space Built-in 2");
+    console->run("open Mail \"Later\" 100 100 300 200");
+    world.runUntilIdle();
+    printed.clear();
+    console->run("windows Mail");
+    EXPECT_THAT(printed, Contains(HasSubstr("\"Later\" 100,100 300x200 on display 1 Space 2")));
+    console->run("space Side 1");
+    console->run("open Mail \"There\" 1700 100 300 200");
+    world.runUntilIdle();
+    printed.clear();
+    console->run("windows Mail");
+    EXPECT_THAT(printed, Contains(HasSubstr("\"There\" 1700,100 300x200 on display 2 Space 1")));
+
+    // Where frames lie, the sliver of a parked window and a frame off every display included.
+    const auto displays = d.displays();
+    struct Case {
+        Rect frame;
+        std::optional<DisplayID> display;
+        bool parked;
+    };
+    const std::vector<Case> cases = {
+        {{100, 100, 300, 200}, 1, false},  {{1400, 100, 600, 200}, 2, false}, {{1511, 100, 600, 200}, 2, false},
+        {{-599, 100, 600, 200}, 1, true},  {{3431, 100, 600, 200}, 2, true},  {{1600, 1079, 300, 200}, 2, true},
+        {{5000, 5000, 10, 10}, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const auto place = console::framePlace(displays, c.frame);
+        EXPECT_EQ(place.display, c.display) << c.frame.origin.x << "," << c.frame.origin.y;
+        EXPECT_EQ(place.parked, c.parked) << c.frame.origin.x << "," << c.frame.origin.y;
+    }
+    WindowState lost;
+    lost.frame = {5000, 5000, 10, 10};
+    lost.space = 3;
+    EXPECT_EQ(console::windowPlaceText(displays, lost), "off every display, Space 1 of display 2");
+    WindowState across;
+    across.frame = {100, 100, 300, 200};
+    across.space = 3;
+    EXPECT_EQ(console::windowPlaceText(displays, across), "display 1, Space 1 of display 2");
+    across.onAllSpaces = true;
+    EXPECT_EQ(console::windowPlaceText(displays, across), "display 1, every Space");
+}
+
+TEST_F(ConsoleTest, ALineOverTheLimitIsRefusedWholeAndALongWordGetsNoSuggestion) {
+    const std::string longLine = "move 1 2" + std::string(Console::kLongestLine, ' ');
+    printed.clear();
+    EXPECT_TRUE(console->run(longLine).error);
+    EXPECT_THAT(printed, ElementsAre("error: the line is longer than 65536 bytes, the most the console reads; it was skipped"));
+    EXPECT_EQ(world.input().pointerLocation(), Point(0, 0));
+    printed.clear();
+    EXPECT_TRUE(console->run(std::string(Console::kLongestLine, 'k')).error);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_THAT(printed[0], HasSubstr("is not understood; \"help\" lists the lines"));
+    EXPECT_EQ(console::nearestWord(std::string(console::kLongestSuggestedWord + 1, 'k'), {"key"}), std::nullopt);
+    EXPECT_EQ(console::nearestWord("kee", {"key"}), "key");
+}
+
+TEST(ConsoleText, CombinationsArePrintedAsTheKeyLineReadsThem) {
+    for (const std::string text : {"ctrl+opt+right", "ctrl+opt+shift+h", "cmd+=", "ctrl+opt+[", "f5", "ctrl+opt+shift+cmd+home"}) {
+        std::string error;
+        const auto combo = console::parseKeyCombination(text, &error);
+        ASSERT_TRUE(combo) << error;
+        EXPECT_EQ(console::combinationText(combo->keyCode, combo->flags), text);
+    }
+    EXPECT_EQ(console::combinationText(0xFFF, 0), "key 4095");
 }
 
 }  // namespace

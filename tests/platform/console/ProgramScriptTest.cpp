@@ -1,18 +1,26 @@
-// The program itself on the thread engine, driven by a console script: it runs the lines, quits
-// the way a person would, and leaves its screen images and the stored settings behind.
+// The program itself on the thread engine, driven by a console script or lines on a pipe: it runs
+// the lines, quits the way a person would, and leaves its screen images and the stored settings
+// behind. The README's examples are read from the README itself.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include "platform/foundation/Defaults.hpp"
 #include "platform/graphics/BitmapContext.hpp"
+#include "program/ProgramLines.hpp"
+#include "settings/Bindings.hpp"
+#include "support/StripNotation.hpp"
 
 using namespace platform;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -34,6 +42,135 @@ struct ScratchFolder {
     }
     std::filesystem::path path;
 };
+
+struct Run {
+    int status = -1;
+    std::string transcript;
+};
+
+/// Runs the program in the scratch folder (its home and configuration there) with `arguments`
+/// and standard input from `input`.
+Run runProgram(const ScratchFolder& scratch, const std::string& arguments, const std::string& input) {
+    const auto output = scratch.path / "output.txt";
+    const auto config = scratch.path / "config";
+    const std::string command = "cd " + scratch.path.string() + " && env -u SLIVERINE_SCREEN_DIR -u SLIVERINE_SCENE HOME=" +
+                                scratch.path.string() + " TMPDIR=" + scratch.path.string() + " XDG_CONFIG_HOME=" +
+                                config.string() + " timeout 120 " + SLIVERINE_PROGRAM + " " + arguments + " <" + input + " >" + output.string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(output)};
+}
+
+/// The lines a section of the README shows at the console's prompt.
+std::vector<std::string> readmeExamples(const std::string& section) {
+    std::ifstream readme(std::filesystem::path(SLIVERINE_SOURCE_RESOURCE_DIR).parent_path() / "README.md");
+    std::vector<std::string> lines;
+    bool inSection = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("## ")) inSection = line == "## " + section;
+        const std::string prompt = "    sliverine> ";
+        if (inSection && line.starts_with(prompt)) lines.push_back(line.substr(prompt.size()));
+    }
+    return lines;
+}
+
+/// The frames "windows" printed, by window number, after each time it ran.
+std::vector<std::map<std::string, std::string>> framesListed(const std::string& transcript) {
+    std::vector<std::map<std::string, std::string>> listings;
+    std::istringstream in(transcript);
+    static const std::regex window(R"(^  (\d+) ".*" (-?[\d.]+,-?[\d.]+ [\d.]+x[\d.]+) on .*)");
+    for (std::string line; std::getline(in, line);) {
+        if (line == "sliverine> windows") listings.emplace_back();
+        std::smatch m;
+        if (!listings.empty() && std::regex_match(line, m, window)) listings.back()[m[1]] = m[2];
+    }
+    return listings;
+}
+
+TEST(Readme, ListsEveryDefaultHotKeyWithTheTitleOfItsCommand) {
+    std::ifstream readme(std::filesystem::path(SLIVERINE_SOURCE_RESOURCE_DIR).parent_path() / "README.md");
+    std::vector<std::string> rows;
+    bool inTable = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line == "| keys | what they do |") inTable = true;
+        if (line.empty()) inTable = false;
+        if (inTable && line.starts_with("| `")) rows.push_back(line);
+    }
+    std::vector<std::string> expected;
+    for (const auto& [action, combos] : sliverine::defaultBindings()) {
+        if (combos.empty()) continue;
+        std::string keys;
+        for (const auto& combo : combos) keys += (keys.empty() ? "`" : ", `") + sliverine::consoleCombination(combo) + "`";
+        expected.push_back("| " + keys + " | " + sliverine::title(action) + " |");
+    }
+    EXPECT_EQ(rows, expected);
+}
+
+TEST(ProgramScript, TheReadmeExamplesChangeTheFramesOnTheDefaultScene) {
+    const auto examples = readmeExamples("Running");
+    ASSERT_GE(examples.size(), 3u) << "the README shows the console's lines";
+    ScratchFolder scratch;
+    std::ofstream script(scratch.path / "input.txt");
+    script << "windows\n";
+    for (const auto& line : examples) script << line << "\nwait 1.5\nwindows\n";
+    script << "keys\nstrips\n";
+    script.close();
+    const auto run = runProgram(scratch, "", "input.txt");
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    const auto listings = framesListed(run.transcript);
+    ASSERT_EQ(listings.size(), examples.size() + 1) << run.transcript;
+    for (std::size_t i = 0; i < examples.size(); ++i) {
+        const auto& line = examples[i];
+        EXPECT_THAT(run.transcript, HasSubstr("sliverine> " + line)) << "each line is echoed";
+        // Looking at the screens changes nothing; every other example moves windows.
+        if (line.starts_with("screens")) {
+            EXPECT_EQ(listings[i + 1], listings[i]) << line;
+            EXPECT_THAT(run.transcript, HasSubstr("display-1.png"));
+        } else {
+            EXPECT_NE(listings[i + 1], listings[i]) << line << "\n" << run.transcript;
+        }
+    }
+
+    // The hot keys in force with the titles of their commands, and the strips in the notation.
+    EXPECT_THAT(run.transcript, HasSubstr("\nctrl+opt+right        Focus window on the right\n"));
+    EXPECT_THAT(run.transcript, HasSubstr("\nctrl+opt+shift+t      Re-tile everything\n"));
+    std::smatch m;
+    const std::regex stripLine(R"(\ndisplay 1 "Built-in Display", Space 1 \(shown\): ([^\n]+)\n)");
+    ASSERT_TRUE(std::regex_search(run.transcript, m, stripLine)) << run.transcript;
+    std::string error;
+    const auto strip = sliverine::test::parseStrip(m[1].str(), &error);
+    ASSERT_TRUE(strip) << error;
+    EXPECT_EQ(strip->columns.size(), 3u) << "the start page, the terminal and the note of the built-in display";
+    for (const auto& column : strip->columns)
+        for (auto id : column->windows)
+            EXPECT_THAT(run.transcript, HasSubstr("\n  " + std::to_string(id) + " \"")) << "each window with its title";
+    EXPECT_THAT(run.transcript, HasSubstr("(Terminal)"));
+    EXPECT_THAT(run.transcript, HasSubstr("sliverine: end of the console's input; quitting"));
+}
+
+TEST(ProgramScript, ALineTooLongIsRefusedAndTheNextOneRunsAndTheEndOfInputQuits) {
+    ScratchFolder scratch;
+    {
+        std::ofstream input(scratch.path / "input.txt", std::ios::binary);
+        const std::string megabyte(1 << 20, 'x');
+        for (int i = 0; i < 32; ++i) input << megabyte;
+        input << "\nwindows\n";
+    }
+    const auto run = runProgram(scratch, "", "input.txt");
+    EXPECT_EQ(run.status, 0) << run.transcript.substr(0, 4000);
+    const auto refused = run.transcript.find("error: the line is longer than 65536 bytes, the most the console reads; it was skipped");
+    const auto answered = run.transcript.find("\"Web Browser\" (process");
+    ASSERT_NE(refused, std::string::npos) << run.transcript.substr(0, 4000);
+    ASSERT_NE(answered, std::string::npos) << run.transcript.substr(0, 4000);
+    EXPECT_LT(refused, answered);
+    EXPECT_LT(run.transcript.size(), 10000u) << "the long line is not echoed whole";
+    // The end of input quits as "quit" does: the windows come back and the program says so.
+    EXPECT_THAT(run.transcript, HasSubstr("windows are back on screen"));
+    EXPECT_THAT(run.transcript, HasSubstr("sliverine: stopped"));
+
+    const auto endless = runProgram(scratch, "--script /dev/zero", "/dev/null");
+    EXPECT_EQ(endless.status, 2);
+    EXPECT_THAT(endless.transcript, HasSubstr("line 1 of the script /dev/zero is longer than 65536 bytes"));
+}
 
 TEST(ProgramScript, RunsTheLinesQuitsCleanlyAndLeavesScreensAndSettingsIntact) {
     ScratchFolder scratch;
@@ -57,14 +194,9 @@ TEST(ProgramScript, RunsTheLinesQuitsCleanlyAndLeavesScreensAndSettingsIntact) {
                   "screens " << screens.string() << "\n"
                   "quit\n";
     }
-    const auto output = scratch.path / "output.txt";
-    const std::string command = "cd " + scratch.path.string() + " && env -u SLIVERINE_SCREEN_DIR -u SLIVERINE_SCENE HOME=" +
-                                scratch.path.string() + " XDG_CONFIG_HOME=" + config.string() + " timeout 120 " +
-                                SLIVERINE_PROGRAM + " --script script.txt </dev/null >" + output.string() + " 2>&1";
-    const int status = std::system(command.c_str());
-    const auto transcript = readFile(output);
-    ASSERT_TRUE(WIFEXITED(status)) << transcript;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << transcript;
+    const auto run = runProgram(scratch, "--script script.txt", "/dev/null");
+    const auto& transcript = run.transcript;
+    EXPECT_EQ(run.status, 0) << transcript;
     EXPECT_NE(transcript.find("sliverine> key ctrl+opt+right"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("error: \"bogus\" is not understood"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("sliverine: stopped"), std::string::npos) << transcript;

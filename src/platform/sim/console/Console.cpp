@@ -22,6 +22,8 @@ std::shared_ptr<Console> Console::create(World& world, Options options) {
 Console::Console(World& world, Options options) : world_(world), options_(std::move(options)) {
     for (auto* group : {&inputCommands, &desktopCommands, &lookingCommands})
         for (auto& form : group()) commands_.push_back(std::move(form));
+    for (auto& form : options_.extraCommands) commands_.push_back(std::move(form));
+    options_.extraCommands.clear();
 }
 
 void Console::print(std::string_view text) const {
@@ -29,8 +31,10 @@ void Console::print(std::string_view text) const {
         options_.print(text);
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    // One write per line, so that a line printed from the reading thread stays whole.
+    std::string line(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 
@@ -76,12 +80,14 @@ Outcome Console::runLine(std::string_view line, std::function<void(bool)> finish
 }
 
 Outcome Console::execute(std::string_view line) {
-    line = trimmed(line);
-    if (line.empty() || line.front() == '#') return Outcome::done();
     const auto fail = [this](std::string message) {
         print("error: " + message);
         return Outcome::bad(std::move(message));
     };
+    if (line.size() > kLongestLine)
+        return fail("the line is longer than " + std::to_string(kLongestLine) + " bytes, the most the console reads; it was skipped");
+    line = trimmed(line);
+    if (line.empty() || line.front() == '#') return Outcome::done();
     const auto words = splitWords(line);
     if (!words) return fail("a double quote is left open; close it (e.g. open Notes \"Draft\")");
     const auto& command = words->front();

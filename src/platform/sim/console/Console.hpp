@@ -6,9 +6,11 @@
 // the running engine's time (virtual in tests, real in the program).
 //
 // A line that is not understood changes nothing; it prints one error that names what was not
-// understood and the nearest valid form.
+// understood and the nearest valid form. A line longer than `Console::kLongestLine` bytes is
+// refused whole with one error naming that limit.
 
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -63,6 +65,9 @@ struct CommandForm {
 
 class Console : public std::enable_shared_from_this<Console> {
 public:
+    /// The longest line the console runs, in bytes (64 KiB).
+    static constexpr std::size_t kLongestLine = 65536;
+
     struct Options {
         /// Prints one line of the console's answers; standard output when unset.
         std::function<void(std::string_view)> print;
@@ -70,6 +75,9 @@ public:
         std::function<void()> quit;
         /// Where `screens` writes the screen images when the line names no folder.
         std::filesystem::path screenFolder;
+        /// Lines the program adds to the desktop's own (listed after them by `help`): the lines
+        /// that look at what runs on the desktop rather than at the desktop.
+        std::vector<CommandForm> extraCommands;
     };
 
     static std::shared_ptr<Console> create(World& world, Options options);

@@ -1,16 +1,54 @@
 #include "platform/sim/console/ConsoleSession.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 
 #include "platform/sim/console/Console.hpp"
 #include "platform/sim/console/LineReader.hpp"
 
 namespace platform::sim::console {
+
+namespace {
+/// The lines of a script file; false with `error` for one that cannot be read or holds a line
+/// longer than the console runs (which ends reading: /dev/zero never ends its first line).
+bool readScript(const std::filesystem::path& path, std::vector<std::string>& lines, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "the script " + path.string() + " cannot be read";
+        return false;
+    }
+    LineSplitter splitter;
+    const auto keep = [&lines](std::string line) {
+        if (line.size() > Console::kLongestLine) return false;
+        lines.push_back(std::move(line));
+        return true;
+    };
+    char chunk[16384];
+    bool fine = true;
+    while (fine) {
+        const auto n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *error = "the script " + path.string() + " cannot be read";
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        fine = splitter.add({chunk, static_cast<std::size_t>(n)}, keep) && !splitter.pendingTooLong();
+    }
+    ::close(fd);
+    if (fine && !splitter.pending().empty()) fine = keep(splitter.takePending());
+    if (!fine)
+        *error = "line " + std::to_string(lines.size() + 1) + " of the script " + path.string() + " is longer than " +
+                 std::to_string(Console::kLongestLine) + " bytes, the most the console reads";
+    return fine;
+}
+}  // namespace
 
 std::optional<ConsoleOptions> parseOptions(int argc, const char* const* argv, std::string* error) {
     ConsoleOptions options;
@@ -20,6 +58,8 @@ std::optional<ConsoleOptions> parseOptions(int argc, const char* const* argv, st
             options.help = true;
         } else if (arg == "--exit-after-script") {
             options.exitAfterScript = true;
+        } else if (arg == "--no-console") {
+            options.noConsole = true;
         } else if (arg == "--script") {
             if (i + 1 >= argc) {
                 *error = "--script needs a file";
@@ -36,37 +76,29 @@ std::optional<ConsoleOptions> parseOptions(int argc, const char* const* argv, st
         *error = "--exit-after-script needs --script FILE";
         return std::nullopt;
     }
-    if (options.script) {
-        std::ifstream in(*options.script);
-        if (!in) {
-            *error = "the script " + options.script->string() + " cannot be read";
-            return std::nullopt;
-        }
-        for (std::string line; std::getline(in, line);) options.scriptLines.push_back(line);
-        if (in.bad()) {
-            *error = "the script " + options.script->string() + " cannot be read";
-            return std::nullopt;
-        }
-    }
+    if (options.script && !readScript(*options.script, options.scriptLines, error)) return std::nullopt;
     return options;
 }
 
 std::string helpText() {
-    return "usage: sliverine [--script FILE [--exit-after-script]]\n"
+    return "usage: sliverine [--script FILE [--exit-after-script]] [--no-console]\n"
            "\n"
            "Starts Sliverine on the simulated desktop. The console reads lines from standard input that\n"
            "stand for a person's keyboard, pointer and trackpad and for the desktop's applications and\n"
-           "displays; type \"help\" at its prompt for the lines.\n"
+           "displays; type \"help\" at its prompt for the lines. The end of standard input (Ctrl-D, the end\n"
+           "of a pipe) quits once every line before it has run. A line may be at most " +
+           std::to_string(Console::kLongestLine) + " bytes long.\n"
            "\n"
            "  --script FILE         run the lines of FILE first, then read standard input\n"
            "  --exit-after-script   quit once the script has run instead of reading standard input\n"
+           "  --no-console          do not read standard input (quit with an interrupt or a termination signal)\n"
            "  -h, --help            print this help\n"
            "\n"
            "Environment: SLIVERINE_SCENE names the scene file of the desktop; SLIVERINE_SCREEN_DIR names a\n"
            "folder for the screen images (written whenever the screens settle, and by \"screens\").\n";
 }
 
-ConsoleSession::ConsoleSession(World& world, const ConsoleOptions& options) {
+ConsoleSession::ConsoleSession(World& world, const ConsoleOptions& options, std::vector<CommandForm> programLines) {
     Console::Options consoleOptions;
     // Quitting takes the path of the termination signal: the program stops and exits cleanly.
     consoleOptions.quit = [] { ::kill(::getpid(), SIGTERM); };
@@ -75,10 +107,12 @@ ConsoleSession::ConsoleSession(World& world, const ConsoleOptions& options) {
     auto temporary = std::filesystem::temp_directory_path(ec);
     if (ec) temporary = "/tmp";
     consoleOptions.screenFolder = screenDir && *screenDir ? std::filesystem::path(screenDir) : temporary / "sliverine-screens";
+    consoleOptions.extraCommands = std::move(programLines);
     console_ = Console::create(world, std::move(consoleOptions));
     LineReader::Options readerOptions;
     readerOptions.script = options.scriptLines;
     readerOptions.exitAfterScript = options.exitAfterScript;
+    if (options.noConsole) readerOptions.input = -1;
     reader_ = std::make_unique<LineReader>(console_, std::move(readerOptions));
 }
 

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/console/Console.hpp"
+
 namespace platform::sim {
 class World;
 }
 
 namespace platform::sim::console {
 
-class Console;
 class LineReader;
 
 struct ConsoleOptions {
@@ -23,19 +24,22 @@ struct ConsoleOptions {
     /// The script's lines, read when the options are.
     std::vector<std::string> scriptLines;
     bool exitAfterScript = false;
+    /// Standard input is not read (the program runs until a signal or the script quits it).
+    bool noConsole = false;
 };
 
-/// Reads the program's options ("--script FILE", "--exit-after-script", "--help"); nullopt with
-/// `error` naming the option for one that is unknown, incomplete or names an unreadable script.
+/// Reads the program's options ("--script FILE", "--exit-after-script", "--no-console",
+/// "--help"); nullopt with `error` naming the option for one that is unknown, incomplete or
+/// names an unreadable script, or one with a line longer than the console runs.
 std::optional<ConsoleOptions> parseOptions(int argc, const char* const* argv, std::string* error);
 /// What `--help` prints.
 std::string helpText();
 
 class ConsoleSession {
 public:
-    /// Starts the console on the world's main queue and reads its lines; `quit` ends the program
-    /// the way a person quitting it would.
-    ConsoleSession(World& world, const ConsoleOptions& options);
+    /// Starts the console on the world's main queue, with the program's own lines after the
+    /// desktop's, and reads its lines; "quit" ends the program the way a person quitting it would.
+    ConsoleSession(World& world, const ConsoleOptions& options, std::vector<CommandForm> programLines = {});
     /// Stops reading; the terminal is as it was.
     ~ConsoleSession();
     ConsoleSession(const ConsoleSession&) = delete;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "platform/input/Event.hpp"
 #include "platform/sim/UsKeyboard.hpp"
@@ -136,6 +137,19 @@ std::optional<KeyCombination> parseKeyCombination(std::string_view word, std::st
     return combo;
 }
 
+std::string combinationText(std::uint16_t keyCode, std::uint64_t flags) {
+    std::string text;
+    for (const auto& [flag, name] : {std::pair{ModifierFlag::control, "ctrl+"}, {ModifierFlag::option, "opt+"},
+                                     {ModifierFlag::shift, "shift+"}, {ModifierFlag::command, "cmd+"}})
+        if (flags & flag) text += name;
+    for (const auto& k : usKeys()) {
+        if (k.code != keyCode) continue;
+        for (char c : k.name) text += lower(c);
+        return text;
+    }
+    return text + "key " + std::to_string(keyCode);
+}
+
 std::optional<KeyCombination> keyTyping(char c) {
     for (const auto& k : usKeys()) {
         if (k.name.starts_with("Keypad")) continue;
@@ -147,6 +161,7 @@ std::optional<KeyCombination> keyTyping(char c) {
 
 std::optional<std::string> nearestWord(std::string_view word, const std::vector<std::string>& candidates) {
     std::optional<std::string> best;
+    if (word.size() > kLongestSuggestedWord) return best;
     std::size_t bestDistance = 0;
     for (const auto& c : candidates) {
         const std::size_t d = editDistance(word, c);

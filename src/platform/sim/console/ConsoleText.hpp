@@ -2,6 +2,7 @@
 // Reading the words of a console line: splitting it, numbers, key combinations as a person
 // writes them ("ctrl+opt+right", "cmd+shift+3"), and the nearest of a set of known words.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,14 +35,23 @@ struct KeyCombination {
 /// `error` names the part that is neither a modifier nor a key.
 std::optional<KeyCombination> parseKeyCombination(std::string_view word, std::string* error);
 
+/// A key combination as `parseKeyCombination` reads it, in lower case: "ctrl+opt+shift+cmd+left",
+/// "ctrl+opt+=". Only command, shift, control and option are written; "key N" for a key code the
+/// US keyboard does not have.
+std::string combinationText(std::uint16_t keyCode, std::uint64_t flags);
+
 /// The key that types a character on the US keyboard, with shift when it needs it.
 std::optional<KeyCombination> keyTyping(char c);
 
 /// Text compared without regard to ASCII case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
+/// The longest word for which `nearestWord` looks for a candidate.
+inline constexpr std::size_t kLongestSuggestedWord = 64;
+
 /// The candidate closest to `word` by edit distance (ties: the earlier candidate); nullopt
-/// when none is within reach (more than half the word differs).
+/// when none is within reach (more than half the word differs) or the word is longer than
+/// `kLongestSuggestedWord` (no name is that long).
 std::optional<std::string> nearestWord(std::string_view word, const std::vector<std::string>& candidates);
 
 }  // namespace platform::sim::console

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include "platform/foundation/Log.hpp"
 
@@ -114,27 +115,49 @@ void LineReader::read() {
         readPlain();
 }
 
+bool LineSplitter::add(std::string_view bytes, const std::function<bool(std::string)>& onLine) {
+    constexpr std::size_t kept = Console::kLongestLine + 1;
+    while (!bytes.empty()) {
+        const std::size_t newline = bytes.find('\n');
+        const auto part = bytes.substr(0, newline);
+        if (line_.size() < kept) line_.append(part.substr(0, kept - line_.size()));
+        if (newline == std::string_view::npos) break;
+        bytes.remove_prefix(newline + 1);
+        if (!onLine(takePending())) return false;
+    }
+    return true;
+}
+
+bool LineSplitter::pendingTooLong() const { return line_.size() > Console::kLongestLine; }
+
 void LineReader::readPlain() {
-    std::string buffer;
-    char chunk[4096];
+    LineSplitter lines;
+    char chunk[16384];
     while (waitReadable(options_.input, shared_->wake[0])) {
         const auto n = ::read(options_.input, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        buffer.append(chunk, static_cast<std::size_t>(n));
-        std::size_t newline;
-        while ((newline = buffer.find('\n')) != std::string::npos) {
-            std::string line = buffer.substr(0, newline);
-            buffer.erase(0, newline + 1);
-            if (!handOver(std::move(line))) return;
-        }
+        if (!lines.add({chunk, static_cast<std::size_t>(n)}, [this](std::string line) { return handOverEchoed(std::move(line)); }))
+            return;
     }
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->stopping) return;
     }
-    if (!buffer.empty() && !handOver(buffer)) return;
-    printLine("sliverine: end of the console's input; the program runs on until it is quit");
+    if (!lines.pending().empty() && !handOverEchoed(lines.takePending())) return;
+    endOfInput();
+}
+
+bool LineReader::handOverEchoed(std::string line) {
+    // A refused long line is shown by its start only.
+    constexpr std::size_t shown = 80;
+    console_->print(options_.prompt + (line.size() <= Console::kLongestLine ? line : line.substr(0, shown) + "..."));
+    return handOver(std::move(line));
+}
+
+void LineReader::endOfInput() {
+    printLine("sliverine: end of the console's input; quitting");
+    handOver("quit");
 }
 
 void LineReader::readTerminal() {
@@ -164,7 +187,7 @@ void LineReader::readTerminal() {
     std::fflush(stdout);
     std::fclose(rl_instream);
     rl_instream = nullptr;
-    if (gEditorEnded) printLine("sliverine: end of the console's input; the program runs on until it is quit");
+    if (gEditorEnded) endOfInput();
 }
 
 }  // namespace platform::sim::console

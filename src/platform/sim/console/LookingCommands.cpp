@@ -7,6 +7,7 @@
 #include "platform/sim/World.hpp"
 #include "platform/sim/console/ConsoleArguments.hpp"
 #include "platform/sim/console/ConsoleCommands.hpp"
+#include "platform/sim/console/DesktopPlaces.hpp"
 
 namespace platform::sim::console {
 
@@ -31,6 +32,7 @@ Outcome windows(Console& c, const Arguments& args) {
     if (auto e = countError(args, 0, 1)) return Outcome::bad(*e);
     auto& desktop = c.world().desktop();
     const auto front = desktop.frontmost();
+    const auto displays = desktop.displays();
     bool any = false;
     for (const auto& app : desktop.applications()) {
         if (app.terminated || app.pid == desktop.ownProcess() || app.pid == desktop.systemProcess()) continue;
@@ -43,13 +45,15 @@ Outcome windows(Console& c, const Arguments& args) {
         if (app.behaviour.hangs) flags += ", not answering";
         c.print("\"" + name + "\" (process " + std::to_string(app.pid) + flags + ")");
         for (const auto& w : desktop.windows(app.pid)) {
+            // The frontmost application's focused window is the key window; every other
+            // application's is only its main window.
             std::string state;
-            if (app.focusedWindow == w.number) state += " focused";
-            if (w.minimized) state += " minimized";
-            if (w.fullScreen) state += " full-screen";
-            if (!w.onScreen && !w.minimized) state += " off-screen";
-            c.print("  " + std::to_string(w.number) + " \"" + w.title.value_or("") + "\" " + frameText(w.frame) + " Space " +
-                    std::to_string(w.space) + state);
+            if (app.focusedWindow == w.number) state += front == app.pid ? ", focused" : ", main";
+            if (w.minimized) state += ", minimized";
+            if (w.fullScreen) state += ", full-screen";
+            if (!w.onScreen && !w.minimized) state += ", off-screen";
+            c.print("  " + std::to_string(w.number) + " \"" + w.title.value_or("") + "\" " + frameText(w.frame) + " on " +
+                    windowPlaceText(displays, w) + state);
         }
     }
     if (!any && !args.words.empty()) return Outcome::bad("no running application is called \"" + args.words[0] + "\"");
@@ -101,7 +105,9 @@ std::vector<CommandForm> lookingCommands() {
     return {
         {"displays", "", "displays", "displays", "lists the displays and their Spaces (* the one shown)", displays},
         {"windows", "w", "windows [APPLICATION]", "windows Notes",
-         "lists each application's windows with their frames as the applications report them", windows},
+         "lists each application's windows: the frame the application reports, the display and Space, and whether it "
+         "is focused (the key window) or its application's main window, parked beside its display, minimized or off-screen",
+         windows},
         {"screens", "", "screens [FOLDER]", "screens", "writes the screen images now and prints their paths", screens},
         {"wait", "", "wait SECONDS", "wait 0.5", "lets time pass before the next line", wait},
         {"help", "?", "help [LINE]", "help swipe", "lists the lines, or tells about one", help},
