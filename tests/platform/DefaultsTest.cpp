@@ -609,6 +609,28 @@ TEST_F(DefaultsTest, ALinkWhoseTargetIsNotThereYetIsWrittenThrough) {
     EXPECT_EQ(reopened.doubleForKey("innerGap"), 1.0);
 }
 
+TEST_F(DefaultsTest, AFileMadeUnreadableWhileOpenIsKeptAsideByTheNextWrite) {
+    Defaults db = open();
+    db.set("innerGap", 4.0);
+    ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
+    // Another hand leaves the file broken: a look leaves it as it is and the values stay.
+    writeFile(dir() / "defaults.json", "{\"innerGap\": 9.0,");
+    db.synchronize();
+    EXPECT_EQ(db.doubleForKey("innerGap"), 4.0);
+    EXPECT_TRUE(unreadableFilesIn(dir()).empty());
+
+    LogCapture log;
+    db.set("outerGap", 2.0);
+    ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
+    const auto aside = unreadableFilesIn(dir());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside[0]), "{\"innerGap\": 9.0,");
+    EXPECT_TRUE(log.contains("moved them to " + aside[0].string() + " and writing the settings of this run in its place"));
+    const Defaults reopened = open();
+    EXPECT_EQ(reopened.doubleForKey("innerGap"), 4.0);
+    EXPECT_EQ(reopened.doubleForKey("outerGap"), 2.0);
+}
+
 TEST_F(DefaultsTest, TemporaryFilesOfWritersThatNoLongerRunAreRemovedAtOpen) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
