@@ -566,6 +566,71 @@ TEST_F(DefaultsTest, ASymbolicLinkAtTheFileStaysAndItsTargetIsWritten) {
     EXPECT_EQ(open().doubleForKey("innerGap"), 6.0);
 }
 
+TEST_F(DefaultsTest, ALinkWhoseTargetIsNotThereYetIsWrittenThrough) {
+    // A person's dotfile manager on a new machine: the link is there, the file it names is not.
+    const fs::path dotfiles = home.path / "dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(dir());
+    fs::create_symlink("../dotfiles/sliverine.json", dir() / "defaults.json");
+    {
+        LogCapture log;
+        Defaults db = open();
+        EXPECT_TRUE(db.userValues().empty());
+        db.set("innerGap", 6.0);
+        ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
+        EXPECT_TRUE(log.entries().empty());
+    }
+    EXPECT_TRUE(fs::is_symlink(dir() / "defaults.json"));
+    EXPECT_NE(readFile(dotfiles / "sliverine.json").find("\"innerGap\": 6.0"), std::string::npos);
+    EXPECT_EQ(open().doubleForKey("innerGap"), 6.0);
+
+    // A link into a folder that is not there: the folder is not made up, and that is said once.
+    fs::remove(dir() / "defaults.json");
+    const fs::path missing = home.path / "elsewhere" / "sliverine.json";
+    fs::create_symlink(missing, dir() / "defaults.json");
+    LogCapture log;
+    Defaults db = open();
+    for (int i = 0; i < 3; ++i) {
+        db.set("outerGap", double(i));
+        EXPECT_EQ(db.flush(), Defaults::WriteResult::writeFailed);
+    }
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+    EXPECT_TRUE(fs::is_symlink(dir() / "defaults.json"));
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_NE(log.entries()[0].message.find(missing.parent_path().string() + " does not exist"), std::string::npos)
+        << log.entries()[0].message;
+    // Once the folder is there, the next write carries every change.
+    fs::create_directories(missing.parent_path());
+    db.set("innerGap", 1.0);
+    ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
+    EXPECT_TRUE(fs::is_symlink(dir() / "defaults.json"));
+    const Defaults reopened = open();
+    EXPECT_EQ(reopened.doubleForKey("outerGap"), 2.0);
+    EXPECT_EQ(reopened.doubleForKey("innerGap"), 1.0);
+}
+
+TEST_F(DefaultsTest, AFileMadeUnreadableWhileOpenIsKeptAsideByTheNextWrite) {
+    Defaults db = open();
+    db.set("innerGap", 4.0);
+    ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
+    // Another hand leaves the file broken: a look leaves it as it is and the values stay.
+    writeFile(dir() / "defaults.json", "{\"innerGap\": 9.0,");
+    db.synchronize();
+    EXPECT_EQ(db.doubleForKey("innerGap"), 4.0);
+    EXPECT_TRUE(unreadableFilesIn(dir()).empty());
+
+    LogCapture log;
+    db.set("outerGap", 2.0);
+    ASSERT_EQ(db.flush(), Defaults::WriteResult::ok);
+    const auto aside = unreadableFilesIn(dir());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside[0]), "{\"innerGap\": 9.0,");
+    EXPECT_TRUE(log.contains("moved them to " + aside[0].string() + " and writing the settings of this run in its place"));
+    const Defaults reopened = open();
+    EXPECT_EQ(reopened.doubleForKey("innerGap"), 4.0);
+    EXPECT_EQ(reopened.doubleForKey("outerGap"), 2.0);
+}
+
 TEST_F(DefaultsTest, TemporaryFilesOfWritersThatNoLongerRunAreRemovedAtOpen) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);

@@ -294,6 +294,48 @@ TEST_F(MessagePortSocketTest, TwoHundredConcurrentClientsEachGetAnAnswerOrAClean
     EXPECT_EQ(openDescriptors(), before);
 }
 
+TEST_F(MessagePortSocketTest, ClientsAreAnsweredWhileAFloodOfPartialFramesFillsTheTable) {
+    auto port = echoPort();
+    ASSERT_TRUE(port);
+    // More flooders than slots, each sending the first bytes of a header and reconnecting as soon
+    // as it is cut, so that the table is always full of connections that will never finish.
+    constexpr int kFlooders = 80;
+    std::atomic<bool> flooding{true};
+    std::atomic<int> cut{0};
+    std::vector<std::thread> flooders;
+    for (int i = 0; i < kFlooders; ++i)
+        flooders.emplace_back([&] {
+            const std::uint8_t first[4] = {'S', 'L', 'P', '1'};
+            while (flooding) {
+                const int fd = connectRaw(path);
+                if (fd < 0) continue;
+                if (::send(fd, first, sizeof first, MSG_NOSIGNAL) == sizeof first) {
+                    timeval tick{0, 100000};
+                    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+                    std::uint8_t byte;
+                    while (flooding) {
+                        const ssize_t n = ::recv(fd, &byte, 1, 0);
+                        if (n >= 0 || (errno != EAGAIN && errno != EINTR)) break;
+                    }
+                    ++cut;
+                }
+                ::close(fd);
+            }
+        });
+    // The flood holds every slot before the first request.
+    while (cut < kFlooders) std::this_thread::yield();
+
+    int answered = 0;
+    for (std::uint8_t i = 0; i < 20; ++i) {
+        const auto r = sendOnce({i});
+        if (r.status == PortSendStatus::success && r.data == PortBytes{i}) ++answered;
+    }
+    flooding = false;
+    for (auto& t : flooders) t.join();
+    EXPECT_EQ(answered, 20);
+    EXPECT_EQ(callouts, 20) << "no partial frame reached the callout";
+}
+
 TEST_F(MessagePortSocketTest, AClientLeavingBeforeItsReplyRaisesNoSigpipe) {
     Semaphore replied;
     auto port = LocalMessagePort::create(kName, [&](std::int32_t, const PortBytes& body) -> std::optional<PortBytes> {

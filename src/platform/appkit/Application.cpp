@@ -500,7 +500,12 @@ void Application::run() {
             if (auto d = st->delegate.lock()) d->applicationDidFinishLaunching();
         });
     }
-    if (auto* engine = s->world->threadEngine()) engine->run();
+    if (auto* engine = s->world->threadEngine()) {
+        engine->run();
+        // The loop has stopped: a screen image still being drawn is abandoned, so that the program
+        // ends at once instead of waiting for it.
+        if (auto* after = state()) after->screenWriter.reset();
+    }
 }
 
 bool Application::isRunning() const {

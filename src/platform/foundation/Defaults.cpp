@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <utility>
 
 #include "platform/foundation/Log.hpp"
@@ -96,25 +98,78 @@ std::filesystem::path temporaryPath(const std::filesystem::path& target, int pid
     return target.parent_path() / (target.filename().string() + "." + std::to_string(pid) + ".tmp");
 }
 
-/// Reads a whole file; the system's reason when it cannot.
-std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errnoText(errno);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            return errnoText(e);
+/// One read of the stored file: its state and text, or why it cannot be read.
+struct StoredFile {
+    bool exists = false;
+    struct stat status {};
+    std::string text;
+    std::string problem;  // empty: read
+};
+
+/// Reads the file (through symbolic links) and the state of what was read, from one descriptor,
+/// so that the two always belong together. A file that is not there (or whose folder is not)
+/// does not exist; one that cannot be opened or read has a problem.
+StoredFile readStoredFile(const std::filesystem::path& path) {
+    StoredFile out;
+    // Not blocking: a pipe put in the file's place is refused below, not waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            out.exists = true;
+            out.problem = "it cannot be read: " + errnoText(errno);
         }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+        return out;
+    }
+    out.exists = true;
+    if (::fstat(fd, &out.status) != 0) {
+        out.problem = "it cannot be read: " + errnoText(errno);
+    } else if (!S_ISREG(out.status.st_mode)) {
+        out.problem = "it is not a regular file";
+    } else {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                out.problem = "it cannot be read: " + errnoText(errno);
+                break;
+            }
+            if (n == 0) break;
+            out.text.append(buffer, static_cast<std::size_t>(n));
+        }
     }
     ::close(fd);
-    return std::nullopt;
+    return out;
 }
+
+/// An exclusive lock on a folder, held while a process reads, merges and replaces the file in it.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            error_ = errno;
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    /// The system's error when the lock could not be taken, else 0.
+    int error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+};
 
 // Writes all of `text` to `fd`; false on any failure.
 bool writeAll(int fd, const std::string& text) {
@@ -238,57 +293,96 @@ std::shared_ptr<Defaults> Defaults::standard() {
 Defaults::Defaults(std::filesystem::path directory, std::string bundleIdentifier)
     : bundleIdentifier_(std::move(bundleIdentifier)), directory_(std::move(directory)), file_(directory_ / kFileName) {
     load();
+    // The database's own thread writes changes and looks for other processes' changes; a file
+    // that is never written is not looked at either.
+    if (writable_) writer_ = std::thread([this] { writerLoop(); });
 }
 
-void Defaults::load() {
-    const Log log = logFor(bundleIdentifier_);
-    removeStaleTemporaryFiles();
-    std::error_code ec;
-    const auto status = std::filesystem::status(file_, ec);  // through a symbolic link
-    if (status.type() == std::filesystem::file_type::not_found) return;  // nothing stored yet
+namespace {
 
-    std::string problem;
-    std::string text;
-    if (ec) {
-        problem = "it cannot be reached: " + ec.message();
-    } else if (status.type() != std::filesystem::file_type::regular) {
-        problem = "it is not a regular file";
-    } else if (auto error = readWholeFile(file_, text)) {
-        problem = "it cannot be read: " + *error;
-    }
+template <class Stamp>
+Stamp stampOf(const struct stat& st) {
+    Stamp s;
+    s.exists = true;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+}  // namespace
+
+void Defaults::load() {
+    removeStaleTemporaryFiles();
+    StoredFile stored = readStoredFile(file_);
+    if (!stored.exists) return;  // nothing stored yet
     DefaultsFileContents contents;
+    std::string problem = stored.problem;
     if (problem.empty()) {
-        contents = readDefaultsFile(text);
+        contents = readDefaultsFile(stored.text);
         problem = contents.problem;
     }
-    if (problem.empty()) {
-        user_ = std::move(contents.values);
-        raw_ = std::move(contents.raw);
-        for (const auto& kept : contents.keptAside)
-            log.error("The stored value {} cannot be read ({}); it is kept as {} in {} and the key reads as absent",
-                      kept.key, kept.why, kept.name, file_.string());
-        // The file is brought in line at once, so the next start does not keep them aside again.
-        if (!contents.keptAside.empty()) {
-            std::lock_guard lock(mutex_);
-            changedLocked();
-        }
+    if (!problem.empty()) {
+        std::string error;
+        const auto target = writeTarget(error);
+        if (!target || !moveAside(*target, problem, "starting from defaults")) writable_ = false;
         return;
     }
+    known_ = stampOf<FileStamp>(stored.status);
+    std::lock_guard lock(mutex_);
+    absorbLocked(std::move(contents));
+}
 
-    // Keep the unreadable file for the person to look at; never delete it.
-    const std::string base = file_.filename().string() + ".unreadable-" + utcStamp();
-    std::filesystem::path aside = directory_ / base;
-    for (int n = 2; std::filesystem::exists(aside, ec) && n < 1000; ++n) aside = directory_ / (base + "-" + std::to_string(n));
-    std::filesystem::rename(file_, aside, ec);
-    if (ec) {
-        writable_ = false;
-        log.error("The stored settings in {} cannot be read ({}) and cannot be moved aside ({}); starting from defaults "
-                  "and leaving the file as it is, so changes will not be saved",
-                  file_.string(), problem, ec.message());
-        return;
+std::vector<std::string> Defaults::absorbLocked(DefaultsFileContents contents) {
+    ValueDictionary values = std::move(contents.values);
+    RawMembers raw = std::move(contents.raw);
+    for (const auto& [key, ignored] : unwritten_) {
+        values.erase(key);
+        raw.erase(key);
+        if (auto it = user_.find(key); it != user_.end())
+            values.insert_or_assign(key, it->second);
+        else if (auto r = raw_.find(key); r != raw_.end())
+            raw.insert_or_assign(key, r->second);
     }
-    log.error("The stored settings in {} cannot be read ({}); moved them to {} and starting from defaults", file_.string(),
-              problem, aside.string());
+    std::vector<std::string> changed;
+    for (const auto& [key, value] : user_) {
+        auto it = values.find(key);
+        if (it == values.end() || !(it->second == value)) changed.push_back(key);
+    }
+    for (const auto& [key, value] : values)
+        if (!user_.contains(key)) changed.push_back(key);
+    user_ = std::move(values);
+    raw_ = std::move(raw);
+    const Log log = logFor(bundleIdentifier_);
+    for (const auto& kept : contents.keptAside) {
+        log.error("The stored value {} cannot be read ({}); it is kept as {} in {} and the key reads as absent", kept.key,
+                  kept.why, kept.name, file_.string());
+        // The file is brought in line, so that nobody keeps them aside again.
+        changedLocked({kept.key, kept.name});
+    }
+    return changed;
+}
+
+bool Defaults::moveAside(const std::filesystem::path& target, const std::string& problem, std::string_view instead) {
+    // Keep the unreadable file for the person to look at; never delete it.
+    const Log log = logFor(bundleIdentifier_);
+    const std::filesystem::path folder = target.parent_path();
+    const std::string base = target.filename().string() + ".unreadable-" + utcStamp();
+    std::error_code ec;
+    std::filesystem::path aside = folder / base;
+    for (int n = 2; std::filesystem::exists(aside, ec) && n < 1000; ++n) aside = folder / (base + "-" + std::to_string(n));
+    std::filesystem::rename(target, aside, ec);
+    if (ec) {
+        log.error("The stored settings in {} cannot be read ({}) and cannot be moved aside ({}); leaving the file as it "
+                  "is, so changes will not be saved",
+                  target.string(), problem, ec.message());
+        return false;
+    }
+    log.error("The stored settings in {} cannot be read ({}); moved them to {} and {}", target.string(), problem,
+              aside.string(), std::string(instead));
+    return true;
 }
 
 void Defaults::registerDefaults(const ValueDictionary& values) {
@@ -369,7 +463,7 @@ Defaults::WriteResult Defaults::set(std::string_view key, Value value) {
     else
         user_.emplace(std::string(key), std::move(value));
     if (auto it = raw_.find(key); it != raw_.end()) raw_.erase(it);
-    return changedLocked();
+    return changedLocked({key});
 }
 
 Defaults::WriteResult Defaults::remove(std::string_view key) {
@@ -384,7 +478,7 @@ Defaults::WriteResult Defaults::remove(std::string_view key) {
         changed = true;
     }
     if (!changed) return WriteResult::ok;
-    return changedLocked();
+    return changedLocked({key});
 }
 
 std::optional<std::string> Defaults::keepAside(std::string_view key) {
@@ -395,7 +489,7 @@ std::optional<std::string> Defaults::keepAside(std::string_view key) {
     Value value = std::move(it->second);
     user_.erase(it);
     user_.emplace(name, std::move(value));
-    changedLocked();
+    changedLocked({key, name});
     return name;
 }
 
@@ -404,10 +498,15 @@ std::optional<std::string> Defaults::lastWriteError() const {
     return writeError_;
 }
 
-Defaults::WriteResult Defaults::changedLocked() {
+Defaults::WriteResult Defaults::changedLocked(std::initializer_list<std::string_view> keys) {
     ++changes_;
+    for (std::string_view key : keys) {
+        if (auto it = unwritten_.find(key); it != unwritten_.end())
+            it->second = changes_;
+        else
+            unwritten_.emplace(std::string(key), changes_);
+    }
     if (!writable_) return WriteResult::writeFailed;
-    if (!writer_.joinable()) writer_ = std::thread([this] { writerLoop(); });
     wake_.notify_one();
     return WriteResult::ok;
 }
@@ -423,6 +522,34 @@ Defaults::WriteResult Defaults::flush() {
     return written_ >= wanted ? WriteResult::ok : WriteResult::writeFailed;
 }
 
+void Defaults::synchronize() {
+    std::unique_lock lock(mutex_);
+    if (!writer_.joinable()) return;
+    const std::uint64_t request = ++lookRequests_;
+    wake_.notify_one();
+    done_.wait(lock, [&] { return looksServed_ >= request || stopping_; });
+}
+
+std::uint64_t Defaults::addObserver(Observer observer) {
+    std::lock_guard lock(observersMutex_);
+    observers_.emplace(++nextObserver_, std::move(observer));
+    return nextObserver_;
+}
+
+void Defaults::removeObserver(std::uint64_t id) {
+    std::lock_guard lock(observersMutex_);
+    observers_.erase(id);
+}
+
+void Defaults::tell(const std::vector<std::string>& keys) {
+    std::vector<Observer> observers;
+    {
+        std::lock_guard lock(observersMutex_);
+        for (const auto& [id, o] : observers_) observers.push_back(o);
+    }
+    for (const auto& o : observers) o(keys);
+}
+
 Defaults::~Defaults() {
     {
         std::lock_guard lock(mutex_);
@@ -433,52 +560,102 @@ Defaults::~Defaults() {
 }
 
 void Defaults::writerLoop() {
+    const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kCheckInterval));
     std::unique_lock lock(mutex_);
     for (;;) {
-        // A change not tried yet, a flush, or the last chance before the database goes: a write
-        // that failed is tried again only then, not in a loop.
-        wake_.wait(lock, [&] { return stopping_ || changes_ > attempted_ || flushRequests_ > flushesServed_; });
-        if (written_ >= changes_) {
-            flushesServed_ = flushRequests_;
-            done_.notify_all();
-            if (stopping_) return;
-            continue;
-        }
+        // A change not tried yet, a flush, a look asked for, or the last chance before the
+        // database goes: a write that failed is tried again only then, not in a loop. Otherwise
+        // the thread looks at the file now and then.
+        wake_.wait_for(lock, interval, [&] {
+            return stopping_ || changes_ > attempted_ || flushRequests_ > flushesServed_ || lookRequests_ > looksServed_;
+        });
+        const bool write = writable_ && written_ < changes_ && (stopping_ || changes_ > attempted_ || flushRequests_ > flushesServed_);
         const std::uint64_t target = changes_;
-        const std::uint64_t requests = flushRequests_;
-        ValueDictionary snapshot = user_;  // arrays, dictionaries and data are shared, not copied
-        RawMembers raw = raw_;
+        const std::uint64_t flushes = flushRequests_;
+        const std::uint64_t looks = lookRequests_;
+        if (stopping_ && !write) {
+            flushesServed_ = flushes;
+            looksServed_ = looks;
+            done_.notify_all();
+            return;
+        }
         const std::optional<std::string> lastError = writeError_;
         lock.unlock();
-        std::string error = writeFile(snapshot, raw);
+        std::vector<std::string> changed;
+        std::string error;
+        if (write)
+            error = mergeAndWrite(changed);
+        else
+            pickUp(changed);
+        if (!changed.empty()) tell(changed);
         const bool ok = error.empty();
         // A failure is logged when its reason is new, not again for every change that retries it.
         if (!ok && error != lastError) logFor(bundleIdentifier_).error("{}", error);
-        snapshot.clear();
-        raw.clear();
         lock.lock();
-        if (ok)
-            writeError_.reset();
-        else
-            writeError_ = std::move(error);
-        attempted_ = target;
-        if (ok && target > written_) written_ = target;
-        flushesServed_ = requests;
+        if (write) {
+            if (ok)
+                writeError_.reset();
+            else
+                writeError_ = std::move(error);
+            attempted_ = target;
+            if (ok && target > written_) {
+                written_ = target;
+                std::erase_if(unwritten_, [&](const auto& entry) { return entry.second <= target; });
+            }
+        }
+        flushesServed_ = flushes;
+        looksServed_ = looks;
         done_.notify_all();
-        if (stopping_ && (written_ >= changes_ || !ok)) return;
+        if (stopping_ && (written_ >= changes_ || !ok || !writable_)) return;
     }
 }
 
-std::string Defaults::writeFile(const ValueDictionary& values, const RawMembers& raw) {
-    const std::string text = defaultsFileText(values, raw);
-
-    // A symbolic link at the file (a person's dotfile manager) stays: its target is written.
-    std::error_code ec;
+std::optional<std::filesystem::path> Defaults::writeTarget(std::string& error) const {
+    // A symbolic link at the file (a person's dotfile manager) stays: what it leads to is written,
+    // also when that file does not exist yet.
     std::filesystem::path target = file_;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file_, ec))) {
-        target = std::filesystem::weakly_canonical(file_, ec);
-        if (ec) return "Cannot write the settings to " + file_.string() + ": its link cannot be followed: " + ec.message();
-    } else {
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::error_code ec;
+        const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+        if (ec || hops == 40) {
+            error = "Cannot write the settings to " + file_.string() + ": its link cannot be followed: " +
+                    (ec ? ec.message() : errnoText(ELOOP));
+            return std::nullopt;
+        }
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target.lexically_normal();
+}
+
+void Defaults::pickUp(std::vector<std::string>& changed) {
+    const StoredFile stored = readStoredFile(file_);
+    const FileStamp stamp = stored.exists && stored.problem.empty() ? stampOf<FileStamp>(stored.status) : FileStamp{};
+    if (stamp == known_ || (stamp.exists && stamp == unreadable_)) return;
+    if (!stored.problem.empty()) return;  // read again when a write wants it
+    DefaultsFileContents contents;
+    if (stored.exists) {
+        contents = readDefaultsFile(stored.text);
+        // Perhaps half written by a person's editor: the next write looks again and keeps it aside
+        // if it still cannot be read.
+        if (!contents.problem.empty()) {
+            unreadable_ = stamp;
+            return;
+        }
+    }
+    std::lock_guard lock(mutex_);
+    changed = absorbLocked(std::move(contents));
+    known_ = stamp;
+}
+
+std::string Defaults::mergeAndWrite(std::vector<std::string>& changed) {
+    std::string error;
+    const auto target = writeTarget(error);
+    if (!target) return error;
+    const std::filesystem::path folder = target->parent_path();
+    std::error_code ec;
+    if (*target == file_) {
         // The database's folder and the configuration folder above it are made when missing,
         // never the folders above those: a home that is gone (or was never there) is not made up.
         const std::filesystem::path above = directory_.parent_path().parent_path();
@@ -486,9 +663,45 @@ std::string Defaults::writeFile(const ValueDictionary& values, const RawMembers&
             return "Cannot create " + directory_.string() + " for the settings: " + above.string() + " is not a folder";
         std::filesystem::create_directories(directory_, ec);
         if (ec) return "Cannot create " + directory_.string() + " for the settings: " + ec.message();
+    } else if (!std::filesystem::is_directory(folder, ec)) {
+        // A link's target is made, never the folders it names.
+        return "Cannot write the settings to " + target->string() + ", where " + file_.string() + " leads: the folder " +
+               folder.string() + " does not exist";
     }
-    const std::filesystem::path folder = target.parent_path();
-    const std::filesystem::path temp = temporaryPath(target, processIdentifier());
+
+    // Other processes wait while this one reads, merges and replaces the file.
+    const FolderLock folderLock(folder);
+    if (folderLock.error()) return "Cannot write the settings to " + target->string() + ": " + errnoText(folderLock.error());
+    const StoredFile stored = readStoredFile(*target);
+    const FileStamp stamp = stored.exists && stored.problem.empty() ? stampOf<FileStamp>(stored.status) : FileStamp{};
+    if (!(stamp == known_) || (stored.exists && !stored.problem.empty())) {
+        DefaultsFileContents contents;
+        std::string problem = stored.problem;
+        if (stored.exists && problem.empty()) {
+            contents = readDefaultsFile(stored.text);
+            problem = contents.problem;
+        }
+        if (!problem.empty()) {
+            // This process's values take the unreadable file's place; the file is kept aside.
+            if (!moveAside(*target, problem, "writing the settings of this run in its place")) {
+                std::lock_guard lock(mutex_);
+                writable_ = false;
+                return "Cannot write the settings to " + target->string() + ": the unreadable file there cannot be moved aside";
+            }
+            known_ = FileStamp{};
+        } else {
+            std::lock_guard lock(mutex_);
+            changed = absorbLocked(std::move(contents));
+            known_ = stamp;
+        }
+    }
+
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        text = defaultsFileText(user_, raw_);
+    }
+    const std::filesystem::path temp = temporaryPath(*target, processIdentifier());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return "Cannot write the settings to " + temp.string() + ": " + errnoText(errno);
     bool ok = writeAll(fd, text);
@@ -501,13 +714,13 @@ std::string Defaults::writeFile(const ValueDictionary& values, const RawMembers&
         ok = false;
         e = errno;
     }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (ok && ::rename(temp.c_str(), target->c_str()) != 0) {
         ok = false;
         e = errno;
     }
     if (!ok) {
         ::unlink(temp.c_str());
-        return "Cannot write the settings to " + target.string() + ": " + errnoText(e);
+        return "Cannot write the settings to " + target->string() + ": " + errnoText(e);
     }
     // Make the rename itself durable.
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -515,6 +728,8 @@ std::string Defaults::writeFile(const ValueDictionary& values, const RawMembers&
         ::fsync(dir);
         ::close(dir);
     }
+    struct stat written {};
+    known_ = ::stat(target->c_str(), &written) == 0 ? stampOf<FileStamp>(written) : FileStamp{};
     return {};
 }
 

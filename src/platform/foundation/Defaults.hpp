@@ -19,14 +19,27 @@
 // time one write of the file takes, plus the changes of that write itself while it runs); a
 // stop through `flush` loses nothing. Temporary files that writers which no longer run left
 // behind are removed when the database opens. When the file is a symbolic link, the link stays
-// and its target is written (atomically, beside the target).
+// and its target is written (atomically, beside the target); a target that does not exist yet is
+// created (the file, never the folders above it).
+//
+// Sharing: several processes may use one file, as they share the platform's database, key by
+// key. Each write merges this process's changed keys into the file as it is now: under an
+// exclusive lock on the file's folder (flock), the file is read again when it is no longer the
+// one this process last read or wrote (device, inode, size and change times), values that other
+// processes stored are taken in, and then the whole is written. So two processes changing
+// different keys both keep their changes, and of two changes of one key the later write wins.
+// Changes made by other processes are picked up every `kCheckInterval` seconds by the
+// database's own thread (a look at the file's identity, a read only when it changed), and at
+// once by `synchronize`; observers are then told which keys changed.
 //
 // Reading is key by key (DefaultsFile.hpp): a stored value that does not decode is kept aside
 // under "<key>.unreadable" (or ".unreadable.2", ...) and the rest loads; a null is kept as it is
 // and reads as absent. A file that cannot be read at all (not JSON, not an object, nested deeper
 // than `kMaxNestingDepth`) is renamed aside (to "defaults.json.unreadable-<UTC time>") with a
 // logged error and the database starts empty; a file that cannot even be moved aside is left
-// alone and no change is written over it.
+// alone and no change is written over it. A file that another hand made unreadable while the
+// program runs is moved aside the same way by the next write, which puts this process's values
+// in its place.
 //
 // Typed reads convert the value found (user domain first, then registration) as follows:
 //   boolForKey     Boolean as is; integer or double: non-zero is true (NaN is false); text: see
@@ -47,12 +60,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/DefaultsFile.hpp"
 #include "platform/foundation/Log.hpp"
@@ -72,6 +88,13 @@ public:
         /// from `flush` when the write failed. The next successful write carries it.
         writeFailed,
     };
+
+    /// How often the database looks for changes that other processes made to its file, in seconds.
+    static constexpr double kCheckInterval = 1.0;
+
+    /// Told the keys whose values another process changed, once they read the new values. Called
+    /// on the database's own thread, outside its lock.
+    using Observer = std::function<void(const std::vector<std::string>& keys)>;
 
     /// The database of the current process context (bundle identifier and configuration
     /// directory). A newly installed context gets a fresh database read from its own file.
@@ -120,6 +143,15 @@ public:
     /// Why the last write of the file failed (the system's reason), or none since it succeeded.
     std::optional<std::string> lastWriteError() const;
 
+    /// Takes in what other processes stored since the last look, now, telling observers; waits
+    /// until that is done.
+    void synchronize();
+    /// Adds an observer of changes made by other processes; `removeObserver` with the answer
+    /// removes it.
+    std::uint64_t addObserver(Observer observer);
+    /// After this, the observer is not called again (a call under way may still finish).
+    void removeObserver(std::uint64_t id);
+
     /// Moves the user's value of `key` to the first free name of "<key>.unreadable",
     /// "<key>.unreadable.2", "<key>.unreadable.3", ... (free: the file holds nothing under it, so
     /// a value kept aside earlier is never replaced) and clears `key`, so that its registered
@@ -129,33 +161,68 @@ public:
     std::optional<std::string> keepAside(std::string_view key);
 
 private:
+    /// What identifies one state of the file: a write replaces the file (a new inode) and a
+    /// change in place moves its times.
+    struct FileStamp {
+        bool exists = false;
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modified = 0, changed = 0;  // nanoseconds
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
+
     void load();
-    /// Counts a change and wakes the writer; `mutex_` held.
-    WriteResult changedLocked();
+    /// Counts a change of the keys and wakes the writer; `mutex_` held.
+    WriteResult changedLocked(std::initializer_list<std::string_view> keys);
+    /// Takes in the file's contents: keys changed here and not written yet keep this process's
+    /// state, every other key takes the file's. Answers the keys whose values changed; `mutex_`
+    /// held.
+    std::vector<std::string> absorbLocked(DefaultsFileContents contents);
     void writerLoop();
-    /// Empty on success, else the reason (already logged when it is new).
-    std::string writeFile(const ValueDictionary& values, const RawMembers& raw);
+    /// Merges this process's changes into the file and writes it. Empty on success, else the
+    /// reason; `changed` gets the keys other processes changed.
+    std::string mergeAndWrite(std::vector<std::string>& changed);
+    /// Reads the file again when another process changed it.
+    void pickUp(std::vector<std::string>& changed);
+    /// The file a write goes to: the file, or the target its symbolic links lead to.
+    std::optional<std::filesystem::path> writeTarget(std::string& error) const;
+    /// Renames an unreadable file aside, logging what is used `instead`; false (logged) when it
+    /// cannot be moved.
+    bool moveAside(const std::filesystem::path& target, const std::string& problem, std::string_view instead);
+    void tell(const std::vector<std::string>& keys);
     void removeStaleTemporaryFiles() const;
 
     std::string bundleIdentifier_;
     std::filesystem::path directory_;
     std::filesystem::path file_;
 
+    // The writer's own: the state of the file this process last read or wrote, and the last one
+    // found unreadable by a look (it is not read again until it changes).
+    FileStamp known_;
+    FileStamp unreadable_;
+
     mutable std::mutex mutex_;  // guards everything below
     ValueDictionary user_;
     RawMembers raw_;  // members of the file kept as they were: nulls and values kept aside
     ValueDictionary registered_;
+    /// Keys changed here and not yet written, with the count of changes at their last change.
+    std::map<std::string, std::uint64_t, std::less<>> unwritten_;
     std::uint64_t changes_ = 0;    // changes made
     std::uint64_t attempted_ = 0;  // changes covered by the last write tried
     std::uint64_t written_ = 0;    // changes covered by the last write that succeeded
     std::uint64_t flushRequests_ = 0;
     std::uint64_t flushesServed_ = 0;  // requests made before the last write began
+    std::uint64_t lookRequests_ = 0;
+    std::uint64_t looksServed_ = 0;
     bool writable_ = true;  // false when an unreadable file could not be moved aside
     std::optional<std::string> writeError_;  // why the last write failed
     bool stopping_ = false;
     std::condition_variable wake_;  // the writer waits for work
-    std::condition_variable done_;  // `flush` waits for the writer
-    std::thread writer_;            // started with the first change
+    std::condition_variable done_;  // `flush` and `synchronize` wait for the writer
+    std::thread writer_;
+
+    std::mutex observersMutex_;
+    std::map<std::uint64_t, Observer> observers_;
+    std::uint64_t nextObserver_ = 0;
 };
 
 // Conversions the typed reads use; exposed so that other stores can read texts the same way.

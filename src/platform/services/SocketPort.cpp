@@ -4,7 +4,10 @@
 // and a killed one's socket can be replaced), accepts on one Asio I/O thread that reads every
 // connection at once with a one-second deadline to a whole frame, checks each peer's user id,
 // and hands whole frames to the port's serial queue in the order they completed. Replies go
-// back through the I/O thread. The client connects, checks the server's user id, sends one
+// back through the I/O thread. When every slot is taken, a newcomer takes the slot of the
+// connection that has waited longest without sending a whole frame, so clients that trickle
+// bytes cannot keep a proper one out; only when every slot holds a frame being answered is the
+// newcomer closed unanswered. The client connects, checks the server's user id, sends one
 // frame and waits for the reply within its time-outs.
 
 #include <fcntl.h>
@@ -63,9 +66,11 @@ std::set<std::string> gNames;
 // ---- server --------------------------------------------------------------------------------
 
 struct Connection {
-    explicit Connection(Stream::socket s) : socket(std::move(s)), deadline(socket.get_executor()) {}
+    Connection(Stream::socket s, std::uint64_t order) : socket(std::move(s)), deadline(socket.get_executor()), admitted(order) {}
     Stream::socket socket;
     asio::steady_timer deadline;
+    /// Admissions counted in order: the lower, the longer the connection has held its slot.
+    std::uint64_t admitted;
     PortFrameDecoder decoder;
     std::array<std::uint8_t, 512> buffer{};
     std::vector<std::uint8_t> reply;
@@ -84,6 +89,7 @@ struct Core : std::enable_shared_from_this<Core> {
     asio::io_context io;
     std::optional<Stream::acceptor> acceptor;
     std::set<std::shared_ptr<Connection>> connections;  // I/O thread only
+    std::uint64_t admissions = 0;                       // I/O thread only
     std::thread thread;
 
     void accept() {
@@ -96,10 +102,14 @@ struct Core : std::enable_shared_from_this<Core> {
 
     void admit(Stream::socket socket) {
         ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
-        // Over the limit or another user: closed at once, unanswered.
-        if (connections.size() >= kMaxConnections) return;
+        // Another user, or a full table with no slot to free: closed at once, unanswered.
         if (peerUser(socket.native_handle()) != acceptedUser) return;
-        auto c = std::make_shared<Connection>(std::move(socket));
+        if (connections.size() >= kMaxConnections) {
+            auto waiting = longestWithoutFrame();
+            if (!waiting) return;
+            close(waiting);
+        }
+        auto c = std::make_shared<Connection>(std::move(socket), ++admissions);
         connections.insert(c);
         c->deadline.expires_after(kFrameDeadline);
         c->deadline.async_wait([self = this, weak = std::weak_ptr<Connection>(c)](std::error_code ec) {
@@ -107,6 +117,15 @@ struct Core : std::enable_shared_from_this<Core> {
             if (auto conn = weak.lock(); conn && conn->decoder.state() == PortFrameDecoder::State::needMore) self->close(conn);
         });
         read(c);
+    }
+
+    // The connection admitted first among those still short of a whole frame; none when every
+    // connection holds a frame being answered.
+    std::shared_ptr<Connection> longestWithoutFrame() const {
+        std::shared_ptr<Connection> oldest;
+        for (const auto& c : connections)
+            if (c->decoder.state() == PortFrameDecoder::State::needMore && (!oldest || c->admitted < oldest->admitted)) oldest = c;
+        return oldest;
     }
 
     void read(const std::shared_ptr<Connection>& c) {

@@ -134,9 +134,71 @@ std::vector<Picture> takePictures(World& world) {
     return pictures;
 }
 
-bool writePicture(const Picture& p, const std::filesystem::path& path, double scale, std::string* error) {
+/// Draws into another context and stops drawing at the first step that is no longer wanted, so
+/// that a cancelled render ends within one drawing step, not one display.
+class CancellableContext final : public GraphicsContext {
+public:
+    CancellableContext(GraphicsContext& target, const std::function<bool()>& cancelled) : target_(target), cancelled_(cancelled) {
+        setLook(target.look());
+    }
+    bool wasCancelled() const { return stopped_; }
+
+protected:
+    void doSave() override {
+        if (go()) target_.save();
+    }
+    void doRestore() override {
+        if (go()) target_.restore();
+    }
+    void doClip(const Path& path, FillRule rule) override {
+        if (go(true)) target_.clip(path, rule);
+    }
+    void doFill(const Path& path, const Color& color, FillRule rule) override {
+        if (go(true)) target_.fill(path, color, rule);
+    }
+    void doStroke(const Path& path, const Color& color, const StrokeStyle& style) override {
+        if (go(true)) target_.stroke(path, color, style);
+    }
+    void doFillGradient(const Path& path, const LinearGradient& gradient) override {
+        if (go(true)) target_.fillGradient(path, gradient);
+    }
+    // A recorded list holds bitmaps only: vector images were expanded when they were recorded.
+    void doDrawImage(const Image& image, const Rect& dest, const ImageDrawing& drawing) override {
+        if (go(true)) target_.drawImage(image, dest, drawing);
+    }
+    void doDrawText(const AttributedString& text, const Rect& box) override {
+        if (go(true)) target_.drawText(text, box);
+    }
+    void doBeginLayer(double a) override {
+        if (go()) target_.beginLayer(a);
+    }
+    void doEndLayer(double) override {
+        if (go()) target_.endLayer();
+    }
+
+private:
+    /// Whether to draw this step; a drawing step first takes on the state it was recorded with.
+    bool go(bool drawing = false) {
+        if (!stopped_ && cancelled_()) stopped_ = true;
+        if (stopped_) return false;
+        if (drawing) {
+            target_.setTransform(transform());
+            target_.setAlpha(alpha());
+            target_.setShadow(shadow());
+        }
+        return true;
+    }
+
+    GraphicsContext& target_;
+    const std::function<bool()>& cancelled_;
+    bool stopped_ = false;
+};
+
+/// Writes a picture unless it is cancelled before it is whole; false with no reason then.
+bool writePicture(const Picture& p, const std::filesystem::path& path, double scale, std::string* error,
+                  const std::function<bool()>& cancelled = [] { return false; }) {
     BitmapContext g(p.size, ScreenImages::imageScale(p.size, scale), p.look);
-    p.drawing->replay(g);
+    if (!ScreenImages::replay(*p.drawing, g, cancelled)) return false;
     return g.writePng(path, error);
 }
 
@@ -150,6 +212,12 @@ bool makeFolder(const std::filesystem::path& folder, std::string* error) {
     return false;
 }
 }  // namespace
+
+bool ScreenImages::replay(const DisplayList& drawing, GraphicsContext& target, const std::function<bool()>& cancelled) {
+    CancellableContext steps(target, cancelled);
+    drawing.replay(steps);
+    return !steps.wasCancelled();
+}
 
 double ScreenImages::imageScale(Size size, double scale) {
     if (!std::isfinite(scale) || !(scale > 0)) scale = 1;
@@ -224,6 +292,12 @@ struct SettleWriter {
     /// Counts the settles handed to the renderer; a render that is no longer the latest stops.
     std::shared_ptr<std::atomic<std::uint64_t>> latest = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<std::atomic<bool>> failed = std::make_shared<std::atomic<bool>>(false);
+
+    SettleWriter() = default;
+    SettleWriter(const SettleWriter&) = delete;
+    SettleWriter& operator=(const SettleWriter&) = delete;
+    /// Released (the program stops): a render under way is abandoned at its next drawing step.
+    ~SettleWriter() { ++*latest; }
 };
 
 void renderInBackground(SettleWriter& w) {
@@ -231,13 +305,14 @@ void renderInBackground(SettleWriter& w) {
     const std::uint64_t mine = ++*w.latest;
     w.renderer->async([pictures, mine, latest = w.latest, failed = w.failed, folder = w.folder] {
         if (latest->load() != mine) return;
+        const std::function<bool()> superseded = [&] { return latest->load() != mine; };
         std::string error;
         bool ok = makeFolder(folder, &error);
         for (const auto& p : *pictures) {
-            if (!ok || latest->load() != mine) break;
-            ok = writePicture(p, folder / pictureName(p.id), 1, &error);
+            if (!ok || superseded()) break;
+            ok = writePicture(p, folder / pictureName(p.id), 1, &error, superseded);
         }
-        if (!ok && !failed->exchange(true))
+        if (!ok && !superseded() && !failed->exchange(true))
             printLine("sliverine: could not write the screen images into " + folder.string() + ": " + error);
     });
 }

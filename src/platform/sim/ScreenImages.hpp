@@ -5,12 +5,17 @@
 // windows and panels drawn by themselves, all in the window server's order.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/graphics/GraphicsContext.hpp"
 #include "platform/sim/SimDisplay.hpp"
+
+namespace platform {
+class DisplayList;
+}
 
 namespace platform::sim {
 
@@ -30,6 +35,10 @@ public:
     /// Draws a display into a context whose user space is the display's points (y down); false
     /// for an unknown display.
     static bool drawDisplay(World& world, DisplayID display, GraphicsContext& g);
+    /// Draws what `drawDisplay` recorded into `target` one drawing step at a time, asking
+    /// `cancelled` before each step and drawing nothing more once it answers true. Answers whether
+    /// every step was drawn.
+    static bool replay(const DisplayList& drawing, GraphicsContext& target, const std::function<bool()>& cancelled);
     /// Writes a display's picture as a PNG image; on failure `error` (when given) says why.
     static bool renderDisplay(World& world, DisplayID display, const std::filesystem::path& path, double scale = 1,
                               std::string* error = nullptr);
@@ -39,8 +48,9 @@ public:
     /// Writes every display into the folder each time the screen settles (nothing has changed for
     /// `settle` seconds since the last change), until the returned token is released. The screen
     /// is drawn on the main queue into lists of drawing commands and turned into images on a queue
-    /// of its own; a newer settle supersedes a render still under way. The first failure to write
-    /// is logged once, with its reason.
+    /// of its own; a newer settle, and releasing the token, cancel a render under way between two
+    /// drawing steps (nothing half drawn is written). The first failure to write is logged once,
+    /// with its reason.
     static std::shared_ptr<void> writeOnSettle(World& world, std::filesystem::path folder, double settle = 0.5);
     /// The same into the folder that `SLIVERINE_SCREEN_DIR` names; null when it names none.
     /// The program's application object starts this in the world it runs in.
