@@ -107,8 +107,10 @@ int main(int argc, char** argv) {
     // window manager.
     std::unique_ptr<sim::console::ConsoleSession> console;
     sliverine::whenManagerSettled(manager.weak_from_this(), [&] {
-        console = std::make_unique<sim::console::ConsoleSession>(world, *consoleOptions,
-                                                                 sliverine::programConsoleLines(manager.weak_from_this()));
+        console = std::make_unique<sim::console::ConsoleSession>(
+            world, *consoleOptions,
+            sim::console::ProgramAdditions{sliverine::programConsoleLines(manager.weak_from_this()),
+                                           sliverine::programWatchNote(manager.weak_from_this())});
     });
     printLine("sliverine: running the main loop (interrupt or terminate to quit)");
     // The application object finishes launching (it then writes the screen images) and runs the loop.

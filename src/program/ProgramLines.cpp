@@ -7,6 +7,7 @@
 #include "platform/sim/console/ConsoleArguments.hpp"
 #include "platform/sim/console/DesktopPlaces.hpp"
 #include "strip/StripText.hpp"
+#include "system/SwipeTracker.hpp"
 #include "window_manager/WindowManager.hpp"
 
 namespace sliverine {
@@ -162,6 +163,25 @@ std::vector<std::string> stopSummaryLines(const WindowManager& manager) {
                               " could not be returned; the next start brings " +
                               (returns->notReturned == 1 ? "it" : "them") + " back");
     return lines;
+}
+
+std::function<std::optional<std::string>(const platform::Event&)> programWatchNote(std::weak_ptr<WindowManager> manager) {
+    return [manager = std::move(manager)](const platform::Event& event) -> std::optional<std::string> {
+        if (event.type() != platform::EventType::gesture) return std::nullopt;
+        const auto appEvent = platform::AppEvent::fromEvent(event);
+        const auto self = manager.lock();
+        if (!appEvent || !self) return std::nullopt;
+        // Fingers lifting end whatever gesture was under way; they need no words of their own.
+        const std::int64_t fingers = SwipeTracker::touchSummary(*appEvent).count;
+        if (fingers == 0) return std::nullopt;
+        const std::int64_t listened = self->settings.swipeFingers.get();
+        if (!self->settings.swipeEnabled.get()) return "taken by nobody (Sliverine's swipes are off)";
+        if (fingers != listened)
+            return "taken by nobody (no gesture of Sliverine listens for " + countText(static_cast<std::size_t>(fingers), "finger", "fingers") +
+                   "; its swipes take " + std::to_string(listened) + ")";
+        if (!self->isManaging()) return "taken by nobody (Sliverine manages no display now)";
+        return "followed by Sliverine's " + std::to_string(listened) + "-finger swipe";
+    };
 }
 
 }  // namespace sliverine

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ class WindowManager;
 /// "strips": each managed display's strips in the strip notation, windows by number and title.
 /// "keys": the hot keys in force, each with the title of its command.
 std::vector<platform::sim::console::CommandForm> programConsoleLines(std::weak_ptr<WindowManager> manager);
+
+/// The program's words for a trackpad gesture its listen-only tap watched: followed by its swipe,
+/// or taken by nobody because no swipe of the program listens for that many fingers (or swipes
+/// are off, or nothing is managed); none for other events.
+std::function<std::optional<std::string>(const platform::Event&)> programWatchNote(std::weak_ptr<WindowManager> manager);
 
 /// A combination as the console's "key" line reads it: "ctrl+opt+left".
 std::string consoleCombination(const KeyCombo& combo);

@@ -151,6 +151,33 @@ public:
         return out;
     }
 
+    /// The strip of the first managed display as the `strips` line prints it, window numbers
+    /// replaced by titles and without widths or pins: "[A] [B*] [C]".
+    std::string strip() {
+        const std::string mark = "marker" + std::to_string(++marks_);
+        const std::size_t from = text_.size();
+        send("strips");
+        send(mark);
+        const auto end = waitFor("\"" + mark + "\" is not understood", from);
+        if (!end) return "(no answer)";
+        std::istringstream lines(text_.substr(from, *end - from));
+        static const std::regex member(R"re(^\s+(\d+) "([^"]*)")re");
+        std::string line, notation;
+        std::vector<std::pair<std::string, std::string>> titles;
+        std::smatch m;
+        while (std::getline(lines, line)) {
+            if (const auto at = line.find("(shown): "); at != std::string::npos && notation.empty())
+                notation = line.substr(at + 9);
+            else if (!notation.empty() && std::regex_search(line, m, member))
+                titles.emplace_back(m[1], m[2]);
+        }
+        // Widths and pins are not what these checks look at.
+        notation = std::regex_replace(notation, std::regex(R"re(@[\d.]+|![LR])re"), "");
+        for (const auto& [id, title] : titles)
+            notation = std::regex_replace(notation, std::regex("\\b" + id + "\\b"), title);
+        return notation;
+    }
+
     /// Reads the output to its end: the program has ended (it is not reaped yet, so its process
     /// id still names it).
     void drain() {
@@ -221,6 +248,7 @@ TEST(ProgramDesktop, AClickFocusesAnotherApplicationsWindowAndATitleBarDragReord
     auto clicked = program.windows();
     EXPECT_TRUE(clicked["B"].frontmost && clicked["B"].focused) << program.output();
     EXPECT_FALSE(clicked["A"].frontmost) << program.output();
+    EXPECT_EQ(program.strip(), "[A] [B*] [C]") << "the window manager follows the click's focus\n" << program.output();
 
     // A taken by its title bar and let go with its centre over the right half of C.
     const auto& a = clicked["A"];
@@ -235,6 +263,7 @@ TEST(ProgramDesktop, AClickFocusesAnotherApplicationsWindowAndATitleBarDragReord
     ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(order[0].second + order[1].second + order[2].second, "BCA") << program.output();
     EXPECT_TRUE(dropped["A"].focused && dropped["A"].frontmost) << program.output();
+    EXPECT_EQ(program.strip(), "[B] [C] [A*]") << program.output();
 
     // Pictures of the screens load the fonts, whose lifetime allocations the leak checker of a
     // sanitized build is told to pass over: it says nothing of them when nothing leaked.

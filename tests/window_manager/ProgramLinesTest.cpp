@@ -15,6 +15,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 struct ProgramLinesTest : ::testing::Test {
     ProgramLinesTest() {
@@ -24,6 +25,7 @@ struct ProgramLinesTest : ::testing::Test {
         platform::sim::console::Console::Options options;
         options.print = [this](std::string_view line) { printed.emplace_back(line); };
         options.extraCommands = programConsoleLines(scene.manager);
+        options.watchNote = programWatchNote(scene.manager);
         console = platform::sim::console::Console::create(scene.world, std::move(options));
     }
     std::vector<std::string> run(std::string_view line) {
@@ -65,6 +67,25 @@ TEST_F(ProgramLinesTest, KeysListsTheHotKeysInForceWithTheirCommandsTitles) {
     EXPECT_EQ(lines.size(), combos) << "every default combination is in force on a managed display";
     scene.manager->hotkeys->setSuspended(true, HotKeySuspension::recording);
     EXPECT_THAT(run("keys"), ElementsAre("no hot key is in force now"));
+}
+
+TEST_F(ProgramLinesTest, ASwipeSaysWhetherTheProgramFollowsItOrNoGestureListensForItsFingers) {
+    scene.startPastStartup();
+    scene.setStrip("[a] [b*] [c] [d] [e]");
+    const auto report = [&](std::string_view line) {
+        printed.clear();
+        EXPECT_FALSE(console->run(line).error) << line;
+        scene.advance(3.0);
+        for (const auto& printedLine : printed)
+            if (printedLine.starts_with("input: ")) return printedLine;
+        return std::string("(no report)");
+    };
+    EXPECT_THAT(report("swipe 3 left 0.4 1.5"), HasSubstr("taken by nobody (no gesture of Sliverine listens for 3 fingers; its swipes take 4)"));
+    EXPECT_THAT(report("swipe 4 left 0.4 1.5"), HasSubstr("followed by Sliverine's 4-finger swipe"));
+    scene.settings->swipeFingers.set(3);
+    EXPECT_THAT(report("swipe 3 right 0.4 1.5"), HasSubstr("followed by Sliverine's 3-finger swipe"));
+    scene.settings->swipeEnabled.set(false);
+    EXPECT_THAT(report("swipe 3 right 0.4 1.5"), HasSubstr("taken by nobody (Sliverine's swipes are off)"));
 }
 
 TEST_F(ProgramLinesTest, TheConsoleStartsOnceTheManagerHasLaidOutWhatItFound) {

@@ -293,11 +293,11 @@ TEST_F(ConsoleTest, BadLinesPrintOneErrorWithTheNearestFormAndChangeNothing) {
         {"scroll 0 -10 sideways", "error: scroll: \"sideways\" is neither notched, continuous nor modifiers; usage: scroll DX DY "
                                   "[notched|continuous] [MODIFIERS] (e.g. scroll 0 -120 continuous shift)"},
         {"swipe 6 left", "error: swipe: fingers 6 is outside 1 to 5; usage: swipe FINGERS left|right|up|down [DISTANCE [SPEED]] "
-                         "(e.g. swipe 3 left 0.4 1.5)"},
+                         "(e.g. swipe 4 left 0.4 1.5)"},
         {"swipe 2.5 left", "error: swipe: fingers 2.5 is not a whole number; usage: swipe FINGERS left|right|up|down [DISTANCE [SPEED]] "
-                           "(e.g. swipe 3 left 0.4 1.5)"},
+                           "(e.g. swipe 4 left 0.4 1.5)"},
         {"swipe 3 sideways", "error: swipe: \"sideways\" is not a direction (left, right, up, down); usage: swipe FINGERS "
-                             "left|right|up|down [DISTANCE [SPEED]] (e.g. swipe 3 left 0.4 1.5)"},
+                             "left|right|up|down [DISTANCE [SPEED]] (e.g. swipe 4 left 0.4 1.5)"},
         {"launch Calender", "error: launch: no installed application is called \"Calender\" (nearest: \"Calendar\"); usage: "
                             "launch APPLICATION (e.g. launch Calendar)"},
         {"quitapp Nothing", "error: quitapp: no running application is called \"Nothing\"; usage: quitapp APPLICATION (e.g. quitapp Notes)"},

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input/Event.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/sim/SimApplication.hpp"
 
@@ -78,6 +79,10 @@ public:
         /// Lines the program adds to the desktop's own (listed after them by `help`): the lines
         /// that look at what runs on the desktop rather than at the desktop.
         std::vector<CommandForm> extraCommands;
+        /// What the program made of an event that its listen-only tap watched and nothing took
+        /// (a swipe it follows, or one of a finger count it does not listen for), in a few words
+        /// that stand for the whole destination; none leaves the desktop's own words.
+        std::function<std::optional<std::string>(const Event&)> watchNote;
     };
 
     static std::shared_ptr<Console> create(World& world, Options options);
@@ -101,6 +106,11 @@ public:
     /// A line asked the program to quit (any thread): nothing more is read.
     bool quitRequested() const { return quitRequested_.load(); }
     const std::filesystem::path& screenFolder() const { return options_.screenFolder; }
+    /// The program's words for an event its listen-only tap watched and nothing took; none when
+    /// the program gave none.
+    std::optional<std::string> watchNote(const Event& event) const {
+        return options_.watchNote ? options_.watchNote(event) : std::nullopt;
+    }
     const std::vector<CommandForm>& commands() const { return commands_; }
     /// The form of a command word (its name or short form, any case); null when none.
     const CommandForm* find(std::string_view word) const;

@@ -98,7 +98,7 @@ std::string helpText() {
            "folder for the screen images (written whenever the screens settle, and by \"screens\").\n";
 }
 
-ConsoleSession::ConsoleSession(World& world, const ConsoleOptions& options, std::vector<CommandForm> programLines) {
+ConsoleSession::ConsoleSession(World& world, const ConsoleOptions& options, ProgramAdditions program) {
     Console::Options consoleOptions;
     // Quitting takes the path of the termination signal: the program stops and exits cleanly.
     consoleOptions.quit = [] { ::kill(::getpid(), SIGTERM); };
@@ -107,7 +107,8 @@ ConsoleSession::ConsoleSession(World& world, const ConsoleOptions& options, std:
     auto temporary = std::filesystem::temp_directory_path(ec);
     if (ec) temporary = "/tmp";
     consoleOptions.screenFolder = screenDir && *screenDir ? std::filesystem::path(screenDir) : temporary / "sliverine-screens";
-    consoleOptions.extraCommands = std::move(programLines);
+    consoleOptions.extraCommands = std::move(program.lines);
+    consoleOptions.watchNote = std::move(program.watchNote);
     console_ = Console::create(world, std::move(consoleOptions));
     LineReader::Options readerOptions;
     readerOptions.script = options.scriptLines;

@@ -3,6 +3,7 @@
 // console with its line reader for as long as the program runs.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,11 +36,18 @@ std::optional<ConsoleOptions> parseOptions(int argc, const char* const* argv, st
 /// What `--help` prints.
 std::string helpText();
 
+/// What the program adds to the desktop's console: its own lines, and its words for events its
+/// listen-only tap watched (see `Console::Options`).
+struct ProgramAdditions {
+    std::vector<CommandForm> lines;
+    std::function<std::optional<std::string>(const Event&)> watchNote;
+};
+
 class ConsoleSession {
 public:
     /// Starts the console on the world's main queue, with the program's own lines after the
     /// desktop's, and reads its lines; "quit" ends the program the way a person quitting it would.
-    ConsoleSession(World& world, const ConsoleOptions& options, std::vector<CommandForm> programLines = {});
+    ConsoleSession(World& world, const ConsoleOptions& options, ProgramAdditions program = {});
     /// Stops reading; the terminal is as it was.
     ~ConsoleSession();
     ConsoleSession(const ConsoleSession&) = delete;

@@ -21,7 +21,7 @@ InputDevices& input(Console& c) { return c.world().input(); }
 using To = InputDevices::Delivery::To;
 
 /// Where one delivery went, in the person's words.
-std::string destination(Desktop& desktop, const InputDevices::Delivery& d) {
+std::string destination(const Console& console, Desktop& desktop, const InputDevices::Delivery& d) {
     const auto own = desktop.application(desktop.ownProcess());
     const std::string program = own && own->name ? *own->name : "the program";
     const auto named = [&](std::int32_t pid) {
@@ -42,6 +42,8 @@ std::string destination(Desktop& desktop, const InputDevices::Delivery& d) {
             if (d.pid != 0) return "delivered to " + named(d.pid);
             return key ? "taken by nobody (no application is in front)" : "delivered to the desktop (no window under the pointer)";
         case To::nobody:
+            if (d.watched)
+                if (auto note = console.watchNote(d.event)) return *note;
             return d.watched ? "taken by nobody (" + program + "'s event tap watched it)" : "taken by nobody";
         case To::suppressed: return "held back (the pointer rests a moment after the program moved it)";
     }
@@ -61,7 +63,7 @@ std::function<void(Task)> reportWhereItWent(Console& c, std::uint64_t first) {
             std::vector<std::pair<std::string, int>> places;
             for (const auto& d : input(*self).deliveries()) {
                 if (d.number < first || d.number >= last) continue;
-                auto text = destination(self->world().desktop(), d);
+                auto text = destination(*self, self->world().desktop(), d);
                 auto it = std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.first == text; });
                 if (it == places.end())
                     places.emplace_back(std::move(text), 1);
@@ -272,7 +274,7 @@ std::vector<CommandForm> inputCommands() {
          "holds the left button from one point to another in steps, one per display refresh", drag},
         {"scroll", "s", "scroll DX DY [notched|continuous] [MODIFIERS]", "scroll 0 -120 continuous shift",
          "scrolls at the pointer with a notched wheel (the default) or a trackpad", scroll},
-        {"swipe", "sw", "swipe FINGERS left|right|up|down [DISTANCE [SPEED]]", "swipe 3 left 0.4 1.5",
+        {"swipe", "sw", "swipe FINGERS left|right|up|down [DISTANCE [SPEED]]", "swipe 4 left 0.4 1.5",
          "swipes fingers across the trackpad: a distance in trackpad widths (0.3), a speed in widths per second (1)",
          swipe},
     };
