@@ -3,6 +3,13 @@
 // saw (goal 1.00 for commands that only move windows; a resize costs a size and a position
 // write, so width commands are reported), the writes on settled ticks (goal 0), and the
 // main-queue time from the command to the frames handed to the mover (goal well under 1 ms).
+//
+// The same keys on desktops of 300, 2,000 and 6,000 windows over three displays, every window
+// tiled: the main-queue time from the key to the frames handed to the mover, without the time
+// the simulated desktop spends answering (goal under 2 ms at 2,000 windows, growing at most in
+// step with the windows), the desktop's answering time for the whole key until it settled, and
+// all the work of the key until it settled (every queue, the desktop included) and the
+// Accessibility writes it caused.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +23,7 @@
 #include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/runtime/Runtime.hpp"
+#include "platform/sim/AnsweringTime.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/World.hpp"
 #include "settings/AppSettings.hpp"
@@ -160,5 +168,99 @@ COMMAND_BENCH(moveRight, Action::moveRight);
 COMMAND_BENCH(focusRight, Action::focusRight);
 COMMAND_BENCH(moveToNextDisplay, Action::moveToNextDisplay);
 COMMAND_BENCH(cycleWidth, Action::cycleWidth);
+
+/// `windows` windows of 50 applications over three displays side by side, every display managed
+/// and every window tiled on the display it opened on.
+struct LargeDesk {
+    LogCapture logs{true};
+    sim::World world;
+    std::shared_ptr<Defaults> db;
+    std::unique_ptr<sliverine::AppSettings> settings;
+    std::shared_ptr<sliverine::WindowManager> manager;
+    std::size_t tiled = 0;
+
+    explicit LargeDesk(int windows) {
+        auto& desktop = world.desktop();
+        for (int i = 0; i < 3; ++i) {
+            sim::DisplaySpec d;
+            d.frame = {1440.0 * i, 0, 1440, 900};
+            desktop.addDisplay(d);
+        }
+        std::vector<sim::Pid> apps;
+        for (int a = 0; a < 50; ++a) {
+            sim::ApplicationSpec spec;
+            spec.name = "App" + std::to_string(a);
+            spec.bundleIdentifier = "org.example.app" + std::to_string(a);
+            spec.launchDuration = 0;
+            apps.push_back(desktop.launch(spec).value());
+        }
+        for (int w = 0; w < windows; ++w) {
+            sim::WindowSpec spec;
+            spec.title = "Window " + std::to_string(w);
+            spec.frame = {1440.0 * (w % 3) + 5.0 * (w % 100), 40.0 + 3.0 * (w % 50), 600, 400};
+            desktop.openWindow(apps[static_cast<std::size_t>(w % 50)], spec);
+        }
+        db = std::make_shared<Defaults>(world.home() / "defaults", "org.sliverine.Sliverine");
+        std::vector<std::string> ids;
+        for (const auto& d : sliverine::currentDisplays()) ids.push_back(d.id);
+        settings = std::make_unique<sliverine::AppSettings>(db, ids.front());
+        settings->managedDisplayIDs = ids;
+        settings->displayStripLayout = sliverine::DisplayStripLayout::perDisplay;
+        settings->animations = false;
+        desktop.setTrusted(true);
+        manager = sliverine::WindowManager::create(*settings, db);
+        manager->start();
+        world.advance(15.0);
+        for (const auto& state : manager->activeDisplayStates()) {
+            if (const auto strip = state->currentStrip()) tiled += strip->allWindows().size();
+        }
+    }
+
+    ~LargeDesk() {
+        manager.reset();
+        world.advance(10);
+    }
+};
+
+void BM_KeyAtScale(benchmark::State& state) {
+    const auto windows = static_cast<int>(state.range(0));
+    LargeDesk desk(windows);
+    if (desk.tiled != static_cast<std::size_t>(windows)) {
+        state.SkipWithError("not every window was tiled");
+        return;
+    }
+    // Focus and move commands in turn, so the focused column travels along the strip.
+    constexpr Action kKeys[] = {Action::focusRight, Action::moveRight, Action::focusLeft, Action::moveRight};
+    double mainSeconds = 0;
+    double desktopSeconds = 0;
+    double keySeconds = 0;
+    double writes = 0;
+    std::size_t key = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        desk.world.desktop().clearAXWrites();
+        const double answered = sim::AnsweringTime::totalSeconds();
+        const auto t0 = Clock::now();
+        (void)desk.manager->performAction(kKeys[key++ % std::size(kKeys)], {}, false);
+        (void)desk.manager->animationTick(kTick);
+        const auto t1 = Clock::now();
+        const double answeredByTick = sim::AnsweringTime::totalSeconds();
+        // Until the key has settled: the moves, their verification and the refresh after them.
+        desk.world.advance(1.0);
+        const auto t2 = Clock::now();
+        const double main = std::chrono::duration<double>(t1 - t0).count() - (answeredByTick - answered);
+        state.SetIterationTime(main);
+        mainSeconds += main;
+        desktopSeconds += sim::AnsweringTime::totalSeconds() - answered;
+        keySeconds += std::chrono::duration<double>(t2 - t0).count();
+        writes += static_cast<double>(desk.world.desktop().axWrites().size());
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["main_ms"] = mainSeconds * 1000 / n;
+    state.counters["desktop_ms"] = desktopSeconds * 1000 / n;
+    state.counters["key_ms"] = keySeconds * 1000 / n;
+    state.counters["writes"] = writes / n;
+}
+BENCHMARK(BM_KeyAtScale)->Arg(300)->Arg(2000)->Arg(6000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
