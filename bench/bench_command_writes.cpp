@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -236,23 +237,29 @@ void BM_KeyAtScale(benchmark::State& state) {
     double keySeconds = 0;
     double writes = 0;
     std::size_t key = 0;
-    using Clock = std::chrono::steady_clock;
+    // Every queue of the virtual engine runs on this thread: its processor time is the work, and
+    // other processes of a busy machine add nothing to it.
+    const auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
     for (auto _ : state) {
         desk.world.desktop().clearAXWrites();
         const double answered = sim::AnsweringTime::totalSeconds();
-        const auto t0 = Clock::now();
+        const double t0 = cpuSeconds();
         (void)desk.manager->performAction(kKeys[key++ % std::size(kKeys)], {}, false);
         (void)desk.manager->animationTick(kTick);
-        const auto t1 = Clock::now();
+        const double t1 = cpuSeconds();
         const double answeredByTick = sim::AnsweringTime::totalSeconds();
         // Until the key has settled: the moves, their verification and the refresh after them.
         desk.world.advance(1.0);
-        const auto t2 = Clock::now();
-        const double main = std::chrono::duration<double>(t1 - t0).count() - (answeredByTick - answered);
+        const double t2 = cpuSeconds();
+        const double main = t1 - t0 - (answeredByTick - answered);
         state.SetIterationTime(main);
         mainSeconds += main;
         desktopSeconds += sim::AnsweringTime::totalSeconds() - answered;
-        keySeconds += std::chrono::duration<double>(t2 - t0).count();
+        keySeconds += t2 - t0;
         writes += static_cast<double>(desk.world.desktop().axWrites().size());
     }
     const auto n = static_cast<double>(state.iterations());
