@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ManagedDesktop.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
@@ -28,7 +29,6 @@
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/World.hpp"
 #include "settings/AppSettings.hpp"
-#include "system/CurrentDisplays.hpp"
 #include "window_manager/WindowManager.hpp"
 
 using namespace platform;
@@ -50,11 +50,7 @@ struct Desk {
 
     explicit Desk(bool animations) {
         auto& desktop = world.desktop();
-        for (double x : {0.0, 1440.0}) {
-            sim::DisplaySpec d;
-            d.frame = {x, 0, 1440, 900};
-            desktop.addDisplay(d);
-        }
+        benchsupport::addDisplaysSideBySide(desktop, 2);
         sim::ApplicationSpec spec;
         spec.name = "Editor";
         spec.bundleIdentifier = "org.example.editor";
@@ -65,12 +61,8 @@ struct Desk {
             w.frame = {100, 100, 600, 400};
             windows.push_back(desktop.openWindow(pid, w).value());
         }
-        db = std::make_shared<Defaults>(world.home() / "defaults", "org.sliverine.Sliverine");
-        std::vector<std::string> ids;
-        for (const auto& d : sliverine::currentDisplays()) ids.push_back(d.id);
-        settings = std::make_unique<sliverine::AppSettings>(db, ids.front());
-        settings->managedDisplayIDs = ids;
-        settings->displayStripLayout = sliverine::DisplayStripLayout::perDisplay;
+        db = benchsupport::defaultsOf(world);
+        settings = benchsupport::settingsManagingEveryDisplay(db);
         settings->animations = animations;
         manager = sliverine::WindowManager::create(*settings, db);
         desktop.setTrusted(true);
@@ -78,6 +70,7 @@ struct Desk {
         for (int i = 0; i < 100 && !manager->startupDone; ++i) world.advance(0.1);
 
         // Six columns on the first display, the third focused; one column on the second.
+        const std::vector<std::string> ids = settings->managedDisplayIDs.get();
         auto first = manager->displays.at(ids[0]);
         auto strip = manager->stripFor(first->currentKey(), *first);
         for (int i = 0; i < kColumns; ++i) strip->columns.push_back(sliverine::Column::make({windows[i]}, 0.5));
@@ -182,31 +175,16 @@ struct LargeDesk {
 
     explicit LargeDesk(int windows) {
         auto& desktop = world.desktop();
-        for (int i = 0; i < 3; ++i) {
-            sim::DisplaySpec d;
-            d.frame = {1440.0 * i, 0, 1440, 900};
-            desktop.addDisplay(d);
-        }
-        std::vector<sim::Pid> apps;
-        for (int a = 0; a < 50; ++a) {
-            sim::ApplicationSpec spec;
-            spec.name = "App" + std::to_string(a);
-            spec.bundleIdentifier = "org.example.app" + std::to_string(a);
-            spec.launchDuration = 0;
-            apps.push_back(desktop.launch(spec).value());
-        }
+        benchsupport::addDisplaysSideBySide(desktop, 3);
+        const auto apps = benchsupport::launchApplications(desktop, 50);
         for (int w = 0; w < windows; ++w) {
             sim::WindowSpec spec;
             spec.title = "Window " + std::to_string(w);
             spec.frame = {1440.0 * (w % 3) + 5.0 * (w % 100), 40.0 + 3.0 * (w % 50), 600, 400};
             desktop.openWindow(apps[static_cast<std::size_t>(w % 50)], spec);
         }
-        db = std::make_shared<Defaults>(world.home() / "defaults", "org.sliverine.Sliverine");
-        std::vector<std::string> ids;
-        for (const auto& d : sliverine::currentDisplays()) ids.push_back(d.id);
-        settings = std::make_unique<sliverine::AppSettings>(db, ids.front());
-        settings->managedDisplayIDs = ids;
-        settings->displayStripLayout = sliverine::DisplayStripLayout::perDisplay;
+        db = benchsupport::defaultsOf(world);
+        settings = benchsupport::settingsManagingEveryDisplay(db);
         settings->animations = false;
         desktop.setTrusted(true);
         manager = sliverine::WindowManager::create(*settings, db);
