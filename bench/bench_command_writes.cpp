@@ -3,23 +3,32 @@
 // saw (goal 1.00 for commands that only move windows; a resize costs a size and a position
 // write, so width commands are reported), the writes on settled ticks (goal 0), and the
 // main-queue time from the command to the frames handed to the mover (goal well under 1 ms).
+//
+// The same keys on desktops of 300, 2,000 and 6,000 windows over three displays, every window
+// tiled: the main-queue time from the key to the frames handed to the mover, without the time
+// the simulated desktop spends answering (goal under 2 ms at 2,000 windows, growing at most in
+// step with the windows), the desktop's answering time for the whole key until it settled, and
+// all the work of the key until it settled (every queue, the desktop included) and the
+// Accessibility writes it caused.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ManagedDesktop.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/runtime/Runtime.hpp"
+#include "platform/sim/AnsweringTime.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/World.hpp"
 #include "settings/AppSettings.hpp"
-#include "system/CurrentDisplays.hpp"
 #include "window_manager/WindowManager.hpp"
 
 using namespace platform;
@@ -41,11 +50,7 @@ struct Desk {
 
     explicit Desk(bool animations) {
         auto& desktop = world.desktop();
-        for (double x : {0.0, 1440.0}) {
-            sim::DisplaySpec d;
-            d.frame = {x, 0, 1440, 900};
-            desktop.addDisplay(d);
-        }
+        benchsupport::addDisplaysSideBySide(desktop, 2);
         sim::ApplicationSpec spec;
         spec.name = "Editor";
         spec.bundleIdentifier = "org.example.editor";
@@ -56,12 +61,8 @@ struct Desk {
             w.frame = {100, 100, 600, 400};
             windows.push_back(desktop.openWindow(pid, w).value());
         }
-        db = std::make_shared<Defaults>(world.home() / "defaults", "org.sliverine.Sliverine");
-        std::vector<std::string> ids;
-        for (const auto& d : sliverine::currentDisplays()) ids.push_back(d.id);
-        settings = std::make_unique<sliverine::AppSettings>(db, ids.front());
-        settings->managedDisplayIDs = ids;
-        settings->displayStripLayout = sliverine::DisplayStripLayout::perDisplay;
+        db = benchsupport::defaultsOf(world);
+        settings = benchsupport::settingsManagingEveryDisplay(db);
         settings->animations = animations;
         manager = sliverine::WindowManager::create(*settings, db);
         desktop.setTrusted(true);
@@ -69,6 +70,7 @@ struct Desk {
         for (int i = 0; i < 100 && !manager->startupDone; ++i) world.advance(0.1);
 
         // Six columns on the first display, the third focused; one column on the second.
+        const std::vector<std::string> ids = settings->managedDisplayIDs.get();
         auto first = manager->displays.at(ids[0]);
         auto strip = manager->stripFor(first->currentKey(), *first);
         for (int i = 0; i < kColumns; ++i) strip->columns.push_back(sliverine::Column::make({windows[i]}, 0.5));
@@ -160,5 +162,90 @@ COMMAND_BENCH(moveRight, Action::moveRight);
 COMMAND_BENCH(focusRight, Action::focusRight);
 COMMAND_BENCH(moveToNextDisplay, Action::moveToNextDisplay);
 COMMAND_BENCH(cycleWidth, Action::cycleWidth);
+
+/// `windows` windows of 50 applications over three displays side by side, every display managed
+/// and every window tiled on the display it opened on.
+struct LargeDesk {
+    LogCapture logs{true};
+    sim::World world;
+    std::shared_ptr<Defaults> db;
+    std::unique_ptr<sliverine::AppSettings> settings;
+    std::shared_ptr<sliverine::WindowManager> manager;
+    std::size_t tiled = 0;
+
+    explicit LargeDesk(int windows) {
+        auto& desktop = world.desktop();
+        benchsupport::addDisplaysSideBySide(desktop, 3);
+        const auto apps = benchsupport::launchApplications(desktop, 50);
+        for (int w = 0; w < windows; ++w) {
+            sim::WindowSpec spec;
+            spec.title = "Window " + std::to_string(w);
+            spec.frame = {1440.0 * (w % 3) + 5.0 * (w % 100), 40.0 + 3.0 * (w % 50), 600, 400};
+            desktop.openWindow(apps[static_cast<std::size_t>(w % 50)], spec);
+        }
+        db = benchsupport::defaultsOf(world);
+        settings = benchsupport::settingsManagingEveryDisplay(db);
+        settings->animations = false;
+        desktop.setTrusted(true);
+        manager = sliverine::WindowManager::create(*settings, db);
+        manager->start();
+        world.advance(15.0);
+        for (const auto& state : manager->activeDisplayStates()) {
+            if (const auto strip = state->currentStrip()) tiled += strip->allWindows().size();
+        }
+    }
+
+    ~LargeDesk() {
+        manager.reset();
+        world.advance(10);
+    }
+};
+
+void BM_KeyAtScale(benchmark::State& state) {
+    const auto windows = static_cast<int>(state.range(0));
+    LargeDesk desk(windows);
+    if (desk.tiled != static_cast<std::size_t>(windows)) {
+        state.SkipWithError("not every window was tiled");
+        return;
+    }
+    // Focus and move commands in turn, so the focused column travels along the strip.
+    constexpr Action kKeys[] = {Action::focusRight, Action::moveRight, Action::focusLeft, Action::moveRight};
+    double mainSeconds = 0;
+    double desktopSeconds = 0;
+    double keySeconds = 0;
+    double writes = 0;
+    std::size_t key = 0;
+    // Every queue of the virtual engine runs on this thread: its processor time is the work, and
+    // other processes of a busy machine add nothing to it.
+    const auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    for (auto _ : state) {
+        desk.world.desktop().clearAXWrites();
+        const double answered = sim::AnsweringTime::totalSeconds();
+        const double t0 = cpuSeconds();
+        (void)desk.manager->performAction(kKeys[key++ % std::size(kKeys)], {}, false);
+        (void)desk.manager->animationTick(kTick);
+        const double t1 = cpuSeconds();
+        const double answeredByTick = sim::AnsweringTime::totalSeconds();
+        // Until the key has settled: the moves, their verification and the refresh after them.
+        desk.world.advance(1.0);
+        const double t2 = cpuSeconds();
+        const double main = t1 - t0 - (answeredByTick - answered);
+        state.SetIterationTime(main);
+        mainSeconds += main;
+        desktopSeconds += sim::AnsweringTime::totalSeconds() - answered;
+        keySeconds += t2 - t0;
+        writes += static_cast<double>(desk.world.desktop().axWrites().size());
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["main_ms"] = mainSeconds * 1000 / n;
+    state.counters["desktop_ms"] = desktopSeconds * 1000 / n;
+    state.counters["key_ms"] = keySeconds * 1000 / n;
+    state.counters["writes"] = writes / n;
+}
+BENCHMARK(BM_KeyAtScale)->Arg(300)->Arg(2000)->Arg(6000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "ManagedDesktop.hpp"
 #include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/World.hpp"
 #include "settings/AppSettings.hpp"
-#include "system/CurrentDisplays.hpp"
 #include "system/WindowServer.hpp"
 #include "window_manager/WindowManager.hpp"
 
@@ -32,19 +32,8 @@ struct Desk {
 
     Desk(int displays, int perDisplay) {
         auto& desktop = world.desktop();
-        for (int i = 0; i < displays; ++i) {
-            sim::DisplaySpec d;
-            d.frame = {1440.0 * i, 0, 1440, 900};
-            desktop.addDisplay(d);
-        }
-        std::vector<sim::Pid> apps;
-        for (int a = 0; a < 10; ++a) {
-            sim::ApplicationSpec spec;
-            spec.name = "App" + std::to_string(a);
-            spec.bundleIdentifier = "org.example.app" + std::to_string(a);
-            spec.launchDuration = 0;
-            apps.push_back(desktop.launch(spec).value());
-        }
+        benchsupport::addDisplaysSideBySide(desktop, displays);
+        const auto apps = benchsupport::launchApplications(desktop, 10);
         for (int i = 0; i < displays; ++i) {
             for (int w = 0; w < perDisplay; ++w) {
                 sim::WindowSpec spec;
@@ -52,12 +41,8 @@ struct Desk {
                 desktop.openWindow(apps[static_cast<std::size_t>(w % 10)], spec);
             }
         }
-        db = std::make_shared<Defaults>(world.home() / "defaults", "org.sliverine.Sliverine");
-        std::vector<std::string> ids;
-        for (const auto& d : sliverine::currentDisplays()) ids.push_back(d.id);
-        settings = std::make_unique<sliverine::AppSettings>(db, ids.front());
-        settings->managedDisplayIDs = ids;
-        settings->displayStripLayout = sliverine::DisplayStripLayout::perDisplay;
+        db = benchsupport::defaultsOf(world);
+        settings = benchsupport::settingsManagingEveryDisplay(db);
         desktop.setTrusted(true);
         manager = sliverine::WindowManager::create(*settings, db);
         manager->start();

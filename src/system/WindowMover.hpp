@@ -145,6 +145,10 @@ public:
                       std::optional<platform::Rect> parkedOff, std::vector<platform::Rect> otherScreens);
     /// Lock held. The same for a request built by the caller (its attempt and size flag are reset).
     bool scheduleMove(Request request);
+    /// Lock held. Whether `scheduleMove` would leave this frame alone: no attempt is queued for the
+    /// window and it already has the frame, or gave up on it a moment ago. A caller that checks
+    /// this first builds no request for a window that stays where it is.
+    bool keepsFrame(const ManagedWindow& window, const platform::Rect& frame) const;
     /// Application queue: takes the window's pending request and applies it.
     void runPendingMove(std::uint32_t window);
     bool hasPendingMove(std::uint32_t window) const;
@@ -222,6 +226,8 @@ private:
         bool minimizedTab = false;
     };
     std::optional<Taken> takePendingLocked(std::uint32_t window);
+    /// Lock held. The window already has the frame (and is no hidden tab) or gave up on it lately.
+    bool hasOrGaveUpOn(const ManagedWindow& window, const platform::Rect& frame) const;
     bool setFrame(const ManagedWindow& window, const platform::Rect& frame, bool withSize);
     void scheduleVerify(Request request, std::uint64_t token);
     void verifyMove(Request request, std::uint64_t token);

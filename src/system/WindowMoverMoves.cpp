@@ -88,16 +88,24 @@ bool WindowMover::scheduleMove(Request request) {
         it->second = std::move(request);
         return false;
     }
-    if (auto it = applied.find(id); it != applied.end() && it->second == request.frame) {
-        // A hidden tab must come back even when its frame is unchanged.
-        if (!isMinimizedTab(*request.window)) return false;
-    }
-    if (auto it = gaveUp.find(id); it != gaveUp.end() && it->second.frame == request.frame &&
-                                   platform::now() < it->second.until)
-        return false;
+    if (hasOrGaveUpOn(*request.window, request.frame)) return false;
     advanceTokenLocked(id);
     pending.insert_or_assign(id, std::move(request));
     return true;
+}
+
+bool WindowMover::keepsFrame(const ManagedWindow& window, const Rect& frame) const {
+    lock.assertHeld();
+    return frame.isFinite() && !pending.contains(window.id) && hasOrGaveUpOn(window, frame);
+}
+
+bool WindowMover::hasOrGaveUpOn(const ManagedWindow& window, const Rect& frame) const {
+    if (auto it = applied.find(window.id); it != applied.end() && it->second == frame) {
+        // A hidden tab must come back even when its frame is unchanged.
+        if (!isMinimizedTab(window)) return true;
+    }
+    const auto it = gaveUp.find(window.id);
+    return it != gaveUp.end() && it->second.frame == frame && platform::now() < it->second.until;
 }
 
 // ---- the attempt --------------------------------------------------------------------------------

@@ -456,6 +456,9 @@ public:
     std::vector<std::shared_ptr<DisplayState>> activeDisplayStates() const;
     std::shared_ptr<DisplayState> displayStateForDisplayID(const std::string& displayID) const;
     std::shared_ptr<DisplayState> displayStateContaining(WindowID id) const;
+    /// Every window `displayStateContaining` finds a state for, gathered in one pass over the
+    /// strips for loops that would otherwise ask about each window.
+    std::set<WindowID> windowsInCurrentStrips() const;
     std::shared_ptr<DisplayState> displayStateAt(platform::Point point) const;
     std::shared_ptr<DisplayState> targetDisplayState(bool preferPendingFocus) const;
     std::vector<DisplayInfo> memberDisplays(const DisplayState& state) const;

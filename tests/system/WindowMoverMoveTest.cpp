@@ -2,7 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+#include <random>
+
 #include "WindowMoverFixture.hpp"
+#include "platform/foundation/Log.hpp"
 
 using namespace movertest;
 using platform::Point;
@@ -344,4 +348,79 @@ TEST_F(MoverFixture, ANonFiniteFrameIsRefusedAtTheEntryAndSaidOncePerWindow) {
     EXPECT_TRUE(move(window, {10, 30, 800, 600}));
     world.advance(0.2);
     EXPECT_EQ(frameOf(window), (Rect{10, 30, 800, 600}));
+}
+
+// The layout pass asks `keepsFrame` before it builds a request: a yes must be exactly a frame
+// `scheduleMove` leaves alone, through pending attempts, applied frames, failures given up on,
+// hidden tabs and frames that are not finite, in any order.
+TEST_F(MoverFixture, KeepsFrameAnswersExactlyTheFramesAMoveLeavesAlone) {
+    platform::LogCapture capture;  // the frames that are not finite are refused with an error
+    const auto pid = launch("App");
+    sim::WindowBehaviour refusing;
+    refusing.valueOverrides["AXPosition"] = platform::Value(Point{500, 500});
+    const std::vector<sliverine::ManagedWindowRef> windows{open(pid, {100, 100, 800, 600}),
+                                                           open(pid, {200, 100, 800, 600}, refusing),
+                                                           open(pid, {300, 100, 800, 600})};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Rect> frames{{10, 30, 800, 600}, {20, 30, 800, 600}, {10, 30, 700, 600}, {nan, 30, 800, 600}};
+    std::mt19937 random(28);
+    int kept = 0;
+    int queued = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const auto& window = windows[random() % windows.size()];
+        switch (random() % 8) {
+            case 0:
+                world.advance(static_cast<double>(random() % 1500) / 1000);
+                continue;
+            case 1: {
+                std::lock_guard<platform::Lock> g(mover->lock);
+                mover->cancelPendingLocked(window->id);
+                continue;
+            }
+            case 2: {
+                // Recorded as a hidden tab, or no longer.
+                std::lock_guard<platform::Lock> g(mover->lock);
+                const auto key = std::to_string(window->id);
+                if (mover->minimizedTabs.erase(key) == 0) mover->minimizedTabs[key] = pid;
+                continue;
+            }
+            default:
+                break;
+        }
+        const Rect& frame = frames[random() % frames.size()];
+        bool keeps = false;
+        bool moves = false;
+        {
+            std::lock_guard<platform::Lock> g(mover->lock);
+            keeps = mover->keepsFrame(*window, frame);
+            const bool pending = mover->pending.contains(window->id);
+            const auto tokens = mover->tokens;
+            moves = mover->scheduleMove(window, frame, std::nullopt, {});
+            if (keeps) {
+                EXPECT_FALSE(moves) << "step " << step;
+                EXPECT_FALSE(pending) << "step " << step;
+                EXPECT_EQ(mover->tokens, tokens) << "step " << step;
+                EXPECT_FALSE(mover->pending.contains(window->id)) << "step " << step;
+            } else if (!pending && frame.isFinite()) {
+                EXPECT_TRUE(moves) << "step " << step;
+            }
+        }
+        kept += keeps ? 1 : 0;
+        queued += moves ? 1 : 0;
+        if (moves) {
+            std::weak_ptr<sliverine::WindowMover> weak = mover;
+            const std::uint32_t id = window->id;
+            platform::QueueRef queue;
+            {
+                std::lock_guard<platform::Lock> g(mover->lock);
+                queue = mover->appQueue(pid);
+            }
+            queue->async([weak, id] {
+                if (auto m = weak.lock()) m->runPendingMove(id);
+            });
+        }
+    }
+    // Both answers came up often.
+    EXPECT_GT(kept, 50);
+    EXPECT_GT(queued, 300);
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/ax/AXElementRef.hpp"
+#include "platform/sim/AnsweringTime.hpp"
 #include "platform/sim/DesktopModel.hpp"
 #include "platform/sim/World.hpp"
 
@@ -404,6 +405,7 @@ bool windowSettable(const WindowState& s, std::string_view a) {
 }  // namespace
 
 AXError Accessibility::copy(const AXCall& call, std::string_view attribute, std::optional<Value>& value) {
+    const AnsweringTime answering;
     value.reset();
     AXError error;
     Desktop* d = enter(call, error);
@@ -430,6 +432,7 @@ AXError Accessibility::copy(const AXCall& call, std::string_view attribute, std:
 }
 
 AXError Accessibility::names(const AXCall& call, std::vector<std::string>& names) {
+    const AnsweringTime answering;
     names.clear();
     AXError error;
     Desktop* d = enter(call, error);
@@ -439,6 +442,7 @@ AXError Accessibility::names(const AXCall& call, std::vector<std::string>& names
 }
 
 AXError Accessibility::set(const AXCall& call, std::string_view attribute, const Value& value) {
+    const AnsweringTime answering;
     AXError error;
     Desktop* d = enter(call, error);
     if (!d) {
@@ -476,6 +480,7 @@ AXError Accessibility::set(const AXCall& call, std::string_view attribute, const
 }
 
 AXError Accessibility::settable(const AXCall& call, std::string_view attribute, bool& settable) {
+    const AnsweringTime answering;
     settable = false;
     AXError error;
     Desktop* d = enter(call, error);
@@ -505,6 +510,7 @@ AXError Accessibility::settable(const AXCall& call, std::string_view attribute, 
 }
 
 AXError Accessibility::perform(const AXCall& call, std::string_view action) {
+    const AnsweringTime answering;
     AXError error;
     Desktop* d = enter(call, error);
     if (!d) return error;
@@ -556,6 +562,7 @@ AXError Accessibility::setDefaultTimeout(double seconds) {
 }
 
 AXError Accessibility::pid(const AXCall& call, std::int32_t& pid) {
+    const AnsweringTime answering;
     pid = 0;
     if (call.element.kind == ElementKind::systemWide) return AXError::illegalArgument;
     pid = call.element.pid;
@@ -580,6 +587,7 @@ bool Accessibility::windowNumberLookupAvailable() {
 }
 
 AXError Accessibility::windowNumber(const AXCall& call, std::uint32_t& number) {
+    const AnsweringTime answering;
     number = 0;
     World* world = World::current();
     if (!world) return AXError::cannotComplete;

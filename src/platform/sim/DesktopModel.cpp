@@ -1,6 +1,7 @@
 #include "platform/sim/DesktopModel.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -197,6 +198,21 @@ void refreshOnScreen(Model& m) {
         if (w.kind != WindowRecord::Kind::own) w.state.onScreen = isOnScreen(m, w);
 }
 
+void refreshOnScreen(Model& m, WindowRecord& changed) {
+    const auto refresh = [&m](WindowRecord& w) {
+        if (w.kind != WindowRecord::Kind::own) w.state.onScreen = isOnScreen(m, w);
+    };
+    refresh(changed);
+    if (changed.state.tabGroup) {
+        for (auto& [n, w] : m.windows)
+            if (&w != &changed && w.state.tabGroup == changed.state.tabGroup) refresh(w);
+    }
+#ifndef NDEBUG
+    // Every other window was current before, so refreshing all of them would change nothing.
+    for (const auto& [n, w] : m.windows) assert(w.kind == WindowRecord::Kind::own || w.state.onScreen == isOnScreen(m, w));
+#endif
+}
+
 ElementId appElement(Pid pid) {
     ElementId e;
     e.kind = ElementKind::application;
@@ -312,7 +328,7 @@ void applyOrigin(Model& m, Effects& fx, WindowRecord& w, Point origin) {
     w.state.frame.origin = p;
     followDisplay(m, w);
     syncTabs(m, w);
-    refreshOnScreen(m);
+    refreshOnScreen(m, w);
     emitAX(m, fx, w.state.pid, windowElement(w), "AXWindowMoved");
 }
 
@@ -383,7 +399,7 @@ void applySizeNow(Model& m, Effects& fx, WindowRecord& w, Size size) {
     }
     followDisplay(m, w);
     syncTabs(m, w);
-    refreshOnScreen(m);
+    refreshOnScreen(m, w);
     emitAX(m, fx, w.state.pid, windowElement(w), "AXWindowResized");
 }
 

@@ -183,6 +183,9 @@ WindowRecord bareWindow(Model& m, WindowRecord::Kind kind, Pid pid);
 bool isOnScreen(const Model& m, const WindowRecord& w);
 /// Refreshes `onScreen` of every window.
 void refreshOnScreen(Model& m);
+/// Refreshes `onScreen` of a window that moved, was resized or changed Space, and of its tab
+/// group, which follows it: nothing else such a change decides another window's visibility by.
+void refreshOnScreen(Model& m, WindowRecord& changed);
 
 ElementId appElement(Pid pid);
 ElementId windowElement(const WindowRecord& w);

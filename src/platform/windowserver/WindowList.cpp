@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/sim/AnsweringTime.hpp"
 #include "platform/sim/DesktopModel.hpp"
 #include "platform/sim/World.hpp"
 
@@ -63,6 +64,7 @@ Value rowValue(const sim::WindowListRow& r) {
 }  // namespace
 
 std::optional<Value> copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow) {
+    const sim::AnsweringTime answering;
     sim::World* world = sim::World::current();
     if (!world) return std::nullopt;
     sim::Desktop& desktop = world->desktop();

@@ -4,6 +4,7 @@
 // an unchanged model repeats the same decisions, and the mover ignores frames it already applied.
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,7 +61,8 @@ public:
 private:
     const std::vector<DisplayInfo>& connected_;
     const std::vector<platform::Rect>& pinRegions_;
-    std::vector<Lists> lists_;
+    /// A deque, so that the lists handed out stay where they are as more are added.
+    std::deque<Lists> lists_;
 };
 
 /// Whether the parking frame lies beside the display, left or right, rather than above or below
@@ -117,9 +119,23 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
     const auto& id = state.info.id;
     const auto noteTouched = [&](WindowID w) {
         touched.insert(w);
-        windowDisplays[w] = id;
-        lastStrips[w] = LastStrip{id, strip};
+        // Most windows keep their display and strip from pass to pass: they are written only
+        // when they change.
+        if (const auto [it, added] = windowDisplays.try_emplace(w, id); !added && it->second != id) it->second = id;
+        LastStrip& last = lastStrips[w];
+        if (last.owner != id) last.owner = id;
+        if (last.strip.owner_before(strip) || strip.owner_before(last.strip)) last.strip = strip;
     };
+    // The frames handed to the mover, once every window is recorded.
+    struct Move {
+        const ManagedWindowRef* window;
+        platform::Rect frame;
+        /// The display a parked window parks beside, with what it must keep off.
+        const DisplayInfo* parkedOff;
+        const std::vector<platform::Rect>* otherScreens;
+    };
+    std::vector<Move> moves;
+    moves.reserve(placements.size());
 
     for (const auto& p : placements) {
         const WindowID w = p.window;
@@ -149,35 +165,44 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
 
         bool park = !overlap::showsOn(p.frame, p.display->frame);
         if (!park && !p.pinned) park = overlap::meetsAny(exclusions, p.frame);
-        WindowMover::Request request{tracked->second, p.frame, std::nullopt, {}, 0, false};
+        Move move{&tracked->second, p.frame, nullptr, nullptr};
         if (park) {
             const auto& lists = parking.beside(*p.display);
-            request.frame = offscreenParkingFrame(p.frame, p.display->frame, lists.all);
-            request.otherScreens = lists.all;
-            if (!lists.covered && !besideDisplay(request.frame, p.display->frame)) {
+            move.frame = offscreenParkingFrame(p.frame, p.display->frame, lists.all);
+            move.otherScreens = &lists.all;
+            if (!lists.covered && !besideDisplay(move.frame, p.display->frame)) {
                 // A pin region lies on the display, so it counts as covered and the spot may be
                 // above or below it, where the window server puts the window back on screen and
                 // it would be moved again on every tick. Park beside it then: the point left on
                 // the display may fall in the pin region, so only the other displays are kept off.
-                request.frame = offscreenParkingFrame(p.frame, p.display->frame, lists.screens);
-                request.otherScreens = lists.screens;
+                move.frame = offscreenParkingFrame(p.frame, p.display->frame, lists.screens);
+                move.otherScreens = &lists.screens;
             }
-            request.parkedOff = p.display->frame;
+            move.parkedOff = p.display;
             parkedTargets.insert(w);
         } else {
             parkedTargets.erase(w);
         }
-        bool queued = false;
-        {
-            std::lock_guard guard(mover->lock);
-            queued = mover->scheduleMove(std::move(request));
+        moves.push_back(move);
+    }
+
+    // One turn of the mover's lock for every frame; a request is built only for a window that
+    // moves, and the attempts go to the application queues after the lock is released.
+    std::vector<std::pair<platform::QueueRef, WindowID>> queued;
+    {
+        std::lock_guard guard(mover->lock);
+        for (const auto& move : moves) {
+            const ManagedWindowRef& window = *move.window;
+            if (mover->keepsFrame(*window, move.frame)) continue;
+            WindowMover::Request request{window, move.frame, std::nullopt, {}, 0, false};
+            if (move.parkedOff) {
+                request.parkedOff = move.parkedOff->frame;
+                request.otherScreens = *move.otherScreens;
+            }
+            if (mover->scheduleMove(std::move(request))) queued.emplace_back(mover->appQueue(window->pid), window->id);
         }
-        if (!queued) continue;
-        platform::QueueRef queue;
-        {
-            std::lock_guard guard(mover->lock);
-            queue = mover->appQueue(tracked->second->pid);
-        }
+    }
+    for (const auto& [queue, w] : queued) {
         queue->async([weakMover = std::weak_ptr<WindowMover>(mover), w] {
             if (auto m = weakMover.lock()) m->runPendingMove(w);
         });

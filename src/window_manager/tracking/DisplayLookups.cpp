@@ -79,6 +79,17 @@ std::shared_ptr<DisplayState> WindowManager::displayStateContaining(WindowID id)
     return nullptr;
 }
 
+std::set<WindowID> WindowManager::windowsInCurrentStrips() const {
+    std::set<WindowID> held;
+    for (const auto& state : activeDisplayStates()) {
+        if (!isManaged(*state)) continue;
+        if (const auto strip = state->currentStrip()) {
+            for (const auto& column : strip->columns) held.insert(column->windows.begin(), column->windows.end());
+        }
+    }
+    return held;
+}
+
 std::map<std::string, DisplayStripKey> WindowManager::memberStripKeys(const DisplayState& state) const {
     std::map<std::string, DisplayStripKey> keys;
     if (state.spanMembers.empty()) {

@@ -255,6 +255,7 @@ void WindowManager::reconcileStrip(DisplayState& state, const std::set<WindowID>
     const bool dragging = mouseDown && mouseDragging;
     const auto held = strip->allWindows();
     const std::set<WindowID> inStrip(held.begin(), held.end());
+    const std::set<WindowID> inSomeStrip = windowsInCurrentStrips();
     for (const auto& [id, window] : windows) {
         if (inStrip.contains(id)) continue;
         const auto membership = workspaceMembership(*window);
@@ -266,7 +267,7 @@ void WindowManager::reconcileStrip(DisplayState& state, const std::set<WindowID>
         if (!ruleAllowsTiling(*window, onScreen, accept) || dragging || restoreInFlight.contains(id)) continue;
         // A frame that is not finite is as good as none: the window cannot be placed by it.
         const auto frame = readableFrame(window->lastKnownFrame);
-        if (!frame || displayStateContaining(id)) continue;
+        if (!frame || inSomeStrip.contains(id)) continue;
         if (!accept && !liesOn(state, connectedDisplays, *frame)) continue;
         plan.admissions.push_back({window, canvas.canvasRect(*frame), stripKeyForFrame(state, *frame)});
     }

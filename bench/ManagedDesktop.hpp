@@ -1,0 +1,54 @@
+#pragma once
+// The parts the window manager's benchmarks share: displays side by side, applications that
+// finish launching at once, and settings that manage every display with a strip of its own.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Defaults.hpp"
+#include "platform/sim/Desktop.hpp"
+#include "platform/sim/World.hpp"
+#include "settings/AppSettings.hpp"
+#include "system/CurrentDisplays.hpp"
+
+namespace benchsupport {
+
+/// `count` displays of 1440 x 900, left to right from the origin.
+inline void addDisplaysSideBySide(platform::sim::Desktop& desktop, int count) {
+    for (int i = 0; i < count; ++i) {
+        platform::sim::DisplaySpec d;
+        d.frame = {1440.0 * i, 0, 1440, 900};
+        desktop.addDisplay(d);
+    }
+}
+
+/// `count` applications "App0", "App1", … that finish launching at once.
+inline std::vector<platform::sim::Pid> launchApplications(platform::sim::Desktop& desktop, int count) {
+    std::vector<platform::sim::Pid> apps;
+    for (int a = 0; a < count; ++a) {
+        platform::sim::ApplicationSpec spec;
+        spec.name = "App" + std::to_string(a);
+        spec.bundleIdentifier = "org.example.app" + std::to_string(a);
+        spec.launchDuration = 0;
+        apps.push_back(desktop.launch(spec).value());
+    }
+    return apps;
+}
+
+/// The program's defaults in the world's home folder.
+inline std::shared_ptr<platform::Defaults> defaultsOf(platform::sim::World& world) {
+    return std::make_shared<platform::Defaults>(world.home() / "defaults", "org.sliverine.Sliverine");
+}
+
+/// Settings that manage every connected display, each with a strip of its own.
+inline std::unique_ptr<sliverine::AppSettings> settingsManagingEveryDisplay(const std::shared_ptr<platform::Defaults>& db) {
+    std::vector<std::string> ids;
+    for (const auto& d : sliverine::currentDisplays()) ids.push_back(d.id);
+    auto settings = std::make_unique<sliverine::AppSettings>(db, ids.front());
+    settings->managedDisplayIDs = ids;
+    settings->displayStripLayout = sliverine::DisplayStripLayout::perDisplay;
+    return settings;
+}
+
+}  // namespace benchsupport
