@@ -1,0 +1,167 @@
+// The overlay refresh with the real manager: strips in notation on a simulated desktop, the real
+// overlays in every display state.
+#include <gtest/gtest.h>
+
+#include "overlays/OverlayController.hpp"
+#include "overlays/OverlayRefresh.hpp"
+#include "support/SimDesktop.hpp"
+#include "support/StripNotation.hpp"
+#include "support/WindowManagerScene.hpp"
+
+namespace sliverine {
+namespace {
+
+using platform::Rect;
+using test::WindowManagerScene;
+
+class OverlayRefreshTest : public ::testing::Test {
+protected:
+    WindowManagerScene scene;
+    std::shared_ptr<OverlayController> controller;
+    StripRef strip;
+
+    OverlayRefreshTest() {
+        ::testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+        scene.openLetters("Alpha", "abcd", {100, 100, 600, 400});
+        scene.makeManager();
+        scene.useRealOverlays();
+        scene.startPastStartup();
+        strip = scene.setStrip("[a*] <b|c^> [d]");
+        EXPECT_TRUE(scene.settle());
+        controller = std::dynamic_pointer_cast<OverlayController>(scene.state()->overlays);
+    }
+    WindowManager& wm() { return *scene.manager; }
+    const StripSnapshot& snapshot() {
+        wm().refreshOverlays(*scene.state());
+        return *controller->snapshot();
+    }
+};
+
+TEST_F(OverlayRefreshTest, TheSnapshotLabelsEachColumnsShownWindows) {
+    ASSERT_TRUE(controller) << "the real overlays";
+    const StripSnapshot& s = snapshot();
+    ASSERT_EQ(s.columns.size(), 3u);
+    const auto alpha = scene.pid("Alpha");
+    ASSERT_EQ(s.columns[0].windows.size(), 1u);
+    EXPECT_EQ(s.columns[0].windows[0].pid, alpha);
+    EXPECT_EQ(s.columns[0].windows[0].id, 1u);
+    EXPECT_EQ(s.columns[0].windows[0].appName, "Alpha");
+    EXPECT_EQ(s.columns[1].windowCount, 1) << "a tabbed column shows its shown tab";
+    EXPECT_EQ(s.columns[1].windows[0].id, 3u);
+    EXPECT_EQ(s.columns[1].activeIndex, 0);
+    EXPECT_EQ(s.focusedIndex, 0);
+    EXPECT_EQ(s.viewportWidth, strip->columns.empty() ? 0 : wm().stripGeometry(*scene.state()).metrics.area.width());
+    EXPECT_FALSE(s.isMoving);
+
+    // Out of range: the first tab; no windows: nothing.
+    strip->columns[1]->activeIndex = 7;
+    EXPECT_EQ(snapshot().columns[1].windows[0].id, 2u);
+    // A window the manager does not track: the empty label.
+    strip->columns[2]->windows = {99};
+    const WindowLabel untracked = snapshot().columns[2].windows[0];
+    EXPECT_EQ(untracked, WindowLabel{});
+}
+
+TEST_F(OverlayRefreshTest, AStripIsAtRestWithinHalfAPointOfItsTargetBelowTenPointsASecond) {
+    struct Case {
+        double distance;
+        double velocity;
+        bool moving;
+    };
+    const Case cases[] = {{0.4, 9, false}, {0.5, 9, true}, {0.4, 10, true}, {0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.distance << " pt, " << c.velocity << " pt/s");
+        strip->scroll.value = strip->scroll.target + c.distance;
+        strip->scroll.velocity = c.velocity;
+        EXPECT_EQ(snapshot().isMoving, c.moving);
+    }
+}
+
+TEST_F(OverlayRefreshTest, ATabbedColumnGetsItsBarDirectlyAboveItsShownTab) {
+    wm().refreshOverlays(*scene.state());
+    ASSERT_EQ(controller->tabBars().size(), 1u);
+    const auto& [column, panel] = *controller->tabBars().begin();
+    EXPECT_EQ(column, strip->columns[1]);
+    const Rect window = wm().layoutFrames.at(3);
+    const Rect bar = panel->globalFrame();
+    EXPECT_EQ(bar.maxY(), window.minY()) << "directly above the window";
+    EXPECT_EQ(bar.minX(), window.minX());
+    EXPECT_EQ(bar.width(), window.width());
+    EXPECT_EQ(panel->content()->selectedWindow(), 3u);
+    EXPECT_EQ(panel->content()->labels().size(), 2u);
+}
+
+TEST_F(OverlayRefreshTest, AFloatingDockTakesItsBandFromTheMinimapAreas) {
+    auto dock = scene.settings->wideloomDock.get();
+    const auto before = minimapAreas(wm(), *scene.state());
+    ASSERT_EQ(before.size(), 1u);
+    dock.enabled = true;
+    dock.placement = WideloomDockSettings::Placement::floating;
+    scene.settings->wideloomDock.set(dock);
+    scene.advance(0.2);
+    const auto after = minimapAreas(wm(), *scene.state());
+    ASSERT_EQ(after.size(), 1u);
+    ASSERT_TRUE(wm().isDockActive());
+    EXPECT_EQ(after.begin()->second.height(), before.begin()->second.height() - 66);
+    EXPECT_EQ(after.begin()->second.origin, before.begin()->second.origin);
+    dock.placement = WideloomDockSettings::Placement::reserved;
+    scene.settings->wideloomDock.set(dock);
+    EXPECT_EQ(minimapAreas(wm(), *scene.state()), before);
+}
+
+TEST_F(OverlayRefreshTest, AnEmptyStripHidesEverything) {
+    scene.press(Action::showMinimap);
+    scene.advance(0.3);
+    ASSERT_FALSE(controller->minimaps().empty());
+    EXPECT_TRUE(controller->minimaps().begin()->second.minimap->isVisible()) << "the command shows it";
+    strip->columns.clear();
+    wm().refreshOverlays(*scene.state());
+    scene.advance(0.3);
+    EXPECT_FALSE(controller->snapshot());
+    EXPECT_FALSE(controller->minimaps().begin()->second.minimap->isVisible());
+    EXPECT_TRUE(controller->tabBars().empty());
+}
+
+}  // namespace
+}  // namespace sliverine
+
+namespace sliverine {
+namespace {
+
+TEST_F(OverlayRefreshTest, ADegenerateCanvasStillGivesAFiniteBar) {
+    StripGeometry geometry = wm().stripGeometry(*scene.state());
+    geometry.canvas.unit.height = 0;  // a display that reports no height
+    const auto bar = columnTabBarAt(wm(), 1, strip->columns[1], geometry, strip);
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->frame.isFinite());
+    EXPECT_EQ(bar->frame.height(), tabBarHeight(geometry.metrics));
+    geometry.metrics.area.size.height = 0;  // and no room at all: no bar
+    EXPECT_FALSE(columnTabBarAt(wm(), 1, strip->columns[1], geometry, strip));
+}
+
+TEST_F(OverlayRefreshTest, TheBorderSitsDirectlyAboveAndTheShadesDirectlyBelowTheFocusedWindow) {
+    scene.settings->showFocusBorder.set(true);
+    scene.settings->dimInactive.set(true);
+    scene.press(Action::focusRight);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_EQ(wm().actualFocusedWindow, 3u);
+    wm().refreshOverlays(*scene.state());
+    scene.advance(0.3);
+    platform::sim::WindowListQuery q;
+    q.onScreenOnly = true;
+    q.excludeDesktopElements = true;
+    std::vector<std::uint32_t> order;
+    for (const auto& r : scene.desktop.windowList(q)) order.push_back(r.number);
+    const auto pos = [&](std::uint32_t n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
+    ASSERT_TRUE(controller->border());
+    EXPECT_TRUE(controller->border()->isVisible());
+    EXPECT_EQ(pos(controller->border()->windowNumber()) + 1, pos(3)) << "directly above";
+    ASSERT_FALSE(controller->dims().empty());
+    EXPECT_EQ(pos(controller->dims()[0]->windowNumber()), pos(3) + 1) << "directly below";
+    const double m = FocusBorderView::margin(FocusIndicatorStyle::outline, scene.settings->focusBorderWidth.get());
+    const Rect expected = wm().layoutFrames.at(3).insetBy(-m, -m);
+    EXPECT_EQ(controller->border()->globalFrame(), expected);
+}
+
+}  // namespace
+}  // namespace sliverine
