@@ -2,8 +2,12 @@
 // overlays in every display state.
 #include <gtest/gtest.h>
 
+#include "overlays/IndicatorDrawing.hpp"
 #include "overlays/OverlayController.hpp"
 #include "overlays/OverlayRefresh.hpp"
+#include "platform/appkit/Application.hpp"
+#include "platform/graphics/BitmapContext.hpp"
+#include "platform/sim/ScreenImages.hpp"
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
 #include "support/WindowManagerScene.hpp"
@@ -161,6 +165,62 @@ TEST_F(OverlayRefreshTest, TheBorderSitsDirectlyAboveAndTheShadesDirectlyBelowTh
     const double m = FocusBorderView::margin(FocusIndicatorStyle::outline, scene.settings->focusBorderWidth.get());
     const Rect expected = wm().layoutFrames.at(3).insetBy(-m, -m);
     EXPECT_EQ(controller->border()->globalFrame(), expected);
+}
+
+}  // namespace
+}  // namespace sliverine
+
+namespace sliverine {
+namespace {
+
+struct Pixel {
+    double r, g, b;
+};
+
+// A pixel of the first display's picture, unpremultiplied, 0 to 1.
+Pixel pixelAt(WindowManagerScene& scene, platform::Point p) {
+    platform::BitmapContext g(platform::Size{1440, 900}, 1, platform::Application::shared().look());
+    const auto displays = scene.desktop.displays();
+    EXPECT_TRUE(platform::sim::ScreenImages::drawDisplay(scene.world, displays.front().id, g));
+    const std::uint32_t v = g.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    const double a = ((v >> 24) & 255) / 255.0;
+    const auto channel = [&](int shift) { return a > 0 ? ((v >> shift) & 255) / 255.0 / a : 0; };
+    return {channel(16), channel(8), channel(0)};
+}
+
+TEST_F(OverlayRefreshTest, TheScreenShowsOtherWindowsDimmedAndTheFocusedOneOutlined) {
+    scene.press(Action::focusRight);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_EQ(wm().actualFocusedWindow, 3u);
+    const Rect focused = wm().layoutFrames.at(3);
+    const Rect other = wm().layoutFrames.at(1);
+    const platform::Point inOther{std::max(other.minX(), 0.0) + 30, other.midY()};
+    const platform::Point inFocused{focused.midX(), focused.midY()};
+    ASSERT_LT(inOther.x, other.maxX());
+    const Pixel otherBefore = pixelAt(scene, inOther);
+    const Pixel focusedBefore = pixelAt(scene, inFocused);
+
+    scene.settings->showFocusBorder.set(true);
+    scene.settings->dimInactive.set(true);
+    wm().refreshOverlays(*scene.state());
+    scene.advance(0.3);
+    const double keep = 1 - scene.settings->dimAmount.get();
+    const Pixel otherAfter = pixelAt(scene, inOther);
+    EXPECT_NEAR(otherAfter.r, otherBefore.r * keep, 0.01);
+    EXPECT_NEAR(otherAfter.g, otherBefore.g * keep, 0.01);
+    EXPECT_NEAR(otherAfter.b, otherBefore.b * keep, 0.01);
+    const Pixel focusedAfter = pixelAt(scene, inFocused);
+    EXPECT_NEAR(focusedAfter.r, focusedBefore.r, 0.01);
+    EXPECT_NEAR(focusedAfter.g, focusedBefore.g, 0.01);
+    EXPECT_NEAR(focusedAfter.b, focusedBefore.b, 0.01);
+
+    // The outline's band: 1 point outside the window, lineWidth wide.
+    const double w = scene.settings->focusBorderWidth.get();
+    const Pixel band = pixelAt(scene, {focused.maxX() + 1 + w / 2, focused.midY()});
+    const platform::Color c = indicatorDrawingColor(scene.settings->indicatorColor.get(), platform::Application::shared().look());
+    EXPECT_NEAR(band.r, c.red, 0.02);
+    EXPECT_NEAR(band.g, c.green, 0.02);
+    EXPECT_NEAR(band.b, c.blue, 0.02);
 }
 
 }  // namespace
