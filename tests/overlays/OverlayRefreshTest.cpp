@@ -225,3 +225,32 @@ TEST_F(OverlayRefreshTest, TheScreenShowsOtherWindowsDimmedAndTheFocusedOneOutli
 
 }  // namespace
 }  // namespace sliverine
+
+namespace sliverine {
+namespace {
+
+TEST_F(OverlayRefreshTest, AFocusedPinnedColumnIsIndexedPastTheScrollingColumns) {
+    strip->columns[0]->pin = ColumnPin{EdgeSide::left, scene.state()->currentKey()};
+    strip->focusedIndex = 0;
+    ASSERT_TRUE(scene.settle());
+    const StripSnapshot& s = snapshot();
+    ASSERT_EQ(s.columns.size(), 3u);
+    EXPECT_EQ(s.columns[2].pin, EdgeSide::left) << "pinned columns follow the scrolling ones";
+    EXPECT_EQ(s.columns[2].x, 0);
+    EXPECT_EQ(s.columns[2].windows[0].id, 1u);
+    EXPECT_EQ(s.focusedIndex, 2);
+}
+
+TEST_F(OverlayRefreshTest, InCarouselModeTheFocusedColumnSitsOnTheFirstSegmentCentre) {
+    scene.settings->carouselMode = true;
+    ASSERT_TRUE(scene.settle());
+    strip->scroll.value = 12345;  // whatever the spring says
+    const StripSnapshot& s = snapshot();
+    EXPECT_FALSE(s.targetScroll);
+    const StripGeometry g = wm().stripGeometry(*scene.state());
+    const auto& f = s.columns[static_cast<std::size_t>(s.focusedIndex)];
+    EXPECT_NEAR(s.scroll, f.x + 0.5 * f.width - g.metrics.segmentCenters().front(), 1e-9);
+}
+
+}  // namespace
+}  // namespace sliverine
