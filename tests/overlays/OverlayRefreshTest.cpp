@@ -6,6 +6,8 @@
 #include "overlays/OverlayController.hpp"
 #include "overlays/OverlayRefresh.hpp"
 #include "platform/appkit/Application.hpp"
+#include "platform/appkit/Cursor.hpp"
+#include "platform/sim/InputDevices.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/sim/ScreenImages.hpp"
 #include "support/SimDesktop.hpp"
@@ -250,6 +252,64 @@ TEST_F(OverlayRefreshTest, InCarouselModeTheFocusedColumnSitsOnTheFirstSegmentCe
     const StripGeometry g = wm().stripGeometry(*scene.state());
     const auto& f = s.columns[static_cast<std::size_t>(s.focusedIndex)];
     EXPECT_NEAR(s.scroll, f.x + 0.5 * f.width - g.metrics.segmentCenters().front(), 1e-9);
+}
+
+}  // namespace
+}  // namespace sliverine
+
+namespace sliverine {
+namespace {
+
+class OverlayPointerTest : public OverlayRefreshTest {
+protected:
+    platform::Point blockCentre(std::size_t index) {
+        const auto& panel = controller->minimaps().begin()->second.minimap;
+        const Rect block = panel->content()->blocks()[index].rect;
+        const Rect g = panel->globalFrame();
+        return {g.minX() + block.midX(), g.minY() + block.midY()};
+    }
+    void showMinimap() {
+        scene.press(Action::showMinimap);
+        scene.advance(0.2);
+        ASSERT_FALSE(controller->minimaps().empty());
+        ASSERT_TRUE(controller->minimaps().begin()->second.minimap->isVisible());
+    }
+};
+
+TEST_F(OverlayPointerTest, ABlockClickFocusesItsWindowAndADragReordersTheStrip) {
+    showMinimap();
+    scene.world.input().click(blockCentre(2));  // d
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(test::printStrip(*strip), "[a] <b|c^> [d*]");
+
+    showMinimap();
+    auto& input = scene.world.input();
+    input.movePointer(blockCentre(0));
+    scene.advance(0.05);
+    input.mouseDown();
+    scene.advance(0.05);
+    const platform::Point end = blockCentre(2);
+    input.movePointer({end.x - 5, end.y});
+    scene.advance(0.05);
+    input.movePointer({end.x + 12, end.y});
+    scene.advance(0.05);
+    EXPECT_EQ(platform::currentCursor(), platform::Cursor::closedHand);
+    input.mouseUp();
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(test::printStrip(*strip), "<b|c^> [d] [a*]");
+}
+
+TEST_F(OverlayPointerTest, ATabClickShowsThatTab) {
+    wm().refreshOverlays(*scene.state());
+    ASSERT_EQ(controller->tabBars().size(), 1u);
+    const auto& panel = controller->tabBars().begin()->second;
+    const auto& button = panel->content()->buttons()[0];  // b
+    panel->layoutIfNeeded();
+    const Rect inWindow = button->convertRectToWindow(button->bounds());
+    const Rect g = panel->globalFrame();
+    scene.world.input().click({g.minX() + inWindow.midX(), g.maxY() - inWindow.midY()});
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(test::printStrip(*strip), "[a] <b*|c> [d]");
 }
 
 }  // namespace
