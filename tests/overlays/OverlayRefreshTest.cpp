@@ -314,3 +314,50 @@ TEST_F(OverlayPointerTest, ATabClickShowsThatTab) {
 
 }  // namespace
 }  // namespace sliverine
+
+namespace sliverine {
+namespace {
+
+TEST_F(OverlayPointerTest, ClicksOnTheProgramsControlsStayWithItAndTheRestReachTheApplication) {
+    scene.settings->showFocusBorder.set(true);
+    scene.settings->dimInactive.set(true);
+    scene.press(Action::focusRight);
+    ASSERT_TRUE(scene.settle());
+    scene.press(Action::cycleWidth);  // the width indicator
+    showMinimap();
+    wm().refreshOverlays(*scene.state());
+    scene.advance(0.2);
+    const Rect focused = wm().layoutFrames.at(3);
+    const Rect other = wm().layoutFrames.at(1);
+    const Rect hud = controller->widthHUD()->globalFrame();
+    const Rect bar = controller->tabBars().begin()->second->globalFrame();
+    const double w = scene.settings->focusBorderWidth.get();
+    struct Case {
+        const char* name;
+        platform::Point at;
+        platform::sim::InputDevices::Delivery::To to;
+    };
+    using To = platform::sim::InputDevices::Delivery::To;
+    const Case cases[] = {
+        {"border band", {focused.maxX() + 1 + w / 2, focused.midY()}, To::application},
+        {"dimmed window", {std::max(other.minX(), 0.0) + 30, other.midY()}, To::application},
+        {"width indicator", {hud.midX(), hud.midY()}, To::application},
+        {"tab bar", {bar.midX(), bar.midY()}, To::ownPanel},
+        {"minimap", blockCentre(0), To::ownPanel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& input = scene.world.input();
+        input.clearDeliveries();
+        input.click(c.at);
+        scene.world.runUntilIdle();
+        const auto deliveries = input.deliveries();
+        const auto down = std::find_if(deliveries.begin(), deliveries.end(),
+                                       [](const auto& d) { return d.event.type() == platform::EventType::leftMouseDown; });
+        ASSERT_NE(down, deliveries.end());
+        EXPECT_EQ(down->to, c.to);
+    }
+}
+
+}  // namespace
+}  // namespace sliverine
