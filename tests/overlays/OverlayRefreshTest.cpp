@@ -361,3 +361,69 @@ TEST_F(OverlayPointerTest, ClicksOnTheProgramsControlsStayWithItAndTheRestReachT
 
 }  // namespace
 }  // namespace sliverine
+
+namespace sliverine {
+namespace {
+
+TEST_F(OverlayPointerTest, AnArrowClickStepsTheFocusTowardsItsSide) {
+    strip = scene.setStrip("[a] <b|c^> [d*]");
+    ASSERT_TRUE(scene.settle());
+    wm().refreshOverlays(*scene.state());
+    controller->setEdgeHover(EdgeSide::left);
+    scene.advance(0.2);
+    ASSERT_TRUE(controller->arrows().contains(EdgeSide::left));
+    const Rect arrow = controller->arrows().at(EdgeSide::left)->globalFrame();
+    scene.world.input().click({arrow.midX(), arrow.midY()});
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(test::printStrip(*strip), "[a] <b|c*> [d]");
+}
+
+TEST_F(OverlayRefreshTest, TheFocusIndicatorNeedsTheWindowFocusedWherePlacedAndItsApplicationInFront) {
+    scene.settings->showFocusBorder.set(true);
+    scene.press(Action::focusRight);
+    ASSERT_TRUE(scene.settle());
+    const auto focused = [&] {
+        wm().refreshOverlays(*scene.state());
+        return controller->borderWindow().has_value();
+    };
+    ASSERT_TRUE(focused());
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"held for a drag", [&] { wm().heldForDrag.insert(3); }, [&] { wm().heldForDrag.erase(3); }},
+        {"pressed and dragged",
+         [&] {
+             wm().mouseDragging = true;
+             wm().pressWindow = 3;
+         },
+         [&] {
+             wm().mouseDragging = false;
+             wm().pressWindow.reset();
+         }},
+        {"parked", [&] { wm().parkedTargets.insert(3); }, [&] { wm().parkedTargets.erase(3); }},
+        {"not focused", [&] { wm().actualFocusedWindow = 1; }, [&] { wm().actualFocusedWindow = 3; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_FALSE(focused());
+        c.undo();
+        EXPECT_TRUE(focused());
+    }
+    // No layout frame yet.
+    const Rect frame = wm().layoutFrames.at(3);
+    wm().layoutFrames.erase(3);
+    EXPECT_FALSE(focused());
+    wm().layoutFrames[3] = frame;
+    // Another application in front.
+    const auto other = scene.openLetters("Beta", "e", {100, 100, 600, 400});
+    scene.desktop.activate(other);
+    scene.advance(0.5);
+    EXPECT_FALSE(focused());
+}
+
+}  // namespace
+}  // namespace sliverine
