@@ -18,6 +18,7 @@
 #include "platform/sim/console/ConsoleSession.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Workspace.hpp"
+#include "overlays/OverlayController.hpp"
 #include "platform/ax/AXElement.hpp"
 #include "settings/AppSettings.hpp"
 #include "system/CurrentDisplays.hpp"
@@ -97,6 +98,10 @@ int main(int argc, char** argv) {
     // The window manager tiles once the process is trusted for Accessibility. An interrupt, a
     // termination signal or a hang-up stops it, which brings back every window it moved, and the
     // loop ends when that is done.
+    // Each display state draws its minimap, focus indicator, shades, arrows and tab bars.
+    sliverine::WindowManager::installOverlaysFactory([&settings]() -> std::shared_ptr<sliverine::DisplayOverlays> {
+        return sliverine::OverlayController::create(settings);
+    });
     auto& manager = sliverine::WindowManager::shared();
     if (axIsProcessTrusted()) manager.start();
     auto signals = sliverine::routeQuitSignals(manager.weak_from_this(), announceQuit, [&engine] { engine.stop(); },

@@ -7,6 +7,7 @@
 #include "platform/input/Event.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/sim/InputDevices.hpp"
+#include "overlays/OverlayController.hpp"
 #include "support/StripNotation.hpp"
 #include "system/CurrentDisplays.hpp"
 
@@ -25,6 +26,7 @@ WindowManagerScene::~WindowManagerScene() {
     // The manager goes first, while its world still stands; then every queue drains, so that work
     // still holding observers or windows ends before the desktop does.
     manager.reset();
+    if (realOverlays) WindowManager::installOverlaysFactory(nullptr);
     for (const auto& app : desktop.applications()) {
         if (!app.terminated) desktop.updateApplicationBehaviour(app.pid, [](auto& b) { b.hangs = false; });
     }
@@ -46,6 +48,13 @@ void WindowManagerScene::makeManager() {
     if (ids.size() > 1) settings->managedDisplayIDs = ids;
     manager = WindowManager::create(*settings, db);
     manager->onStateChange = [this] { stateChanges.push_back(platform::mediaTime()); };
+}
+
+void WindowManagerScene::useRealOverlays() {
+    realOverlays = true;
+    // Factories are process-wide: this one reads whichever settings the scene holds when a
+    // display state is made.
+    WindowManager::installOverlaysFactory([this]() -> std::shared_ptr<DisplayOverlays> { return OverlayController::create(*settings); });
 }
 
 void WindowManagerScene::start() {

@@ -37,12 +37,16 @@ public:
     std::shared_ptr<WindowManager> manager;
     /// How often `onStateChange` was called, and when (media clock).
     std::vector<double> stateChanges;
+    bool realOverlays = false;
 
     /// The path of a scene file of the repository.
     static std::filesystem::path scenePath(const std::string& name);
     /// (Re)creates the settings over the database file and a new manager over both. The settings
     /// manage every connected display.
     void makeManager();
+    /// Display states made from now on get the real overlays (over the scene's settings) in place
+    /// of the recording stand-in, until the scene ends. Call it before the manager starts.
+    void useRealOverlays();
     /// Starts the manager.
     void start();
     /// Advances virtual time.

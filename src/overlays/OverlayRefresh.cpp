@@ -1,0 +1,241 @@
+#include "overlays/OverlayRefresh.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/appkit/RunningApplication.hpp"
+#include "platform/appkit/Workspace.hpp"
+#include "strip/OffscreenParking.hpp"
+#include "strip/StripCanvasMapping.hpp"
+
+namespace sliverine {
+
+namespace {
+
+using platform::Rect;
+
+/// A strip at rest: its scroll within half a point of its target, moving slower than 10 points
+/// a second.
+constexpr double kRestDistance = 0.5;
+constexpr double kRestSpeed = 10;
+/// The dock's band that minimaps keep clear of, and the smallest area that gives it up.
+constexpr double kDockBand = 66;
+constexpr double kDockMinWidth = 90;
+constexpr double kDockMinHeight = 132;
+/// The narrowest tab bar, and the lowest that is no bar.
+constexpr double kTabBarMinWidth = 64;
+constexpr double kTabBarMinHeight = 1;
+
+struct ShownWindows {
+    std::vector<WindowLabel> labels;
+    std::int64_t activeIndex = 0;
+};
+
+ShownWindows shownWindows(const WindowManager& manager, const Column& c) {
+    ShownWindows out;
+    if (c.presentation == ColumnPresentation::tabbed) {
+        if (const auto w = c.activeWindow()) out.labels.push_back(windowLabel(manager, *w));
+        return out;
+    }
+    for (WindowID w : c.windows) out.labels.push_back(windowLabel(manager, w));
+    out.activeIndex = c.activeIndex;
+    return out;
+}
+
+ColumnInfo columnInfo(const WindowManager& manager, const Column& c, double x, double width, std::optional<EdgeSide> pin) {
+    ShownWindows shown = shownWindows(manager, c);
+    ColumnInfo info;
+    info.x = x;
+    info.width = width;
+    info.windowCount = static_cast<std::int64_t>(shown.labels.size());
+    info.activeIndex = shown.activeIndex;
+    info.windows = std::move(shown.labels);
+    info.pin = pin;
+    return info;
+}
+
+bool isFiniteRect(const Rect& r) { return !r.isNull() && r.isFinite(); }
+
+}  // namespace
+
+WindowLabel windowLabel(const WindowManager& manager, WindowID window) {
+    const auto it = manager.windows.find(window);
+    if (it == manager.windows.end() || !it->second) return {};
+    const ManagedWindow& w = *it->second;
+    return WindowLabel{w.pid, w.title.value_or(""), w.appName.value_or(""), window};
+}
+
+std::optional<ColumnTabBar> columnTabBarAt(const WindowManager& manager, std::int64_t index, const ColumnRef& column,
+                                           const StripGeometry& geometry, const StripRef& strip) {
+    if (!column || column->presentation != ColumnPresentation::tabbed) return std::nullopt;
+    const StripProjection& projection = geometry.projection;
+    const PinnedColumn* pin = nullptr;
+    for (const auto& p : projection.pinned) {
+        if (p.index == index) {
+            pin = &p;
+            break;
+        }
+    }
+    if (!pin && manager.settings.carouselMode.get()) {
+        const std::int64_t focused = projection.scrolling ? projection.scrolling->focusedIndex : -1;
+        if (focused < 0 || focused >= static_cast<std::int64_t>(projection.indices.size()) ||
+            projection.indices[static_cast<std::size_t>(focused)] != index) {
+            return std::nullopt;
+        }
+    }
+    const auto w = column->activeWindow();
+    if (!w || manager.parkedTargets.contains(*w) || manager.heldForDrag.contains(*w)) return std::nullopt;
+    const auto frameIt = manager.layoutFrames.find(*w);
+    if (frameIt == manager.layoutFrames.end()) return std::nullopt;
+    const Rect f = frameIt->second;
+    const auto last = manager.lastStrips.find(*w);
+    if (last == manager.lastStrips.end() || last->second.strip.lock() != strip) return std::nullopt;
+
+    std::optional<DisplayInfo> display;
+    if (pin) display = pin->display;
+    else display = bestDisplay(geometry.canvas.displays, f);
+    if (!display) return std::nullopt;
+    std::int64_t member = 0;
+    for (std::size_t i = 0; i < geometry.canvas.displays.size(); ++i) {
+        if (geometry.canvas.displays[i].id == display->id) member = static_cast<std::int64_t>(i);
+    }
+    // Strip units to the display's points: 1 on a degenerate axis, so a zero-height area gives
+    // no bar rather than one of infinite height.
+    const double height = platform::roundToPoint(tabBarHeight(geometry.metrics) * canvasScale(geometry.canvas, member).height);
+    const Rect bar = Rect(f.minX(), f.minY() - height, f.width(), height).intersection(display->visibleFrame);
+    if (!isFiniteRect(bar) || bar.width() < kTabBarMinWidth || bar.height() <= kTabBarMinHeight) return std::nullopt;
+    ColumnTabBar out;
+    out.column = column;
+    out.frame = bar;
+    out.selected = *w;
+    for (WindowID id : column->windows) out.windows.push_back(windowLabel(manager, id));
+    return out;
+}
+
+std::map<std::string, Rect> minimapAreas(const WindowManager& manager, const DisplayState& state) {
+    auto areas = manager.memberVisibleFrames(state);
+    if (!manager.isDockActive() || manager.settings.wideloomDock.get().placement == WideloomDockSettings::Placement::reserved) {
+        return areas;
+    }
+    for (auto& [id, area] : areas) {
+        if (area.width() >= kDockMinWidth && area.height() >= kDockMinHeight) area.size.height -= kDockBand;
+    }
+    return areas;
+}
+
+void refreshOverlays(OverlayController& controller, WindowManager& manager, DisplayState& state, const StripGeometry* given) {
+    const StripRef strip = state.currentStrip();
+    if (!manager.isManaged(state) || !strip || strip->columns.empty()) {
+        controller.hideAll();
+        return;
+    }
+    StripGeometry computed;
+    if (!given) computed = manager.stripGeometry(state);
+    const StripGeometry& geometry = given ? *given : computed;
+    const StripProjection& projection = geometry.projection;
+    const Strip& scrolling = projection.scrolling ? *projection.scrolling : *strip;
+    const LayoutMetrics& metrics = geometry.metrics;
+    const bool carousel = manager.settings.carouselMode.get();
+
+    StripSnapshot s;
+    const auto widths = scrolling.columnWidths(metrics);
+    const auto positions = scrolling.columnPositions(metrics, widths);
+    for (std::size_t k = 0; k < scrolling.columns.size(); ++k) {
+        const Column& c = *scrolling.columns[k];
+        s.columns.push_back(columnInfo(manager, c, positions[k] + c.offset.value, widths[k], std::nullopt));
+    }
+    for (const auto& pin : projection.pinned) {
+        if (pin.index < 0 || pin.index >= static_cast<std::int64_t>(strip->columns.size())) continue;
+        s.columns.push_back(columnInfo(manager, *strip->columns[static_cast<std::size_t>(pin.index)], 0, pin.bounds.width(), pin.side));
+    }
+    s.focusedIndex = scrolling.focusedIndex;
+    if (projection.focusedPin) {
+        for (std::size_t i = 0; i < projection.pinned.size(); ++i) {
+            if (projection.pinned[i].index == projection.focusedPin->index) {
+                s.focusedIndex = static_cast<std::int64_t>(scrolling.columns.size() + i);
+                break;
+            }
+        }
+    }
+    const auto centres = metrics.segmentCenters();
+    if (carousel && !scrolling.columns.empty() && !centres.empty() && scrolling.focusedIndex >= 0 &&
+        scrolling.focusedIndex < static_cast<std::int64_t>(scrolling.columns.size())) {
+        const auto f = static_cast<std::size_t>(scrolling.focusedIndex);
+        s.scroll = positions[f] + scrolling.columns[f]->offset.value + 0.5 * widths[f] - centres.front();
+    } else {
+        s.scroll = strip->scroll.value;
+    }
+    const ScrollRange bounds = scrolling.scrollBounds(metrics, carousel ? CenterMode::always : manager.settings.centerMode.get());
+    s.minScroll = bounds.lo;
+    s.maxScroll = bounds.hi;
+    s.viewportWidth = metrics.area.width();
+    s.viewportHeight = metrics.area.height();
+    s.contentWidth = scrolling.contentWidth(metrics, widths);
+    const bool userScrolls = manager.interactiveScroll && manager.scrollingDisplayID == state.info.id;
+    if (!carousel && !userScrolls) s.targetScroll = strip->scroll.target;
+    s.isMoving = userScrolls || !(std::abs(strip->scroll.value - strip->scroll.target) < kRestDistance &&
+                                  std::abs(strip->scroll.velocity) < kRestSpeed);
+
+    // The focus indicator goes around the focused column's shown window only while the person
+    // sees it focused where the last layout pass put it.
+    std::optional<OverlayController::FocusTarget> focus;
+    const ColumnRef focusedColumn = strip->focusedColumn();
+    const std::optional<WindowID> active = focusedColumn ? focusedColumn->activeWindow() : std::nullopt;
+    if (active && manager.actualFocusedWindow == active) {
+        const auto tracked = manager.windows.find(*active);
+        const auto front = platform::Workspace::frontmostApplication();
+        const auto frame = manager.layoutFrames.find(*active);
+        if (tracked != manager.windows.end() && tracked->second && front && front->processIdentifier() == tracked->second->pid &&
+            !manager.heldForDrag.contains(*active) && !(manager.mouseDragging && manager.pressWindow == active) &&
+            !manager.parkedTargets.contains(*active) && frame != manager.layoutFrames.end()) {
+            Rect r = frame->second;
+            if (const auto verified = manager.verifiedSizes.find(*active); verified != manager.verifiedSizes.end()) r.size = verified->second;
+            focus = OverlayController::FocusTarget{*active, r};
+        }
+    }
+    std::optional<std::uint32_t> dimWindow;
+    if (manager.reportedFocusedWindow && strip->columnIndex(*manager.reportedFocusedWindow)) dimWindow = *manager.reportedFocusedWindow;
+
+    std::vector<ColumnTabBar> bars;
+    for (std::size_t i = 0; i < strip->columns.size(); ++i) {
+        if (auto bar = columnTabBarAt(manager, static_cast<std::int64_t>(i), strip->columns[i], geometry, strip)) bars.push_back(std::move(*bar));
+    }
+    controller.updateTabBars(bars);
+
+    const auto& displays = geometry.canvas.displays;
+    std::optional<DisplayInfo> focusDisplay;
+    if (projection.focusedPin) {
+        focusDisplay = projection.focusedPin->display;
+    } else if (active) {
+        const auto frame = manager.layoutFrames.find(*active);
+        if (frame != manager.layoutFrames.end() && isFiniteRect(frame->second) && !displays.empty()) {
+            focusDisplay = displays.front();
+            auto best = displays.front().fitScore(frame->second);
+            for (std::size_t i = 1; i < displays.size(); ++i) {
+                const auto score = displays[i].fitScore(frame->second);
+                if (score > best) {
+                    best = score;
+                    focusDisplay = displays[i];
+                }
+            }
+        }
+    }
+    if (!focusDisplay) {
+        const auto primary = std::find_if(displays.begin(), displays.end(), [](const DisplayInfo& d) { return d.isPrimary; });
+        if (primary != displays.end()) focusDisplay = *primary;
+        else if (!displays.empty()) focusDisplay = displays.front();
+        else focusDisplay = state.info;
+    }
+    std::vector<Rect> shades;
+    for (const auto& d : displays) shades.push_back(d.visibleFrame);
+    const Rect left = displays.empty() ? focusDisplay->visibleFrame : displays.front().visibleFrame;
+    const Rect right = displays.empty() ? focusDisplay->visibleFrame : displays.back().visibleFrame;
+    controller.update(std::move(s), focus, dimWindow, left, right, std::move(shades), focusDisplay->visibleFrame, focusDisplay->frame,
+                      minimapAreas(manager, state));
+}
+
+void OverlayController::refresh(WindowManager& manager, DisplayState& state, const StripGeometry* geometry) {
+    refreshOverlays(*this, manager, state, geometry);
+}
+
+}  // namespace sliverine

@@ -1,0 +1,429 @@
+// The overlay refresh with the real manager: strips in notation on a simulated desktop, the real
+// overlays in every display state.
+#include <gtest/gtest.h>
+
+#include "overlays/IndicatorDrawing.hpp"
+#include "overlays/OverlayController.hpp"
+#include "overlays/OverlayRefresh.hpp"
+#include "platform/appkit/Application.hpp"
+#include "platform/appkit/Cursor.hpp"
+#include "platform/sim/InputDevices.hpp"
+#include "platform/graphics/BitmapContext.hpp"
+#include "platform/sim/ScreenImages.hpp"
+#include "support/SimDesktop.hpp"
+#include "support/StripNotation.hpp"
+#include "support/WindowManagerScene.hpp"
+
+namespace sliverine {
+namespace {
+
+using platform::Rect;
+using test::WindowManagerScene;
+
+class OverlayRefreshTest : public ::testing::Test {
+protected:
+    WindowManagerScene scene;
+    std::shared_ptr<OverlayController> controller;
+    StripRef strip;
+
+    OverlayRefreshTest() {
+        ::testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+        scene.openLetters("Alpha", "abcd", {100, 100, 600, 400});
+        scene.makeManager();
+        scene.useRealOverlays();
+        scene.startPastStartup();
+        strip = scene.setStrip("[a*] <b|c^> [d]");
+        EXPECT_TRUE(scene.settle());
+        controller = std::dynamic_pointer_cast<OverlayController>(scene.state()->overlays);
+    }
+    WindowManager& wm() { return *scene.manager; }
+    const StripSnapshot& snapshot() {
+        wm().refreshOverlays(*scene.state());
+        return *controller->snapshot();
+    }
+};
+
+TEST_F(OverlayRefreshTest, TheSnapshotLabelsEachColumnsShownWindows) {
+    ASSERT_TRUE(controller) << "the real overlays";
+    const StripSnapshot& s = snapshot();
+    ASSERT_EQ(s.columns.size(), 3u);
+    const auto alpha = scene.pid("Alpha");
+    ASSERT_EQ(s.columns[0].windows.size(), 1u);
+    EXPECT_EQ(s.columns[0].windows[0].pid, alpha);
+    EXPECT_EQ(s.columns[0].windows[0].id, 1u);
+    EXPECT_EQ(s.columns[0].windows[0].appName, "Alpha");
+    EXPECT_EQ(s.columns[1].windowCount, 1) << "a tabbed column shows its shown tab";
+    EXPECT_EQ(s.columns[1].windows[0].id, 3u);
+    EXPECT_EQ(s.columns[1].activeIndex, 0);
+    EXPECT_EQ(s.focusedIndex, 0);
+    EXPECT_EQ(s.viewportWidth, strip->columns.empty() ? 0 : wm().stripGeometry(*scene.state()).metrics.area.width());
+    EXPECT_FALSE(s.isMoving);
+
+    // Out of range: the first tab; no windows: nothing.
+    strip->columns[1]->activeIndex = 7;
+    EXPECT_EQ(snapshot().columns[1].windows[0].id, 2u);
+    // A window the manager does not track: the empty label.
+    strip->columns[2]->windows = {99};
+    const WindowLabel untracked = snapshot().columns[2].windows[0];
+    EXPECT_EQ(untracked, WindowLabel{});
+}
+
+TEST_F(OverlayRefreshTest, AStripIsAtRestWithinHalfAPointOfItsTargetBelowTenPointsASecond) {
+    struct Case {
+        double distance;
+        double velocity;
+        bool moving;
+    };
+    const Case cases[] = {{0.4, 9, false}, {0.5, 9, true}, {0.4, 10, true}, {0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.distance << " pt, " << c.velocity << " pt/s");
+        strip->scroll.value = strip->scroll.target + c.distance;
+        strip->scroll.velocity = c.velocity;
+        EXPECT_EQ(snapshot().isMoving, c.moving);
+    }
+}
+
+TEST_F(OverlayRefreshTest, ATabbedColumnGetsItsBarDirectlyAboveItsShownTab) {
+    wm().refreshOverlays(*scene.state());
+    ASSERT_EQ(controller->tabBars().size(), 1u);
+    const auto& [column, panel] = *controller->tabBars().begin();
+    EXPECT_EQ(column, strip->columns[1]);
+    const Rect window = wm().layoutFrames.at(3);
+    const Rect bar = panel->globalFrame();
+    EXPECT_EQ(bar.maxY(), window.minY()) << "directly above the window";
+    EXPECT_EQ(bar.minX(), window.minX());
+    EXPECT_EQ(bar.width(), window.width());
+    EXPECT_EQ(panel->content()->selectedWindow(), 3u);
+    EXPECT_EQ(panel->content()->labels().size(), 2u);
+}
+
+TEST_F(OverlayRefreshTest, AFloatingDockTakesItsBandFromTheMinimapAreas) {
+    auto dock = scene.settings->wideloomDock.get();
+    const auto before = minimapAreas(wm(), *scene.state());
+    ASSERT_EQ(before.size(), 1u);
+    dock.enabled = true;
+    dock.placement = WideloomDockSettings::Placement::floating;
+    scene.settings->wideloomDock.set(dock);
+    scene.advance(0.2);
+    const auto after = minimapAreas(wm(), *scene.state());
+    ASSERT_EQ(after.size(), 1u);
+    ASSERT_TRUE(wm().isDockActive());
+    EXPECT_EQ(after.begin()->second.height(), before.begin()->second.height() - 66);
+    EXPECT_EQ(after.begin()->second.origin, before.begin()->second.origin);
+    dock.placement = WideloomDockSettings::Placement::reserved;
+    scene.settings->wideloomDock.set(dock);
+    EXPECT_EQ(minimapAreas(wm(), *scene.state()), before);
+}
+
+TEST_F(OverlayRefreshTest, AnEmptyStripHidesEverything) {
+    scene.press(Action::showMinimap);
+    scene.advance(0.3);
+    ASSERT_FALSE(controller->minimaps().empty());
+    EXPECT_TRUE(controller->minimaps().begin()->second.minimap->isVisible()) << "the command shows it";
+    strip->columns.clear();
+    wm().refreshOverlays(*scene.state());
+    scene.advance(0.3);
+    EXPECT_FALSE(controller->snapshot());
+    EXPECT_FALSE(controller->minimaps().begin()->second.minimap->isVisible());
+    EXPECT_TRUE(controller->tabBars().empty());
+}
+
+}  // namespace
+}  // namespace sliverine
+
+namespace sliverine {
+namespace {
+
+TEST_F(OverlayRefreshTest, ADegenerateCanvasStillGivesAFiniteBar) {
+    StripGeometry geometry = wm().stripGeometry(*scene.state());
+    geometry.canvas.unit.height = 0;  // a display that reports no height
+    const auto bar = columnTabBarAt(wm(), 1, strip->columns[1], geometry, strip);
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->frame.isFinite());
+    EXPECT_EQ(bar->frame.height(), tabBarHeight(geometry.metrics));
+    geometry.metrics.area.size.height = 0;  // and no room at all: no bar
+    EXPECT_FALSE(columnTabBarAt(wm(), 1, strip->columns[1], geometry, strip));
+}
+
+TEST_F(OverlayRefreshTest, TheBorderSitsDirectlyAboveAndTheShadesDirectlyBelowTheFocusedWindow) {
+    scene.settings->showFocusBorder.set(true);
+    scene.settings->dimInactive.set(true);
+    scene.press(Action::focusRight);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_EQ(wm().actualFocusedWindow, 3u);
+    wm().refreshOverlays(*scene.state());
+    scene.advance(0.3);
+    platform::sim::WindowListQuery q;
+    q.onScreenOnly = true;
+    q.excludeDesktopElements = true;
+    std::vector<std::uint32_t> order;
+    for (const auto& r : scene.desktop.windowList(q)) order.push_back(r.number);
+    const auto pos = [&](std::uint32_t n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
+    ASSERT_TRUE(controller->border());
+    EXPECT_TRUE(controller->border()->isVisible());
+    EXPECT_EQ(pos(controller->border()->windowNumber()) + 1, pos(3)) << "directly above";
+    ASSERT_FALSE(controller->dims().empty());
+    EXPECT_EQ(pos(controller->dims()[0]->windowNumber()), pos(3) + 1) << "directly below";
+    const double m = FocusBorderView::margin(FocusIndicatorStyle::outline, scene.settings->focusBorderWidth.get());
+    const Rect expected = wm().layoutFrames.at(3).insetBy(-m, -m);
+    EXPECT_EQ(controller->border()->globalFrame(), expected);
+}
+
+}  // namespace
+}  // namespace sliverine
+
+namespace sliverine {
+namespace {
+
+struct Pixel {
+    double r, g, b;
+};
+
+// A pixel of the first display's picture, unpremultiplied, 0 to 1.
+Pixel pixelAt(WindowManagerScene& scene, platform::Point p) {
+    platform::BitmapContext g(platform::Size{1440, 900}, 1, platform::Application::shared().look());
+    const auto displays = scene.desktop.displays();
+    EXPECT_TRUE(platform::sim::ScreenImages::drawDisplay(scene.world, displays.front().id, g));
+    const std::uint32_t v = g.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    const double a = ((v >> 24) & 255) / 255.0;
+    const auto channel = [&](int shift) { return a > 0 ? ((v >> shift) & 255) / 255.0 / a : 0; };
+    return {channel(16), channel(8), channel(0)};
+}
+
+TEST_F(OverlayRefreshTest, TheScreenShowsOtherWindowsDimmedAndTheFocusedOneOutlined) {
+    scene.press(Action::focusRight);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_EQ(wm().actualFocusedWindow, 3u);
+    const Rect focused = wm().layoutFrames.at(3);
+    const Rect other = wm().layoutFrames.at(1);
+    const platform::Point inOther{std::max(other.minX(), 0.0) + 30, other.midY()};
+    const platform::Point inFocused{focused.midX(), focused.midY()};
+    ASSERT_LT(inOther.x, other.maxX());
+    const Pixel otherBefore = pixelAt(scene, inOther);
+    const Pixel focusedBefore = pixelAt(scene, inFocused);
+
+    scene.settings->showFocusBorder.set(true);
+    scene.settings->dimInactive.set(true);
+    wm().refreshOverlays(*scene.state());
+    scene.advance(0.3);
+    const double keep = 1 - scene.settings->dimAmount.get();
+    const Pixel otherAfter = pixelAt(scene, inOther);
+    EXPECT_NEAR(otherAfter.r, otherBefore.r * keep, 0.01);
+    EXPECT_NEAR(otherAfter.g, otherBefore.g * keep, 0.01);
+    EXPECT_NEAR(otherAfter.b, otherBefore.b * keep, 0.01);
+    const Pixel focusedAfter = pixelAt(scene, inFocused);
+    EXPECT_NEAR(focusedAfter.r, focusedBefore.r, 0.01);
+    EXPECT_NEAR(focusedAfter.g, focusedBefore.g, 0.01);
+    EXPECT_NEAR(focusedAfter.b, focusedBefore.b, 0.01);
+
+    // The outline's band: 1 point outside the window, lineWidth wide.
+    const double w = scene.settings->focusBorderWidth.get();
+    const Pixel band = pixelAt(scene, {focused.maxX() + 1 + w / 2, focused.midY()});
+    const platform::Color c = indicatorDrawingColor(scene.settings->indicatorColor.get(), platform::Application::shared().look());
+    EXPECT_NEAR(band.r, c.red, 0.02);
+    EXPECT_NEAR(band.g, c.green, 0.02);
+    EXPECT_NEAR(band.b, c.blue, 0.02);
+}
+
+}  // namespace
+}  // namespace sliverine
+
+namespace sliverine {
+namespace {
+
+TEST_F(OverlayRefreshTest, AFocusedPinnedColumnIsIndexedPastTheScrollingColumns) {
+    strip->columns[0]->pin = ColumnPin{EdgeSide::left, scene.state()->currentKey()};
+    strip->focusedIndex = 0;
+    ASSERT_TRUE(scene.settle());
+    const StripSnapshot& s = snapshot();
+    ASSERT_EQ(s.columns.size(), 3u);
+    EXPECT_EQ(s.columns[2].pin, EdgeSide::left) << "pinned columns follow the scrolling ones";
+    EXPECT_EQ(s.columns[2].x, 0);
+    EXPECT_EQ(s.columns[2].windows[0].id, 1u);
+    EXPECT_EQ(s.focusedIndex, 2);
+}
+
+TEST_F(OverlayRefreshTest, InCarouselModeTheFocusedColumnSitsOnTheFirstSegmentCentre) {
+    scene.settings->carouselMode = true;
+    ASSERT_TRUE(scene.settle());
+    strip->scroll.value = 12345;  // whatever the spring says
+    const StripSnapshot& s = snapshot();
+    EXPECT_FALSE(s.targetScroll);
+    const StripGeometry g = wm().stripGeometry(*scene.state());
+    const auto& f = s.columns[static_cast<std::size_t>(s.focusedIndex)];
+    EXPECT_NEAR(s.scroll, f.x + 0.5 * f.width - g.metrics.segmentCenters().front(), 1e-9);
+}
+
+}  // namespace
+}  // namespace sliverine
+
+namespace sliverine {
+namespace {
+
+class OverlayPointerTest : public OverlayRefreshTest {
+protected:
+    platform::Point blockCentre(std::size_t index) {
+        const auto& panel = controller->minimaps().begin()->second.minimap;
+        const Rect block = panel->content()->blocks()[index].rect;
+        const Rect g = panel->globalFrame();
+        return {g.minX() + block.midX(), g.minY() + block.midY()};
+    }
+    void showMinimap() {
+        scene.press(Action::showMinimap);
+        scene.advance(0.2);
+        ASSERT_FALSE(controller->minimaps().empty());
+        ASSERT_TRUE(controller->minimaps().begin()->second.minimap->isVisible());
+    }
+};
+
+TEST_F(OverlayPointerTest, ABlockClickFocusesItsWindowAndADragReordersTheStrip) {
+    showMinimap();
+    scene.world.input().click(blockCentre(2));  // d
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(test::printStrip(*strip), "[a] <b|c^> [d*]");
+
+    showMinimap();
+    auto& input = scene.world.input();
+    input.movePointer(blockCentre(0));
+    scene.advance(0.05);
+    input.mouseDown();
+    scene.advance(0.05);
+    const platform::Point end = blockCentre(2);
+    input.movePointer({end.x - 5, end.y});
+    scene.advance(0.05);
+    input.movePointer({end.x + 12, end.y});
+    scene.advance(0.05);
+    EXPECT_EQ(platform::currentCursor(), platform::Cursor::closedHand);
+    input.mouseUp();
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(test::printStrip(*strip), "<b|c^> [d] [a*]");
+}
+
+TEST_F(OverlayPointerTest, ATabClickShowsThatTab) {
+    wm().refreshOverlays(*scene.state());
+    ASSERT_EQ(controller->tabBars().size(), 1u);
+    const auto& panel = controller->tabBars().begin()->second;
+    const auto& button = panel->content()->buttons()[0];  // b
+    panel->layoutIfNeeded();
+    const Rect inWindow = button->convertRectToWindow(button->bounds());
+    const Rect g = panel->globalFrame();
+    scene.world.input().click({g.minX() + inWindow.midX(), g.maxY() - inWindow.midY()});
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(test::printStrip(*strip), "[a] <b*|c> [d]");
+}
+
+}  // namespace
+}  // namespace sliverine
+
+namespace sliverine {
+namespace {
+
+TEST_F(OverlayPointerTest, ClicksOnTheProgramsControlsStayWithItAndTheRestReachTheApplication) {
+    scene.settings->showFocusBorder.set(true);
+    scene.settings->dimInactive.set(true);
+    scene.press(Action::focusRight);
+    ASSERT_TRUE(scene.settle());
+    scene.press(Action::cycleWidth);  // the width indicator
+    showMinimap();
+    wm().refreshOverlays(*scene.state());
+    scene.advance(0.2);
+    const Rect focused = wm().layoutFrames.at(3);
+    const Rect other = wm().layoutFrames.at(1);
+    const Rect hud = controller->widthHUD()->globalFrame();
+    const Rect bar = controller->tabBars().begin()->second->globalFrame();
+    const double w = scene.settings->focusBorderWidth.get();
+    struct Case {
+        const char* name;
+        platform::Point at;
+        platform::sim::InputDevices::Delivery::To to;
+    };
+    using To = platform::sim::InputDevices::Delivery::To;
+    const Case cases[] = {
+        {"border band", {focused.maxX() + 1 + w / 2, focused.midY()}, To::application},
+        {"dimmed window", {std::max(other.minX(), 0.0) + 30, other.midY()}, To::application},
+        {"width indicator", {hud.midX(), hud.midY()}, To::application},
+        {"tab bar", {bar.midX(), bar.midY()}, To::ownPanel},
+        {"minimap", blockCentre(0), To::ownPanel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& input = scene.world.input();
+        input.clearDeliveries();
+        input.click(c.at);
+        scene.world.runUntilIdle();
+        const auto deliveries = input.deliveries();
+        const auto down = std::find_if(deliveries.begin(), deliveries.end(),
+                                       [](const auto& d) { return d.event.type() == platform::EventType::leftMouseDown; });
+        ASSERT_NE(down, deliveries.end());
+        EXPECT_EQ(down->to, c.to);
+    }
+}
+
+}  // namespace
+}  // namespace sliverine
+
+namespace sliverine {
+namespace {
+
+TEST_F(OverlayPointerTest, AnArrowClickStepsTheFocusTowardsItsSide) {
+    strip = scene.setStrip("[a] <b|c^> [d*]");
+    ASSERT_TRUE(scene.settle());
+    wm().refreshOverlays(*scene.state());
+    controller->setEdgeHover(EdgeSide::left);
+    scene.advance(0.2);
+    ASSERT_TRUE(controller->arrows().contains(EdgeSide::left));
+    const Rect arrow = controller->arrows().at(EdgeSide::left)->globalFrame();
+    scene.world.input().click({arrow.midX(), arrow.midY()});
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(test::printStrip(*strip), "[a] <b|c*> [d]");
+}
+
+TEST_F(OverlayRefreshTest, TheFocusIndicatorNeedsTheWindowFocusedWherePlacedAndItsApplicationInFront) {
+    scene.settings->showFocusBorder.set(true);
+    scene.press(Action::focusRight);
+    ASSERT_TRUE(scene.settle());
+    const auto focused = [&] {
+        wm().refreshOverlays(*scene.state());
+        return controller->borderWindow().has_value();
+    };
+    ASSERT_TRUE(focused());
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"held for a drag", [&] { wm().heldForDrag.insert(3); }, [&] { wm().heldForDrag.erase(3); }},
+        {"pressed and dragged",
+         [&] {
+             wm().mouseDragging = true;
+             wm().pressWindow = 3;
+         },
+         [&] {
+             wm().mouseDragging = false;
+             wm().pressWindow.reset();
+         }},
+        {"parked", [&] { wm().parkedTargets.insert(3); }, [&] { wm().parkedTargets.erase(3); }},
+        {"not focused", [&] { wm().actualFocusedWindow = 1; }, [&] { wm().actualFocusedWindow = 3; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_FALSE(focused());
+        c.undo();
+        EXPECT_TRUE(focused());
+    }
+    // No layout frame yet.
+    const Rect frame = wm().layoutFrames.at(3);
+    wm().layoutFrames.erase(3);
+    EXPECT_FALSE(focused());
+    wm().layoutFrames[3] = frame;
+    // Another application in front.
+    const auto other = scene.openLetters("Beta", "e", {100, 100, 600, 400});
+    scene.desktop.activate(other);
+    scene.advance(0.5);
+    EXPECT_FALSE(focused());
+}
+
+}  // namespace
+}  // namespace sliverine

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "overlays/StripSnapshot.hpp"
+
+namespace sliverine {
+namespace {
+
+WindowLabel label(std::uint32_t id, std::string title) { return WindowLabel{100, std::move(title), "Editor", id}; }
+
+StripSnapshot twoColumns() {
+    StripSnapshot s;
+    s.columns = {ColumnInfo{0, 600, 1, 0, {label(1, "a.txt")}, std::nullopt},
+                 ColumnInfo{610.2, 800.4, 1, 0, {label(2, "b.txt")}, std::nullopt}};
+    s.viewportWidth = 1200;
+    s.viewportHeight = 800;
+    s.contentWidth = 1410;
+    s.maxScroll = 210;
+    return s;
+}
+
+TEST(StripSnapshotSignature, IgnoresTitlesAndRoundsPositionsToHalfPoints) {
+    StripSnapshot a = twoColumns();
+    StripSnapshot b = a;
+    b.columns[0].windows[0].title = "renamed";
+    b.columns[1].x = 610.05;
+    b.columns[1].width = 800.3;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.signature(), b.signature());
+    EXPECT_TRUE(a.signature().columns[1].windows.empty());
+    EXPECT_EQ(a.signature().columns[1].windowCount, 1) << "the count of windows stays";
+}
+
+TEST(StripSnapshotSignature, PositionsOnDifferentHalfPointsDiffer) {
+    StripSnapshot a = twoColumns();
+    StripSnapshot b = a;
+    a.columns[1].x = 10.24;
+    b.columns[1].x = 10.26;
+    EXPECT_EQ(a.signature().columns[1].x, 10);
+    EXPECT_EQ(b.signature().columns[1].x, 10.5);
+    EXPECT_NE(a.signature(), b.signature());
+
+    a.scroll = -0.25;  // half away from zero
+    a.targetScroll = 40.75;
+    EXPECT_EQ(a.signature().scroll, -0.5);
+    EXPECT_EQ(a.signature().targetScroll, 41);
+}
+
+TEST(StripSnapshotCanvas, CoversTheStripAndBothViewports) {
+    StripSnapshot s = twoColumns();
+    s.scroll = -50;
+    s.targetScroll = 400;
+    EXPECT_EQ(s.canvasRange(), (StripRange{-50, 1600}));
+    s.targetScroll.reset();
+    EXPECT_EQ(s.canvasRange(), (StripRange{-50, 1410}));
+    s.heldCanvas = StripRange{-300, 2000};
+    EXPECT_EQ(s.canvasRange(), (StripRange{-300, 2000}));
+}
+
+TEST(StripSnapshotHeldCanvas, GrowsWhileMovingAndIsDroppedAtRest) {
+    StripSnapshot first = twoColumns();
+    first.isMoving = true;
+    first.scroll = 100;
+    const StripSnapshot held1 = first.withHeldCanvas(std::nullopt);
+    // No previous snapshot: the viewport joined with the own canvas.
+    EXPECT_EQ(held1.heldCanvas, (StripRange{0, 1410}));
+
+    StripSnapshot second = first;
+    second.scroll = -200;  // scrolled past the start: the range grows to the left
+    const StripSnapshot held2 = second.withHeldCanvas(held1);
+    EXPECT_EQ(held2.heldCanvas, (StripRange{-200, 1410}));
+
+    StripSnapshot third = first;
+    third.scroll = 50;  // back inside: the held range does not shrink
+    const StripSnapshot held3 = third.withHeldCanvas(held2);
+    EXPECT_EQ(held3.heldCanvas, (StripRange{-200, 1410}));
+
+    StripSnapshot rest = third;
+    rest.isMoving = false;
+    rest.heldCanvas = StripRange{1, 2};
+    EXPECT_FALSE(rest.withHeldCanvas(held3).heldCanvas);
+}
+
+TEST(StripSnapshotHeldCanvas, APreviousSnapshotWithoutHeldCanvasLendsItsOwnRange) {
+    StripSnapshot previous = twoColumns();
+    previous.scroll = 900;  // its viewport reaches 2100
+    StripSnapshot moving = twoColumns();
+    moving.isMoving = true;
+    EXPECT_EQ(moving.withHeldCanvas(previous).heldCanvas, (StripRange{0, 2100}));
+}
+
+}  // namespace
+}  // namespace sliverine
