@@ -218,5 +218,43 @@ TEST(SpanTickTest, ATickLaysOutOneStripAcrossBothDisplays) {
     EXPECT_LT(wm.layoutFrames.at(c).maxX(), 1440) << "c crossed onto the left display";
 }
 
+// Pinned columns on the outer edges of a strip spanning two displays: a scroll is laid out by the
+// ticks, and once the strip has settled further ticks write nothing.
+TEST(SpanTickTest, ASpanWithPinsOnBothEdgesSettlesAndThenWritesNothing) {
+    WindowManagerScene scene;
+    testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+    testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
+    scene.openLetters("Alpha", "abcdefgh", {100, 100, 600, 400});
+    scene.startPastStartup();
+    auto& wm = *scene.manager;
+    const auto span = wm.activeDisplayStates().front();
+    const auto keys = wm.memberStripKeys(*span);
+    const auto ids = scene.displayIDs();
+    auto strip = scene.setStrip("[a]!L{" + keys.at(ids.front()).storageKey() + "} [b*] [c] [d] [e] [f] [g] [h]!R{" +
+                                    keys.at(ids.back()).storageKey() + "}",
+                                span->info.id);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_TRUE(wm.parkedTargets.contains(f));
+
+    strip->focusedIndex = 5;
+    wm.revealFocusedColumn(*span, true, false);
+    wm.startAnimatorIfManaged();
+    EXPECT_TRUE(wm.animationTick(1.0 / 60));
+    ASSERT_TRUE(scene.settle());
+    const WindowID g = windowId("g"), h = windowId("h");
+    for (const WindowID w : {a, b, c, d, e, f, g, h}) EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+    EXPECT_FALSE(wm.parkedTargets.contains(a));
+    EXPECT_FALSE(wm.parkedTargets.contains(h));
+    EXPECT_FALSE(wm.parkedTargets.contains(f)) << "the focused column shows";
+
+    const auto writes = scene.writes().size();
+    for (int i = 0; i < 30; ++i) {
+        wm.animator->start();
+        scene.advance(1.0 / 60);
+    }
+    scene.advance(0.5);
+    EXPECT_EQ(scene.writes().size(), writes) << "a settled strip writes nothing";
+}
+
 }  // namespace
 }  // namespace sliverine::test

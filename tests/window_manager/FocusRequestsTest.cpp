@@ -276,6 +276,30 @@ TEST_F(MouseFollowsFocusTest, NoWarpWhenSomethingHoldsThePointer) {
     }
 }
 
+// The strip scrolled so that only a sliver of b shows at the display's right edge: a sliver 1 pt
+// wide is no place to put the pointer, one of 2 pt is.
+TEST_F(MouseFollowsFocusTest, ASliverOnePointWideIsNotWarpedTo) {
+    auto& state = *scene.state();
+    auto strip = state.currentStrip();
+    const double rest = strip->scroll.target;
+    const auto shown = wm().onScreenFrame(state, b);
+    ASSERT_TRUE(shown);
+    const double right = state.info.visibleFrame.maxX();
+    for (const double sliver : {1.0, 2.0}) {
+        SCOPED_TRACE(sliver);
+        strip->scroll.target = rest + shown->minX() - (right - sliver);
+        const auto frame = wm().onScreenFrame(state, b);
+        if (sliver > 1) {
+            ASSERT_TRUE(frame);
+            ASSERT_EQ(frame->width(), sliver);
+        }
+        scene.world.input().movePointer(start);
+        scene.advance(0);
+        wm().warpPointerToFocus(b, state);
+        EXPECT_EQ(platform::pointerLocation(), sliver > 1 ? WindowManager::focusWarpTarget(*frame) : start);
+    }
+}
+
 TEST_F(MouseFollowsFocusTest, TheRequestLapsesOncePointerMovesAway) {
     occupy(beta, 0.3);
     wm().focusWindow(b, true);

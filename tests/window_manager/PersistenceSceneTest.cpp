@@ -183,9 +183,14 @@ TEST_F(PersistenceSceneTest, AHungApplicationsWindowsAreWrittenDownAndComeBackAt
     WindowID stray = 0;
     EXPECT_TRUE(scene.holdsStrip(*strip, &stray)) << windowName(stray);
     EXPECT_TRUE(visible(shown));
-    EXPECT_FALSE(scene.db->hasValue("unrecovered.v1"));
     EXPECT_EQ(WindowMover::storedMinimizedTabIDs(*scene.db), std::set<WindowID>{hung.front()})
         << "only as the new manager's own hidden tab";
+    // The strip places them, so no return was needed: they stay written down until one brings
+    // them back, at the next stop.
+    EXPECT_EQ(unrecovered(), std::set<WindowID>(hung.begin(), hung.end()));
+    EXPECT_EQ(scene.stopAndWait(), 1);
+    for (const auto id : allWindows()) EXPECT_TRUE(visible(id)) << id;
+    EXPECT_FALSE(scene.db->hasValue("unrecovered.v1"));
 }
 
 TEST_F(PersistenceSceneTest, StripsSavedAtStopAreWhatTheNextManagerRestores) {

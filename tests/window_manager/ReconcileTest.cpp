@@ -162,6 +162,31 @@ TEST_F(ReconcileTest, AnAdmittedWindowLeavesTheStripOfAnotherSpace) {
     EXPECT_EQ(printStrip(*elsewhere), "[d*]");
 }
 
+// A strip spanning two displays keeps its strips of other combined Spaces: admitting a window to the
+// current one takes it out of the member displays' own strips only.
+TEST_F(ReconcileTest, ASpansOwnStripsOfOtherSpacesKeepAnAdmittedWindow) {
+    testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
+    scene.openLetters("Alpha", "a");
+    scene.startPastStartup();
+    ASSERT_TRUE(scene.settle());
+    ASSERT_TRUE(wm().activeSpanID);
+    auto& span = *scene.state(*wm().activeSpanID);
+    const auto member = scene.state();  // the first display's own state, unmanaged while it spans
+    ASSERT_FALSE(member->isManaged);
+
+    const std::int64_t earlierSpace = span.space.id + 1;
+    auto spanElsewhere = makeStrip("[b*] [d]");
+    span.strips[earlierSpace] = spanElsewhere;
+    auto memberOwn = wm().stripFor(member->currentKey(), *member);
+    memberOwn->columns = makeStrip("[b*] [c]")->columns;
+
+    scene.openLetters("Alpha", "b");
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(printStrip(*span.currentStrip()), "[a*] [b]");
+    EXPECT_EQ(printStrip(*spanElsewhere), "[b*] [d]") << "the span's own strip of another Space is left alone";
+    EXPECT_EQ(printStrip(*memberOwn), "[c*]");
+}
+
 TEST_F(ReconcileTest, FramesOfAdmittedWindowsAreSentAgainAfterSixTenthsOfASecond) {
     scene.openLetters("Alpha", "a");
     scene.startPastStartup();
