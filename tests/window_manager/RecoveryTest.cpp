@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/SimDesktop.hpp"
+#include "support/WindowLetters.hpp"
 #include "support/WindowManagerScene.hpp"
 
 namespace sliverine::test {
@@ -111,6 +112,71 @@ TEST_F(RecoveryTest, AnUnreadableRecordIsKeptAsideAndExactNumbersOnlyAreRead) {
                                           platform::Value(9.0), platform::Value(std::int64_t{1} << 40)};
     scene.db->set("unrecovered.v1", numbers);
     EXPECT_EQ(wm().loadPendingWindowIDs(), (std::set<std::uint32_t>{7, 9}));
+}
+
+// A strip spanning two displays: its windows are placed by the layout pass, parked ones included,
+// so recovery leaves them alone.
+class SpanRecoveryTest : public ::testing::Test {
+protected:
+    WindowManagerScene scene;
+    platform::sim::Pid alpha = 0;
+    SpanRecoveryTest() {
+        testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+        testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
+        alpha = scene.openLetters("Alpha", "abcdef");
+    }
+    WindowManager& wm() { return *scene.manager; }
+    /// Starts over both displays (one strip across them) and lays out six half-width columns:
+    /// four show, e and f are parked beside the right display.
+    void startWithParkedColumns() {
+        scene.startPastStartup();
+        ASSERT_TRUE(wm().activeSpanID);
+        scene.setStrip("[a*]@0.5 [b]@0.5 [c]@0.5 [d]@0.5 [e]@0.5 [f]@0.5", *wm().activeSpanID);
+        ASSERT_TRUE(scene.settle());
+        ASSERT_FALSE(visible(f));
+    }
+    bool visible(WindowID id) const {
+        const auto frame = scene.frame(id);
+        for (const auto& display : scene.manager->connectedDisplays) {
+            const auto overlap = frame.intersection(display.frame);
+            if (!overlap.isNull() && overlap.width() > 1) return true;
+        }
+        return false;
+    }
+    /// Advances in display-link steps; false when the window showed on a display meanwhile.
+    bool staysParked(WindowID id, double seconds) {
+        for (double t = 0; t < seconds; t += 1.0 / 60) {
+            scene.advance(1.0 / 60);
+            if (visible(id)) return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(SpanRecoveryTest, AParkedWindowOfTheSpanLeftByAnEarlierRunStaysParkedAtStart) {
+    startWithParkedColumns();
+    // The application hangs through the stop: its windows are written down as not back.
+    scene.desktop.updateApplicationBehaviour(alpha, [](auto& b) { b.hangs = true; });
+    scene.stopAndWait();
+    scene.desktop.updateApplicationBehaviour(alpha, [](auto& b) { b.hangs = false; });
+    ASSERT_TRUE(scene.db->hasValue("unrecovered.v1"));
+    ASSERT_FALSE(visible(f));
+
+    scene.manager.reset();
+    scene.makeManager();
+    scene.start();
+    EXPECT_TRUE(staysParked(f, 6));
+    EXPECT_TRUE(wm().needsRecovery.empty());
+    EXPECT_TRUE(scene.state(*wm().activeSpanID)->currentStrip()->columnIndex(f));
+}
+
+TEST_F(SpanRecoveryTest, TheRetryTimerDropsAWindowTheSpanPlacesAndEnds) {
+    startWithParkedColumns();
+    wm().needsRecovery.insert(f);
+    wm().startRecoveryTimer();
+    EXPECT_TRUE(staysParked(f, 3.5));
+    EXPECT_TRUE(wm().needsRecovery.empty());
+    EXPECT_FALSE(wm().recoveryTimer) << "nothing left to retry";
 }
 
 TEST(OwnersOfPendingWindows, RecordedOwnersMustRunAndAgreeWithTheWindowServer) {
