@@ -37,15 +37,9 @@ double clamped(double v, double lo, double hi) {
     return v;
 }
 
-/// A width a column can take: a positive number of ordinary size (no subnormal fraction that
-/// the layout could divide by).
-bool usableWidth(double w) { return w > 0 && std::isnormal(w); }
-
 /// A width-list member: zero or out of range is dropped later by the load rule; a member that
 /// is not a normal number breaks the list.
 bool usableListWidth(double w) { return w == 0 || std::isnormal(w); }
-
-bool notNegative(double v) { return v >= 0; }
 
 /// Whether the JSON holds a number that cannot be written (it would not read back).
 bool holdsNonFiniteNumber(const platform::Json& j) {
@@ -255,7 +249,8 @@ void AppSettings::load(const std::optional<std::string>& defaultDisplayID) {
     const auto presets = loadWidthPresets();
     widthPresets.loaded(presets);
     customWidths.loaded(loadCustomWidths(presets));
-    newWindowWidth.loaded(readNumber("newWindowWidth", usableWidth));
+    // Any number: 0 or less keeps a new window's own width.
+    newWindowWidth.loaded(readNumber("newWindowWidth"));
     centerMode.loaded(readRaw("centerMode", CenterMode::never));
     focusAcrossDisplayEdges.loaded(readBool("focusAcrossDisplayEdges.v1"));
     focusFollowsMouse.loaded(readBool("focusFollowsMouse"));
@@ -264,7 +259,7 @@ void AppSettings::load(const std::optional<std::string>& defaultDisplayID) {
     acceptsURLCommands.loaded(readBool("acceptsURLCommands.v1"));
     swipeEnabled.loaded(readBool("swipeEnabled"));
     swipeFingers.loaded(readInteger("swipeFingers") == 3 ? 3 : 4);
-    swipeSensitivity.loaded(readNumber("swipeSensitivity", notNegative));
+    swipeSensitivity.loaded(readNumber("swipeSensitivity"));
     invertSwipe.loaded(readBool("invertSwipe"));
     modifierScroll.loaded(readBool("modifierScroll"));
     swipeRelease.loaded(readRaw("swipeRelease", SwipeRelease::snap));
@@ -401,11 +396,10 @@ std::int64_t AppSettings::readInteger(std::string_view key) {
     return defaults_->integerForKey(key);
 }
 
-double AppSettings::readNumber(std::string_view key, bool (*usable)(double)) {
+double AppSettings::readNumber(std::string_view key) {
     if (auto v = defaults_->userValue(key)) {
-        auto d = platform::readableDouble(*v);
-        if (d && (!usable || usable(*d))) return *d;
-        keepUnreadable(key, d ? "a number out of its range" : "not a finite number");
+        if (auto d = platform::readableDouble(*v)) return *d;
+        keepUnreadable(key, "not a finite number");
     }
     return defaults_->doubleForKey(key);
 }

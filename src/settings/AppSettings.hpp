@@ -170,8 +170,7 @@ private:
     void keepUnreadable(std::string_view key, std::string_view why);
     bool readBool(std::string_view key);
     std::int64_t readInteger(std::string_view key);
-    /// `usable` (when given) further limits the numbers that read; others are kept aside.
-    double readNumber(std::string_view key, bool (*usable)(double) = nullptr);
+    double readNumber(std::string_view key);
     std::optional<std::string> readText(std::string_view key);
     template <class E>
     E readRaw(std::string_view key, E fallback);

@@ -103,13 +103,17 @@ TEST_F(SettingsLoad, WithoutADisplayNothingIsManagedUntilSeeded) {
     EXPECT_EQ(stored("managedDisplayIDs.v1"), Value(ValueArray{}));
 }
 
-TEST_F(SettingsLoad, LimitsAndRepairsOfScalarSettings) {
+TEST_F(SettingsLoad, EveryNumericSettingReadsWithinItsLoadRule) {
     using Read = std::function<double(const AppSettings&)>;
+    // kept: the stored number is read (clamped or mapped by the load rule), and stays stored;
+    // aside: no load rule takes it: it is kept aside and the registered value is read.
+    enum Outcome { kept, aside };
     struct Case {
         const char* key;
         Value storedValue;
         Read read;
         double expected;
+        Outcome outcome;
     };
     const Read workspaceCount = [](const AppSettings& s) { return double(s.workspaceCount.get()); };
     const Read swipeFingers = [](const AppSettings& s) { return double(s.swipeFingers.get()); };
@@ -125,60 +129,91 @@ TEST_F(SettingsLoad, LimitsAndRepairsOfScalarSettings) {
     const Read sideHeight = [](const AppSettings& s) { return s.carouselSideHeight.get(); };
 
     const Case cases[] = {
-        {"workspaceCount.v1", 0, workspaceCount, 1},
-        {"workspaceCount.v1", -3, workspaceCount, 1},
-        {"workspaceCount.v1", 1, workspaceCount, 1},
-        {"workspaceCount.v1", 2, workspaceCount, 2},
-        {"workspaceCount.v1", 12, workspaceCount, 9},
-        {"workspaceCount.v1", 6.7, workspaceCount, 6},
-        {"workspaceCount.v1", kNaN, workspaceCount, 4},
-        {"swipeFingers", 2, swipeFingers, 4},
-        {"swipeFingers", 5, swipeFingers, 4},
-        {"swipeFingers", 3, swipeFingers, 3},
-        {"swipeFingers", kInf, swipeFingers, 4},
-        {"animationSpeed", 0.0, animationSpeed, 0.5},
-        {"animationSpeed", 10.0, animationSpeed, 3.0},
-        {"animationSpeed", 2.5, animationSpeed, 2.5},
-        {"animationSpeed", kNaN, animationSpeed, 1.8},
-        {"innerGap", -5.0, innerGap, -5},
-        {"innerGap", 1000, innerGap, 1000},
-        {"innerGap", kNaN, innerGap, 8},
-        {"outerGap", -kInf, outerGap, 8},
-        {"outerGap", 0, outerGap, 0},
-        {"newWindowWidth", 7.0, newWindowWidth, 7},
-        {"newWindowWidth", kNaN, newWindowWidth, 0.5},
-        {"swipeSensitivity", 0.0, swipeSensitivity, 0},
-        {"swipeSensitivity", kInf, swipeSensitivity, 1.6},
-        {"focusFollowsMouseDelay", 0.01, hoverDelay, 0.05},
-        {"focusFollowsMouseDelay", 2.0, hoverDelay, 1.0},
-        {"focusBorderWidth", 0.0, borderWidth, 1},
-        {"focusBorderWidth", 9.0, borderWidth, 8},
-        {"focusBorderWidth", kNaN, borderWidth, 3},
-        {"dimAmount", 0.0, dimAmount, 0.1},
-        {"dimAmount", 1.0, dimAmount, 0.8},
-        {"dimAmount", -kInf, dimAmount, 0.35},
-        {"carouselCenterWidth", 0.2, centerWidth, 0.5},
-        {"carouselCenterWidth", 1.0, centerWidth, 0.95},
-        {"carouselSideHeight", 0.1, sideHeight, 0.4},
-        {"carouselSideHeight", 1.0, sideHeight, 0.9},
-        {"carouselSideHeight", "0.5", sideHeight, 0.5},  // the typed reader reads numeric text
+        // Integers: below 2 reads 1, above 9 reads 9.
+        {"workspaceCount.v1", 0, workspaceCount, 1, kept},
+        {"workspaceCount.v1", -3, workspaceCount, 1, kept},
+        {"workspaceCount.v1", 1, workspaceCount, 1, kept},
+        {"workspaceCount.v1", 2, workspaceCount, 2, kept},
+        {"workspaceCount.v1", 9, workspaceCount, 9, kept},
+        {"workspaceCount.v1", 10, workspaceCount, 9, kept},
+        {"workspaceCount.v1", 12, workspaceCount, 9, kept},
+        {"workspaceCount.v1", 6.7, workspaceCount, 6, kept},
+        {"workspaceCount.v1", kNaN, workspaceCount, 4, aside},
+        {"workspaceCount.v1", 1e300, workspaceCount, 4, aside},  // no integer within 64 bits
+        // Exactly 3 stays 3, every other number reads 4.
+        {"swipeFingers", 3, swipeFingers, 3, kept},
+        {"swipeFingers", 4, swipeFingers, 4, kept},
+        {"swipeFingers", 2, swipeFingers, 4, kept},
+        {"swipeFingers", 5, swipeFingers, 4, kept},
+        {"swipeFingers", kInf, swipeFingers, 4, aside},
+        // Clamped numbers: the bounds themselves are kept, a step beyond is brought to them.
+        {"animationSpeed", 0.5, animationSpeed, 0.5, kept},
+        {"animationSpeed", 3.0, animationSpeed, 3.0, kept},
+        {"animationSpeed", 0.49, animationSpeed, 0.5, kept},
+        {"animationSpeed", 3.01, animationSpeed, 3.0, kept},
+        {"animationSpeed", 0.0, animationSpeed, 0.5, kept},
+        {"animationSpeed", kNaN, animationSpeed, 1.8, aside},
+        {"focusFollowsMouseDelay", 0.05, hoverDelay, 0.05, kept},
+        {"focusFollowsMouseDelay", 1.0, hoverDelay, 1.0, kept},
+        {"focusFollowsMouseDelay", 0.01, hoverDelay, 0.05, kept},
+        {"focusFollowsMouseDelay", 2.0, hoverDelay, 1.0, kept},
+        {"focusFollowsMouseDelay", kInf, hoverDelay, 0.15, aside},
+        {"focusBorderWidth", 1.0, borderWidth, 1, kept},
+        {"focusBorderWidth", 8.0, borderWidth, 8, kept},
+        {"focusBorderWidth", 0.0, borderWidth, 1, kept},
+        {"focusBorderWidth", 9.0, borderWidth, 8, kept},
+        {"focusBorderWidth", kNaN, borderWidth, 3, aside},
+        {"dimAmount", 0.1, dimAmount, 0.1, kept},
+        {"dimAmount", 0.8, dimAmount, 0.8, kept},
+        {"dimAmount", 0.0, dimAmount, 0.1, kept},
+        {"dimAmount", 1.0, dimAmount, 0.8, kept},
+        {"dimAmount", -kInf, dimAmount, 0.35, aside},
+        {"carouselCenterWidth", 0.5, centerWidth, 0.5, kept},
+        {"carouselCenterWidth", 0.95, centerWidth, 0.95, kept},
+        {"carouselCenterWidth", 0.2, centerWidth, 0.5, kept},
+        {"carouselCenterWidth", 1.0, centerWidth, 0.95, kept},
+        {"carouselCenterWidth", kNaN, centerWidth, 0.75, aside},
+        {"carouselSideHeight", 0.4, sideHeight, 0.4, kept},
+        {"carouselSideHeight", 0.9, sideHeight, 0.9, kept},
+        {"carouselSideHeight", 0.1, sideHeight, 0.4, kept},
+        {"carouselSideHeight", 1.0, sideHeight, 0.9, kept},
+        {"carouselSideHeight", "0.5", sideHeight, 0.5, kept},  // the typed reader reads numeric text
+        // Numbers without a limit: every finite number is read as stored.
+        {"innerGap", -5.0, innerGap, -5, kept},
+        {"innerGap", 0, innerGap, 0, kept},
+        {"innerGap", 1000, innerGap, 1000, kept},
+        {"innerGap", kNaN, innerGap, 8, aside},
+        {"outerGap", 0, outerGap, 0, kept},
+        {"outerGap", -kInf, outerGap, 8, aside},
+        // 0 is "Keep the window's own width"; a width at or below 0 is one the admission reads so.
+        {"newWindowWidth", 0.0, newWindowWidth, 0, kept},
+        {"newWindowWidth", -0.5, newWindowWidth, -0.5, kept},
+        {"newWindowWidth", 1e-320, newWindowWidth, 1e-320, kept},
+        {"newWindowWidth", 1.0, newWindowWidth, 1, kept},
+        {"newWindowWidth", 7.0, newWindowWidth, 7, kept},
+        {"newWindowWidth", kNaN, newWindowWidth, 0.5, aside},
+        {"swipeSensitivity", 0.0, swipeSensitivity, 0, kept},
+        {"swipeSensitivity", -2.0, swipeSensitivity, -2, kept},
+        {"swipeSensitivity", kInf, swipeSensitivity, 1.6, aside},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.storedValue.description());
         db->set(c.key, c.storedValue);
+        platform::LogCapture log;
         auto s = start();
-        EXPECT_EQ(c.read(*s), c.expected) << c.key << " = " << c.storedValue.description();
-        // Limits never write: the stored value stays until the property is next assigned. A
-        // number that is not finite is no value of the key: it is kept aside.
-        const std::string aside = std::string(c.key) + ".unreadable";
-        const bool finite = !c.storedValue.doubleValue() || std::isfinite(*c.storedValue.doubleValue());
-        const auto kept = stored(finite ? c.key : aside);
-        ASSERT_TRUE(kept) << c.key;
-        EXPECT_EQ(kept->description(), c.storedValue.description()) << c.key;
-        if (!finite) {
-            EXPECT_FALSE(stored(c.key));
-        }
+        EXPECT_EQ(c.read(*s), c.expected);
+        // Load rules never write: a value they read stays stored until the property is next
+        // assigned; one they cannot read is kept aside, which clears the key.
+        const std::string asideKey = std::string(c.key) + ".unreadable";
+        const auto held = stored(c.outcome == kept ? c.key : asideKey);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->description(), c.storedValue.description());
+        EXPECT_EQ(stored(c.outcome == kept ? asideKey : c.key), std::nullopt);
+        EXPECT_EQ(log.contains("cannot be read"), c.outcome == aside);
+        // The next start reads the same.
+        EXPECT_EQ(c.read(*start()), c.expected);
         db->remove(c.key);
-        db->remove(aside);
+        db->remove(asideKey);
     }
 }
 
@@ -467,8 +502,6 @@ TEST_F(SettingsLoad, AnUnreadableValueOfEveryKeyGivesTheRegisteredFallbackAndIsK
         {"workspaceCount.v1", Value(1e300), [](const AppSettings& s) { return s.workspaceCount.get() == 4; }},
         {"animationSpeed", Value("1e999"), [](const AppSettings& s) { return s.animationSpeed.get() == 1.8; }},
         {"innerGap", Value(std::numeric_limits<double>::infinity()), [](const AppSettings& s) { return s.innerGap.get() == 8; }},
-        {"newWindowWidth", Value(-0.5), [](const AppSettings& s) { return s.newWindowWidth.get() == 0.5; }},
-        {"swipeSensitivity", Value(-2.0), [](const AppSettings& s) { return s.swipeSensitivity.get() == 1.6; }},
         {"widthPresets", Value(ValueArray{Value(0.5), Value(1e-320)}), [presets](const AppSettings& s) { return s.widthPresets.get() == presets; }},
     };
     // Keys the load writes again after falling back.

@@ -118,6 +118,17 @@ TEST_F(AdmissionTest, WidthZeroKeepsTheWindowsOwnWidth) {
     scene.startPastStartup();
     settleAfterEvents();
     EXPECT_EQ(strip(), "[a*]@0.62");
+
+    // The stored 0 is read as such at the next start: a new window keeps its own width there too.
+    scene.stopAndWait();
+    scene.makeManager();
+    EXPECT_EQ(scene.settings->newWindowWidth.get(), 0);
+    EXPECT_FALSE(scene.db->hasValue("newWindowWidth.unreadable"));
+    scene.startPastStartup();
+    settleAfterEvents();
+    scene.openLetters("Beta", "b", {300, 100, 400, 400});
+    settleAfterEvents();
+    EXPECT_EQ(strip(), "[a*]@0.62 [b]@0.42");
 }
 
 TEST_F(AdmissionTest, ClosedMinimizedAndFullScreenWindowsLeaveAndComeBackWithoutTheirRule) {

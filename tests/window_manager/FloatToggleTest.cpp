@@ -74,6 +74,43 @@ TEST(FloatToggle, ToggleAgainTilesAtTheNextRefresh) {
     EXPECT_TRUE(s.wm().refreshScheduled || !s.wm().dirtyPIDs.empty()) << "the refresh that tiles it is on its way";
 }
 
+// Once floated, the window is the person's: neither a stop nor a pause takes it back to the display
+// its strip was on, nor pulls it inside a display it sticks out of.
+TEST(FloatToggle, AFloatedWindowStaysWhereThePersonPutItAtStopAndPause) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stop" : "pause");
+        WindowManagerScene scene;
+        testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+        testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
+        const auto pid = scene.openLetters("Alpha", "abc");
+        scene.makeManager();
+        scene.settings->displayStripLayout = DisplayStripLayout::perDisplay;
+        scene.startPastStartup();
+        scene.setStrip("[a] [b*] [c]");
+        scene.desktop.focusWindow(b);
+        scene.desktop.activate(pid);
+        ASSERT_TRUE(scene.settle());
+
+        scene.manager->performAction(Action::toggleFloat, {}, false);
+        ASSERT_TRUE(scene.settle());
+        ASSERT_FALSE(scene.state()->currentStrip()->columnIndex(b));
+        // Dragged over to the second display, sticking out of its bottom edge.
+        scene.dragWindow(b, [&] { scene.desktop.moveWindow(b, {1700, 600}); });
+        ASSERT_TRUE(scene.settle());
+        const auto placed = scene.frame(b);
+        ASSERT_EQ(placed.origin, (platform::Point{1700, 600}));
+
+        if (stop) {
+            EXPECT_EQ(scene.stopAndWait(), 1);
+        } else {
+            scene.settings->enabled = false;
+            scene.advance(3);
+        }
+        EXPECT_EQ(scene.frame(b), placed);
+        EXPECT_FALSE(scene.manager->touched.contains(b));
+    }
+}
+
 TEST(FloatToggle, NothingHappensWhereTheToggleDoesNotApply) {
     const std::vector<std::pair<std::string, std::function<void(CommandScene&)>>> cases{
         {"practising", [](CommandScene& s) { s.wm().isPracticing = true; }},

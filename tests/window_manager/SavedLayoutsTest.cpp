@@ -27,20 +27,23 @@ protected:
 
 TEST_F(SavedLayoutsTest, TheOlderPerSpaceFormIsReadUnderThePrimaryDisplayAndGoesWithTheNextSave) {
     scene.storeText("layout.v2", R"({"D1/5": )" + stripJson("x*") + "}");
+    // Keys naming one Space alike: the first in the stored text is read.
     scene.storeText("layout.v1", R"({"5": )" + stripJson("y*") + R"(, "+006": )" + stripJson("z*") + R"(, "abc": )" +
-                                     stripJson("w*") + "}");
+                                     stripJson("w*") + R"(, "6": )" + stripJson("v*") + R"(, "7": )" + stripJson("s*") +
+                                     R"(, "+7": )" + stripJson("t*") + "}");
     connect(false);
     EXPECT_EQ(keysOf(wm().savedLayout()), (std::vector<std::string>{"D1/5"}));
     connect(true);
     auto layout = wm().savedLayout();
-    EXPECT_EQ(keysOf(layout), (std::vector<std::string>{"D1/5", "D1/6"}));
+    EXPECT_EQ(keysOf(layout), (std::vector<std::string>{"D1/5", "D1/6", "D1/7"}));
     EXPECT_EQ(layout.at("D1/5").focusedWindow, windowId("x")) << "the newer entry wins";
     EXPECT_EQ(layout.at("D1/6").focusedWindow, windowId("z"));
+    EXPECT_EQ(layout.at("D1/7").focusedWindow, windowId("s"));
 
     wm().saveLayout(layout);
     EXPECT_FALSE(scene.db->hasValue("layout.v1"));
     EXPECT_TRUE(scene.storedText("layout.v1.unreadable")) << "the entry that was no Space id is kept aside";
-    EXPECT_EQ(keysOf(wm().savedLayout()), (std::vector<std::string>{"D1/5", "D1/6"}));
+    EXPECT_EQ(keysOf(wm().savedLayout()), (std::vector<std::string>{"D1/5", "D1/6", "D1/7"}));
 }
 
 TEST_F(SavedLayoutsTest, ABrokenEntryCostsOnlyItselfAndIsKeptAsideBeforeTheSave) {

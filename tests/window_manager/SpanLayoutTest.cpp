@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Json.hpp"
 #include "strip/DisplayOrder.hpp"
 #include "support/StripFixtures.hpp"
 #include "support/StripNotation.hpp"
@@ -66,6 +67,12 @@ TEST_F(SpanLayoutTest, DisplaysStackedVerticallyPutTheUpperOneFirstAndReplaceALi
     EXPECT_EQ(columns(layout.at(spanID() + "/1")), "a* b") << "nothing focused: the first column";
     ASSERT_TRUE(spanState->strips.at(1)->pendingRestore);
     EXPECT_TRUE(spanState->strips.at(1)->columns.empty());
+
+    EXPECT_FALSE(layout.at(spanID() + "/1").preferredHeights) << "no heights were collected";
+    EXPECT_FALSE(layout.at(spanID() + "/1").lastFocusedWindows) << "no last-focused windows were collected";
+    const auto stored = platform::toJson(layout.at(spanID() + "/1"));
+    EXPECT_FALSE(stored.contains("preferredHeights"));
+    EXPECT_FALSE(stored.contains("lastFocusedWindows"));
 
     scene.settings->displayStripLayout = DisplayStripLayout::perDisplay;
     auto before = layout;

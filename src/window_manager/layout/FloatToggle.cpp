@@ -90,6 +90,12 @@ void WindowManager::applyFloatToggle(WindowID id) {
     }
     decision->second.manual = AppRule::Disposition::floating;
     parkedTargets.erase(id);
+    // From here on the window is the person's: the move below brings it into view, and neither a
+    // stop nor a pause takes it back to the display its strip was on.
+    touched.erase(id);
+    needsRecovery.erase(id);
+    layoutFrames.erase(id);
+    windowDisplays.erase(id);
 
     std::optional<DisplayInfo> display;
     if (record->lastKnownFrame) {

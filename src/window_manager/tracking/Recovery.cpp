@@ -196,11 +196,12 @@ void WindowManager::recoveryTimerTick() {
 }
 
 std::set<WindowManager::WindowID> WindowManager::windowsInManagedStrips() const {
+    // The active states: a strip spanning several displays is one of them, while its member
+    // displays' own states are not managed.
     std::set<WindowID> ids;
-    for (const auto& display : connectedDisplays) {
-        auto state = displays.find(display.id);
-        if (state == displays.end() || !isManaged(*state->second)) continue;
-        if (auto strip = state->second->currentStrip()) {
+    for (const auto& state : activeDisplayStates()) {
+        if (!isManaged(*state)) continue;
+        if (auto strip = state->currentStrip()) {
             for (const auto& column : strip->columns) ids.insert(column->windows.begin(), column->windows.end());
         }
     }

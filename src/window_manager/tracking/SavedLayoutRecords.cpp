@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <vector>
 
 #include "platform/foundation/Json.hpp"
 
@@ -9,6 +10,17 @@ namespace sliverine {
 
 namespace {
 
+/// The member names of a JSON object in the order the text holds them.
+std::vector<std::string> memberNamesInTextOrder(std::string_view text) {
+    const auto ordered = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    std::vector<std::string> names;
+    if (!ordered.is_object()) return names;
+    for (const auto& [name, value] : ordered.items()) names.push_back(name);
+    return names;
+}
+
+/// Reads the entries of a stored table. Older per-Space keys are brought to their canonical form;
+/// when several name one Space ("5", "+5", "05"), the first in the text is read.
 template <class V>
 DecodedTable<V> decodeTable(std::string_view text, bool legacyKeys) {
     DecodedTable<V> out;
@@ -17,16 +29,22 @@ DecodedTable<V> decodeTable(std::string_view text, bool legacyKeys) {
         out.unreadable = "not a JSON object";
         return out;
     }
+    std::vector<std::string> names;
+    if (legacyKeys) {
+        names = memberNamesInTextOrder(text);
+    } else {
+        for (const auto& [name, value] : json->items()) names.push_back(name);
+    }
     std::size_t dropped = 0;
-    for (const auto& [key, value] : json->items()) {
+    for (const auto& key : names) {
         std::optional<std::string> name = key;
         if (legacyKeys) name = canonicalSpaceID(key);
-        auto entry = platform::fromJson<V>(value);
+        auto entry = platform::fromJson<V>(json->at(key));
         if (!name || !entry) {
             ++dropped;
             continue;
         }
-        out.entries.insert_or_assign(*name, std::move(*entry));
+        out.entries.emplace(*name, std::move(*entry));
     }
     if (dropped > 0) out.unreadable = std::to_string(dropped) + (dropped == 1 ? " entry" : " entries") + " left out";
     return out;

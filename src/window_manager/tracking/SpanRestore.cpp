@@ -68,8 +68,9 @@ void WindowManager::restoreSpanStrip(std::map<std::string, SavedStrip>& layout) 
             }
         }
     }
-    combined.preferredHeights = std::move(heights);
-    combined.lastFocusedWindows = std::move(lastFocused);
+    // Tables only for what was collected, as a member's own saved strip has none without entries.
+    if (!heights.empty()) combined.preferredHeights = std::move(heights);
+    if (!lastFocused.empty()) combined.lastFocusedWindows = std::move(lastFocused);
 
     layout[span.id + "/" + std::to_string(spanSpace)] = combined;
     if (auto it = displays.find(span.id); it != displays.end()) {
