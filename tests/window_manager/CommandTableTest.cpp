@@ -152,17 +152,21 @@ std::vector<Row> stripRows() {
     return rows;
 }
 
-/// The twenty workspace commands reach the switch with their number, kind and the keyboard flag.
+/// The twenty workspace commands from workspace 1 of 4: a switch elsewhere minimizes the
+/// windows and shows the destination; a number beyond the count, workspace 1 itself and (for now)
+/// a send leave everything as it was.
 std::vector<Row> workspaceRows() {
     std::vector<Row> rows;
     for (const auto action : allCases<Action>()) {
         const auto command = workspaceCommand(action);
         if (!command) continue;
-        rows.push_back({action, 1, {"[a*] [b]"}, {"[a*] [b]"}, {}, [command](CommandScene& s) {
-                            ASSERT_TRUE(s.wm().lastWorkspaceSwitch);
-                            EXPECT_EQ(*s.wm().lastWorkspaceSwitch,
-                                      (WindowManager::WorkspaceSwitchCall{command->number, command->kind, false,
-                                                                          command->kind != WorkspaceCommandKind::send}));
+        std::int64_t shown = 1;
+        if (command->kind == WorkspaceCommandKind::relative) shown = command->number > 0 ? 2 : 4;
+        if (command->kind == WorkspaceCommandKind::absolute && command->number <= 4) shown = command->number;
+        const auto enable = [](CommandScene& s) { s.scene.settings->workspacesEnabled = true; };
+        rows.push_back({action, 1, {"[a*] [b]"}, {shown == 1 ? "[a*] [b]" : ""}, enable, [shown](CommandScene& s) {
+                            EXPECT_EQ(s.state()->activeWorkspace, shown);
+                            for (const auto w : {a, b}) EXPECT_EQ(s.scene.minimized(w), shown != 1) << windowName(w);
                         }});
     }
     return rows;

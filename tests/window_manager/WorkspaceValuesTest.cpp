@@ -1,5 +1,5 @@
 // The values a workspace switch works with: which workspace a command names, and when a batch of
-// hides is done.
+// hides is done; and the order in which automation's readiness refuses.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <limits>
 #include <optional>
 
+#include "support/SimDesktop.hpp"
+#include "support/WindowManagerScene.hpp"
 #include "window_manager/workspaces/WorkspaceBook.hpp"
 
 namespace sliverine::test {
@@ -61,6 +63,43 @@ TEST(WorkspaceHideBatchTest, DoneWhenTheLastWindowIsHiddenFailedOnceAnyFails) {
     EXPECT_EQ(hideOutcome(false), HideOutcome::hidden);
     EXPECT_EQ(hideOutcome(true), HideOutcome::alreadyMinimized);
     EXPECT_EQ(hideOutcome(std::nullopt), HideOutcome::failed);
+}
+
+TEST(AutomationReadinessTest, TheFirstReasonInOrderDecides) {
+    WindowManagerScene scene;
+    testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+    scene.makeManager();
+    auto& wm = *scene.manager;
+    EXPECT_EQ(wm.automationReadiness(), AutomationResult::unavailable) << "not started";
+    scene.startPastStartup();
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(wm.automationReadiness(), std::nullopt);
+
+    // Each row adds its condition to those of the rows after it; the row's own answer wins.
+    struct Row {
+        const char* name;
+        std::function<void()> apply;
+        std::optional<AutomationResult> answer;
+    };
+    const Row rows[] = {
+        {"the Space not reconciled yet", [&] { scene.state()->hasReconciledCurrentSpace = false; },
+         AutomationResult::unavailable},
+        {"a switch runs", [&] { wm.workspaceTransition = transitionOf(scene.state()->currentKey()); },
+         AutomationResult::busy},
+        {"windows held for a drag", [&] { wm.heldForDrag = {1}; }, AutomationResult::busy},
+        {"start-up not finished", [&] { wm.startupDone = false; }, AutomationResult::unavailable},
+        {"no permission", [&] { wm.accessibilityAllowsManagement = false; }, AutomationResult::accessibilityRequired},
+        {"practice", [&] { wm.isPracticing = true; }, AutomationResult::practicing},
+        {"paused", [&] { scene.settings->enabled = false; }, AutomationResult::paused},
+    };
+    for (const auto& row : rows) {
+        row.apply();
+        EXPECT_EQ(wm.automationReadiness(), row.answer) << row.name;
+    }
+    // Undo before the manager stops.
+    wm.workspaceTransition.reset();
+    wm.heldForDrag.clear();
+    wm.isPracticing = false;
 }
 
 }  // namespace

@@ -1,0 +1,250 @@
+// Switching workspaces on the simulated desktop: workspace 1 holds [a b*] [c] of one application,
+// workspace 2 holds [d*] of another. A switch minimizes the leaving windows, shows and focuses
+// the arriving ones and stores the selection; one that cannot hide its windows brings them back.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/input/Pointer.hpp"
+#include "platform/sim/InputDevices.hpp"
+#include "support/SimDesktop.hpp"
+#include "support/StripNotation.hpp"
+#include "support/WindowLetters.hpp"
+#include "support/WindowManagerScene.hpp"
+#include "window_manager/workspaces/WorkspaceBook.hpp"
+
+namespace sliverine::test {
+namespace {
+
+class WorkspaceSwitchTest : public ::testing::Test {
+protected:
+    WindowManagerScene scene;
+    platform::sim::DisplayID display = 0;
+    std::vector<AutomationResult> results;
+
+    WorkspaceSwitchTest() {
+        display = testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+        scene.makeManager();
+        scene.settings->workspacesEnabled = true;
+        scene.openLetters("Alpha", "abc", {100, 100, 600, 400});
+        scene.openLetters("Delta", "d", {700, 100, 600, 400});
+        scene.startPastStartup();
+        scene.setStrip("[d*]", std::nullopt, 2);
+        scene.setStrip("[a b*] [c]");
+    }
+    WindowManager& wm() { return *scene.manager; }
+    std::string spaceText() const {
+        const auto state = scene.state();
+        return state->info.id + "/" + std::to_string(state->space.id);
+    }
+    std::optional<std::int64_t> storedSelection() const {
+        const auto stored = scene.storedText("workspaces.v1");
+        if (!stored) return std::nullopt;
+        const auto book = WorkspaceBook::decode(*stored).book;
+        const auto entry = book.selected.find(spaceText());
+        return entry == book.selected.end() ? std::nullopt : std::optional(entry->second);
+    }
+    /// Runs a workspace command as automation does; its result lands in `results`.
+    void automation(Action action) {
+        const auto command = workspaceCommand(action).value();
+        wm().switchWorkspaceForAutomation(command.number, command.kind, nullptr, std::nullopt,
+                                          [this](AutomationResult result) { results.push_back(result); });
+    }
+    void slowDown(WindowID id, double seconds) {
+        scene.desktop.updateWindowBehaviour(id, [seconds](auto& b) { b.latency = seconds; });
+    }
+};
+
+TEST_F(WorkspaceSwitchTest, SwitchingHidesTheLeavingWindowsAndShowsTheArrivingOnes) {
+    ASSERT_TRUE(scene.settle());
+    ASSERT_TRUE(scene.minimized(d)) << "workspace 2 is not shown";
+    ASSERT_EQ(printStrip(*scene.state()->currentStrip()), "[a|b*] [c]");
+
+    scene.press(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    for (const auto w : {a, b, c}) EXPECT_TRUE(scene.minimized(w)) << windowName(w);
+    EXPECT_FALSE(scene.minimized(d));
+    EXPECT_TRUE(scene.holdsTarget(d));
+    EXPECT_EQ(scene.state()->activeWorkspace, 2);
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[d*]");
+    EXPECT_EQ(scene.desktop.frontmost(), scene.pid("Delta"));
+    EXPECT_EQ(scene.desktop.application(scene.pid("Delta"))->focusedWindow, d);
+    EXPECT_EQ(storedSelection(), 2);
+    EXPECT_FALSE(wm().workspaceError);
+
+    scene.press(Action::switchWorkspace1);
+    ASSERT_TRUE(scene.settle());
+    for (const auto w : {a, b, c}) {
+        EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+        EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+    }
+    EXPECT_TRUE(scene.minimized(d));
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[a|b*] [c]");
+    EXPECT_EQ(scene.desktop.application(scene.pid("Alpha"))->focusedWindow, b);
+    EXPECT_FALSE(storedSelection()) << "workspace 1 is never written down";
+    EXPECT_TRUE(scene.storedText("workspaces.v1"));
+}
+
+TEST_F(WorkspaceSwitchTest, CommandsThatNameNoOtherWorkspaceChangeNothing) {
+    struct Row {
+        const char* name;
+        std::int64_t count;
+        bool enabled;
+        Action action;
+        std::int64_t shown;
+        AutomationResult result;
+    };
+    const Row rows[] = {
+        {"previous from 1 wraps to the last", 4, true, Action::previousWorkspace, 4, AutomationResult::completed},
+        {"next on 4 of 4 wraps to 1", 4, true, Action::nextWorkspace, 1, AutomationResult::completed},
+        {"a number beyond the count", 4, true, Action::switchWorkspace5, 1, AutomationResult::noChange},
+        {"the workspace already shown", 4, true, Action::switchWorkspace1, 1, AutomationResult::noChange},
+        {"one workspace only", 1, true, Action::nextWorkspace, 1, AutomationResult::noChange},
+        {"workspaces off", 4, false, Action::switchWorkspace2, 1, AutomationResult::noChange},
+    };
+    ASSERT_TRUE(scene.settle());
+    for (const auto& row : rows) {
+        scene.settings->workspaceCount = row.count;
+        scene.settings->workspacesEnabled = row.enabled;
+        ASSERT_TRUE(scene.settle()) << row.name;
+        if (row.action == Action::nextWorkspace && row.count == 4) {
+            automation(Action::switchWorkspace4);
+            ASSERT_TRUE(scene.settle()) << row.name;
+        }
+        results.clear();
+        automation(row.action);
+        ASSERT_TRUE(scene.settle()) << row.name;
+        EXPECT_EQ(scene.state()->activeWorkspace, row.shown) << row.name;
+        EXPECT_EQ(results, std::vector<AutomationResult>{row.result}) << row.name;
+        if (scene.state()->activeWorkspace != 1) {
+            automation(Action::switchWorkspace1);
+            ASSERT_TRUE(scene.settle()) << row.name;
+        }
+    }
+}
+
+TEST_F(WorkspaceSwitchTest, ARefusedMinimizeBringsTheWorkspaceBackAndSaysSo) {
+    ASSERT_TRUE(scene.settle());
+    scene.desktop.updateWindowBehaviour(c, [](auto& b) { b.failingWrites["AXMinimized"] = platform::AXError::cannotComplete; });
+    const auto changes = scene.stateChanges.size();
+    automation(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed});
+    EXPECT_FALSE(wm().workspaceTransition);
+    EXPECT_EQ(scene.state()->activeWorkspace, 1);
+    EXPECT_FALSE(storedSelection());
+    EXPECT_EQ(wm().workspaceError, "Sliverine could not confirm the workspace change.");
+    EXPECT_GT(scene.stateChanges.size(), changes);
+    for (const auto w : {a, b, c}) {
+        EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+        EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+    }
+    EXPECT_TRUE(scene.minimized(d));
+    EXPECT_EQ(scene.desktop.application(scene.pid("Alpha"))->focusedWindow, b);
+
+    // The next switch that starts clears the message.
+    scene.desktop.updateWindowBehaviour(c, [](auto& b) { b.failingWrites.clear(); });
+    automation(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_FALSE(wm().workspaceError);
+    EXPECT_EQ(scene.state()->activeWorkspace, 2);
+}
+
+TEST_F(WorkspaceSwitchTest, AHungApplicationEndsTheSwitchAfterTwoSecondsAndItsLateReportIsIgnored) {
+    ASSERT_TRUE(scene.settle());
+    // Three calls of 0.9 s each: the minimize reports after 2.7 s.
+    slowDown(c, 0.9);
+    automation(Action::switchWorkspace2);
+    scene.advance(1.95);
+    EXPECT_TRUE(wm().workspaceTransition) << "still waiting";
+    EXPECT_TRUE(results.empty());
+    scene.advance(0.1);
+    EXPECT_FALSE(wm().workspaceTransition);
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed});
+    slowDown(c, 0);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(results.size(), 1u) << "the late minimize report does not count";
+    EXPECT_EQ(scene.state()->activeWorkspace, 1);
+    for (const auto w : {a, b, c}) EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+    EXPECT_TRUE(wm().workspaceError);
+}
+
+TEST_F(WorkspaceSwitchTest, PausingOrLeavingTheSpaceEndsTheSwitch) {
+    for (const bool pause : {true, false}) {
+        ASSERT_TRUE(scene.settle());
+        results.clear();
+        slowDown(c, 1.0);
+        automation(Action::switchWorkspace2);
+        scene.advance(0.3);
+        ASSERT_TRUE(wm().workspaceTransition);
+        if (pause) {
+            scene.press(Action::togglePause);
+        } else {
+            const auto other = scene.desktop.addSpace(display).value();
+            scene.desktop.switchSpace(display, other);
+        }
+        scene.advance(0.3);
+        EXPECT_FALSE(wm().workspaceTransition) << (pause ? "pause" : "Space change");
+        EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed});
+        slowDown(c, 0);
+        if (pause) {
+            scene.press(Action::togglePause);
+            ASSERT_TRUE(scene.settle());
+            EXPECT_EQ(scene.state()->activeWorkspace, 1);
+            for (const auto w : {a, b, c}) EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+        }
+    }
+}
+
+TEST_F(WorkspaceSwitchTest, ALeavingWindowThatClosesOrQuitsStillLetsTheSwitchCommit) {
+    for (const bool quit : {false, true}) {
+        ASSERT_TRUE(scene.settle());
+        results.clear();
+        if (!quit) {
+            slowDown(c, 0.6);
+            automation(Action::switchWorkspace2);
+            scene.advance(0.2);
+            scene.desktop.closeWindow(c);
+        } else {
+            // Back to 1 while d's application quits during its hide.
+            slowDown(d, 0.6);
+            automation(Action::switchWorkspace1);
+            scene.advance(0.2);
+            ASSERT_TRUE(wm().workspaceTransition);
+            scene.desktop.quit(scene.pid("Delta"));
+        }
+        ASSERT_TRUE(scene.settle()) << (quit ? "quit" : "close");
+        EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::completed}) << (quit ? "quit" : "close");
+        EXPECT_EQ(scene.state()->activeWorkspace, quit ? 1 : 2);
+        EXPECT_FALSE(wm().workspaceError);
+    }
+}
+
+TEST_F(WorkspaceSwitchTest, APointerThatMovesAwayDuringTheSwitchStaysWhereItIs) {
+    scene.settings->mouseFollowsFocus = true;
+    for (const double nudge : {1.0, 3.0}) {
+        ASSERT_TRUE(scene.settle());
+        slowDown(c, 0.5);
+        slowDown(d, 0.5);
+        // Below every window, so the focused one is never already under the pointer.
+        scene.world.input().movePointer({300, 898});
+        scene.advance(0.1);
+        const auto pressed = scene.state()->activeWorkspace == 1 ? Action::switchWorkspace2 : Action::switchWorkspace1;
+        scene.press(pressed);
+        ASSERT_TRUE(wm().workspaceTransition);
+        scene.world.input().movePointer({300 + nudge, 898});
+        scene.advance(0.1);
+        ASSERT_TRUE(wm().workspaceTransition);
+        EXPECT_EQ(wm().workspaceTransition->pointerOrigin.has_value(), nudge < 2);
+        slowDown(c, 0);
+        slowDown(d, 0);
+        ASSERT_TRUE(scene.settle());
+        const auto focused = scene.state()->currentStrip()->focusedColumn()->activeWindow().value();
+        const bool warped = scene.world.input().pointerLocation() != platform::Point{300 + nudge, 898};
+        EXPECT_EQ(warped, nudge < 2) << "nudged by " << nudge << ", focus on " << windowName(focused);
+    }
+}
+
+}  // namespace
+}  // namespace sliverine::test
