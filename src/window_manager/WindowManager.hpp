@@ -131,6 +131,20 @@ public:
         std::function<void(AutomationResult)> completion;
     };
 
+    /// What one confirmation of a committed switch captured at its start, passed from pass to
+    /// pass; `done` is shared by every pass and the deadline, so it answers once.
+    struct WorkspaceConfirmation {
+        std::weak_ptr<DisplayState> state;
+        DisplayStripKey destination;
+        /// Media-clock seconds.
+        double deadline = 0;
+        std::int64_t generation = 0;
+        std::optional<WindowID> expectedFocus;
+        std::set<WindowID> expected;
+        std::function<void(AutomationResult)> completion;
+        std::shared_ptr<bool> done;
+    };
+
     /// The window of the latest focus request and until when it counts as pending.
     struct PendingFocus {
         WindowID id = 0;
@@ -807,6 +821,16 @@ public:
                                    const std::shared_ptr<DisplayState>& state);
     void commitWorkspaceSwitch(const std::shared_ptr<WorkspaceTransition>& transition,
                                const std::shared_ptr<DisplayState>& state);
+    /// Reads back what the applications show after a committed switch (workspaces/WorkspaceConfirmation.cpp).
+    void beginWorkspaceConfirmation(const std::shared_ptr<DisplayState>& state, const DisplayStripKey& destination,
+                                    std::function<void(AutomationResult)> completion);
+    void verifyWorkspaceTransition(const WorkspaceConfirmation& confirmation);
+    void evaluateWorkspaceChecks(const WorkspaceConfirmation& confirmation, bool passed,
+                                 const std::set<WindowID>& probeSet);
+    void finishWorkspaceConfirmation(AutomationResult result, const WorkspaceConfirmation& confirmation);
+    std::set<WindowID> confirmationWindows(const DisplayState& state) const;
+    /// An expected window left the shown strip but is still open.
+    bool lostExpectedWindow(const WorkspaceConfirmation& confirmation, const std::set<WindowID>& current) const;
     /// A window the running transition still hides is gone: it counts as hidden.
     void workspaceWindowGone(WindowID id);
     /// Shows "Sliverine could not confirm the workspace change." in the status menu.

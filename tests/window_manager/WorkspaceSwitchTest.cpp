@@ -246,5 +246,73 @@ TEST_F(WorkspaceSwitchTest, APointerThatMovesAwayDuringTheSwitchStaysWhereItIs) 
     }
 }
 
+/// Runs the main queue until the running switch has committed or ended.
+void untilCommitted(WindowManagerScene& scene) {
+    for (int i = 0; i < 300 && scene.manager->workspaceTransition; ++i) scene.advance(0.01);
+}
+
+TEST_F(WorkspaceSwitchTest, AnEmptyWorkspaceConfirmsAtOnce) {
+    ASSERT_TRUE(scene.settle());
+    automation(Action::switchWorkspace3);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_EQ(results, std::vector<AutomationResult>{AutomationResult::completed});
+    // Nothing leaves and nothing arrives: the switch commits and confirms in the same call.
+    automation(Action::switchWorkspace4);
+    EXPECT_EQ(results, (std::vector<AutomationResult>{AutomationResult::completed, AutomationResult::completed}));
+    EXPECT_EQ(scene.state()->activeWorkspace, 4);
+}
+
+TEST_F(WorkspaceSwitchTest, AWindowThatStaysMinimizedIsUnconfirmedAfterTheDeadlineButTheSwitchStays) {
+    ASSERT_TRUE(scene.settle());
+    scene.desktop.updateWindowBehaviour(d, [](auto& b) { b.failingWrites["AXMinimized"] = platform::AXError::cannotComplete; });
+    automation(Action::switchWorkspace2);
+    untilCommitted(scene);
+    ASSERT_FALSE(wm().workspaceTransition);
+    scene.advance(1.6);
+    EXPECT_TRUE(results.empty()) << "still trying";
+    scene.advance(0.15);
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed});
+    EXPECT_EQ(wm().workspaceError, "Sliverine could not confirm the workspace change.");
+    EXPECT_EQ(scene.state()->activeWorkspace, 2) << "the switch is not undone";
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(results.size(), 1u);
+}
+
+TEST_F(WorkspaceSwitchTest, ACommandOrAPauseDuringTheConfirmationEndsIt) {
+    for (const bool pause : {false, true}) {
+        ASSERT_TRUE(scene.settle());
+        results.clear();
+        // The first reading waits behind d's move; it comes well before the deadline.
+        slowDown(d, 0.05);
+        automation(scene.state()->activeWorkspace == 1 ? Action::switchWorkspace2 : Action::switchWorkspace1);
+        untilCommitted(scene);
+        ASSERT_FALSE(wm().workspaceTransition);
+        ASSERT_TRUE(results.empty());
+        if (pause) {
+            scene.settings->enabled = false;
+        } else {
+            wm().performAction(Action::focusLeft, {}, true);
+        }
+        scene.advance(1.0);
+        EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed}) << (pause ? "pause" : "command");
+        slowDown(d, 0);
+        scene.settings->enabled = true;
+    }
+}
+
+TEST_F(WorkspaceSwitchTest, ADestinationWindowClosingDuringTheConfirmationStillLetsItComplete) {
+    ASSERT_TRUE(scene.settle());
+    // Slow enough that the first reading comes after the close.
+    slowDown(d, 0.05);
+    automation(Action::switchWorkspace2);
+    untilCommitted(scene);
+    ASSERT_FALSE(wm().workspaceTransition);
+    ASSERT_TRUE(results.empty());
+    scene.desktop.closeWindow(d);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::completed}) << "d was the focus it waited for";
+    EXPECT_FALSE(wm().workspaceError);
+}
+
 }  // namespace
 }  // namespace sliverine::test

@@ -234,9 +234,7 @@ void WindowManager::commitWorkspaceSwitch(const std::shared_ptr<WorkspaceTransit
     }
     saveRuleDecisions();
     if (onStateChange) onStateChange();
-    // The confirmation of what the applications really show lands with automation's; until
-    // then a committed switch reports success.
-    if (transition->completion) transition->completion(AutomationResult::completed);
+    beginWorkspaceConfirmation(state, key, transition->completion);
 }
 
 void WindowManager::abortWorkspaceTransition(bool refocus) {
