@@ -821,6 +821,11 @@ public:
                                    const std::shared_ptr<DisplayState>& state);
     void commitWorkspaceSwitch(const std::shared_ptr<WorkspaceTransition>& transition,
                                const std::shared_ptr<DisplayState>& state);
+    void commitWorkspaceSend(const std::shared_ptr<WorkspaceTransition>& transition,
+                             const std::shared_ptr<DisplayState>& state);
+    /// Builds a strip that still waits for its saved layout from the windows of that layout
+    /// that are open, in no strip and members of `key`.
+    void restoreStripForSend(Strip& strip, const DisplayStripKey& key);
     /// Reads back what the applications show after a committed switch (workspaces/WorkspaceConfirmation.cpp).
     void beginWorkspaceConfirmation(const std::shared_ptr<DisplayState>& state, const DisplayStripKey& destination,
                                     std::function<void(AutomationResult)> completion);

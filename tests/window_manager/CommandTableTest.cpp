@@ -152,21 +152,28 @@ std::vector<Row> stripRows() {
     return rows;
 }
 
-/// The twenty workspace commands from workspace 1 of 4: a switch elsewhere minimizes the
-/// windows and shows the destination; a number beyond the count, workspace 1 itself and (for now)
-/// a send leave everything as it was.
+/// The twenty workspace commands from workspace 1 of 4 with a focused: a switch elsewhere
+/// minimizes the windows and shows the destination, a send minimizes a alone and keeps the
+/// display on 1; a number beyond the count or workspace 1 itself leaves everything as it was.
 std::vector<Row> workspaceRows() {
     std::vector<Row> rows;
     for (const auto action : allCases<Action>()) {
         const auto command = workspaceCommand(action);
         if (!command) continue;
-        std::int64_t shown = 1;
-        if (command->kind == WorkspaceCommandKind::relative) shown = command->number > 0 ? 2 : 4;
-        if (command->kind == WorkspaceCommandKind::absolute && command->number <= 4) shown = command->number;
-        const auto enable = [](CommandScene& s) { s.scene.settings->workspacesEnabled = true; };
-        rows.push_back({action, 1, {"[a*] [b]"}, {shown == 1 ? "[a*] [b]" : ""}, enable, [shown](CommandScene& s) {
+        std::int64_t target = 1;
+        if (command->kind == WorkspaceCommandKind::relative) target = command->number > 0 ? 2 : 4;
+        if (command->kind != WorkspaceCommandKind::relative && command->number <= 4) target = command->number;
+        const bool send = command->kind == WorkspaceCommandKind::send;
+        const std::int64_t shown = send ? 1 : target;
+        const auto setup = [](CommandScene& s) {
+            s.scene.settings->workspacesEnabled = true;
+            s.focus(a);
+        };
+        const std::string after = target == 1 ? "[a*] [b]" : (send ? "[b*]" : "");
+        rows.push_back({action, 1, {"[a*] [b]"}, {after}, setup, [shown, target, send](CommandScene& s) {
                             EXPECT_EQ(s.state()->activeWorkspace, shown);
-                            for (const auto w : {a, b}) EXPECT_EQ(s.scene.minimized(w), shown != 1) << windowName(w);
+                            EXPECT_EQ(s.scene.minimized(a), target != 1);
+                            EXPECT_EQ(s.scene.minimized(b), target != 1 && !send);
                         }});
     }
     return rows;

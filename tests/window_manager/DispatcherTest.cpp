@@ -16,6 +16,14 @@ protected:
     CommandScene s{1, "abc"};
     WindowManager& wm() { return s.wm(); }
     void armPointerFollow() { wm().pointerFollow.request = KeyboardPointerFollow::Request{a, {5, 5}, 1e9}; }
+    /// Workspaces on, mouse-follows-focus on, [a] [b*] [c] settled on workspace 1.
+    void settleWithWorkspaces() {
+        s.scene.settings->workspacesEnabled = true;
+        s.scene.settings->mouseFollowsFocus = true;
+        ASSERT_TRUE(s.scene.settle());
+        s.scene.setStrip("[a] [b*] [c]");
+        ASSERT_TRUE(s.scene.settle());
+    }
 };
 
 TEST_F(DispatcherTest, WithoutPermissionOrWhilePractisingNothingHappens) {
@@ -38,11 +46,7 @@ TEST_F(DispatcherTest, WithoutPermissionOrWhilePractisingNothingHappens) {
 }
 
 TEST_F(DispatcherTest, DuringASwitchOnlyPauseGetsThrough) {
-    s.scene.settings->workspacesEnabled = true;
-    s.scene.settings->mouseFollowsFocus = true;
-    ASSERT_TRUE(s.scene.settle());
-    s.scene.setStrip("[a] [b*] [c]");
-    ASSERT_TRUE(s.scene.settle());
+    settleWithWorkspaces();
     // A hot key's switch keeps the pointer's place; the hides answer on a later turn.
     wm().performAction(Action::switchWorkspace2, {}, false);
     const auto running = wm().workspaceTransition;
@@ -71,11 +75,7 @@ TEST_F(DispatcherTest, DuringASwitchOnlyPauseGetsThrough) {
 }
 
 TEST_F(DispatcherTest, OnlyAHotKeySwitchKeepsThePointerOrigin) {
-    s.scene.settings->workspacesEnabled = true;
-    s.scene.settings->mouseFollowsFocus = true;
-    ASSERT_TRUE(s.scene.settle());
-    s.scene.setStrip("[a] [b*] [c]");
-    ASSERT_TRUE(s.scene.settle());
+    settleWithWorkspaces();
     for (const auto& [action, menu, origin] : {std::tuple{Action::switchWorkspace2, true, false},
                                                std::tuple{Action::nextWorkspace, false, true}}) {
         wm().performAction(action, {}, menu);

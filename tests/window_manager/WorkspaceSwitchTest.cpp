@@ -314,5 +314,51 @@ TEST_F(WorkspaceSwitchTest, ADestinationWindowClosingDuringTheConfirmationStillL
     EXPECT_FALSE(wm().workspaceError);
 }
 
+TEST_F(WorkspaceSwitchTest, ASentWindowWaitsMinimizedAndArrivesAfterTheFocusedColumn) {
+    ASSERT_TRUE(scene.settle());
+    scene.desktop.activate(scene.pid("Alpha"));
+    scene.desktop.focusWindow(b);
+    scene.advance(0.2);
+    ASSERT_EQ(wm().actualFocusedWindow, b);
+    automation(Action::sendToWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::completed});
+    EXPECT_EQ(scene.state()->activeWorkspace, 1) << "the display keeps its workspace";
+    EXPECT_TRUE(scene.minimized(b));
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[a*] [c]");
+    EXPECT_EQ(scene.desktop.application(scene.pid("Alpha"))->focusedWindow, a);
+
+    automation(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[d*] [b]") << "d keeps the focus";
+    EXPECT_FALSE(scene.minimized(b));
+    EXPECT_TRUE(scene.holdsTarget(b));
+}
+
+TEST_F(WorkspaceSwitchTest, SendingIntoAWorkspaceNotYetShownTakesOnlyItsOwnSavedWindows) {
+    ASSERT_TRUE(scene.settle());
+    // Workspace 3 was never shown: its saved form still names c, now shown on workspace 1, and
+    // a window that no longer exists.
+    auto key = scene.state()->currentKey();
+    key.workspace = 3;
+    SavedStrip saved;
+    for (const WindowID id : {c, WindowID{99}}) {
+        SavedColumn column;
+        column.windows = {id};
+        column.proportion = 0.5;
+        saved.columns.push_back(column);
+    }
+    wm().stripFor(key, *scene.state())->pendingRestore = saved;
+    scene.desktop.activate(scene.pid("Alpha"));
+    scene.desktop.focusWindow(b);
+    scene.advance(0.2);
+    automation(Action::sendToWorkspace3);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::completed});
+    EXPECT_EQ(printStrip(*wm().stripFor(key, *scene.state())), "[b*]");
+    EXPECT_FALSE(scene.minimized(c)) << "c stays where it is shown";
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[a*] [c]");
+}
+
 }  // namespace
 }  // namespace sliverine::test

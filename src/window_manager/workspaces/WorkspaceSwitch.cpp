@@ -14,6 +14,7 @@
 #include "system/QuartzRect.hpp"
 #include "system/WindowServer.hpp"
 #include "window_manager/WindowManager.hpp"
+#include "window_manager/workspaces/SavedStripFolding.hpp"
 
 namespace sliverine {
 
@@ -83,11 +84,12 @@ void WindowManager::startWorkspaceTransition(std::int64_t number, WorkspaceComma
             front->processIdentifier() != tracked->second->pid) {
             return stop(AutomationResult::noChange);
         }
-        // Sending lands with the rest of the workspace commands.
-        return stop(AutomationResult::noChange);
+        sending = tracked->first;
+        leavingWindows.insert(tracked->first);
+    } else {
+        for (const WindowID id : leaving->allWindows())
+            if (windows.contains(id)) leavingWindows.insert(id);
     }
-    for (const WindowID id : leaving->allWindows())
-        if (windows.contains(id)) leavingWindows.insert(id);
 
     recordWorkspaceMembership(*leaving, scope);
     saveRuleDecisions();
@@ -173,7 +175,75 @@ void WindowManager::workspaceTransitionTimedOut(const std::weak_ptr<WorkspaceTra
 
 void WindowManager::commitWorkspaceTransition(const std::shared_ptr<WorkspaceTransition>& transition,
                                               const std::shared_ptr<DisplayState>& state) {
+    if (transition->sending) return commitWorkspaceSend(transition, state);
     commitWorkspaceSwitch(transition, state);
+}
+
+void WindowManager::restoreStripForSend(Strip& strip, const DisplayStripKey& key) {
+    // Only windows that still belong there: a saved form outlives its windows, whose numbers
+    // come back for other windows after a restart, and a window another strip shows stays there.
+    std::set<WindowID> placed;
+    for (const auto& other : allStrips(displays)) {
+        const auto held = other->allWindows();
+        placed.insert(held.begin(), held.end());
+    }
+    const auto saved = filterSavedStripWindows(*strip.pendingRestore, [&](WindowID id) {
+        const auto tracked = windows.find(id);
+        if (tracked == windows.end() || placed.contains(id)) return false;
+        const auto membership = workspaceMembership(*tracked->second);
+        return membership && membership->scope == key;
+    });
+    strip.columns.clear();
+    for (const auto& column : saved.columns) strip.columns.push_back(Column::fromSaved(column, column.windows));
+    strip.setFocusedIndexClamped(saved.focusedIndex);
+    strip.preferredHeights = saved.preferredHeights.value_or(std::map<WindowID, double>{});
+    strip.lastFocusedWindows = saved.lastFocusedWindows.value_or(std::map<std::string, WindowID>{});
+    strip.scroll = Spring{};
+    strip.scroll.value = strip.scroll.target = saved.scrollPosition.value_or(0);
+    if (saved.focusedWindow) {
+        if (const auto index = strip.columnIndex(*saved.focusedWindow)) {
+            strip.focusedIndex = *index;
+            auto& column = *strip.columns[static_cast<std::size_t>(*index)];
+            column.activeIndex = column.indexOf(*saved.focusedWindow).value_or(column.activeIndex);
+        }
+    }
+    strip.pendingRestore.reset();
+}
+
+void WindowManager::commitWorkspaceSend(const std::shared_ptr<WorkspaceTransition>& transition,
+                                        const std::shared_ptr<DisplayState>& state) {
+    const WindowID sent = *transition->sending;
+    const auto leaving = stripFor(transition->scope, *state);
+    const DisplayStripKey key = workspaceKey(*state, transition->destination);
+    const auto destination = stripFor(key, *state);
+    if (destination->pendingRestore) restoreStripForSend(*destination, key);
+    const auto focused = destination->focusedColumn();
+    const std::optional<WindowID> keptFocus = focused ? focused->activeWindow() : std::nullopt;
+
+    const auto metrics = makeLayoutMetrics(layoutMetricsFor(*state));
+    if (!windows.contains(sent) || !leaving->transferWindow(sent, *destination, metrics, metrics, 0, true)) {
+        return abortWorkspaceTransition(true);
+    }
+    if (keptFocus) {
+        if (const auto index = destination->columnIndex(*keptFocus)) destination->focusedIndex = *index;
+    }
+    recordWorkspaceMembership(*destination, key);
+    tabTargets.erase(sent);
+    layoutFrames.erase(sent);
+    parkedTargets.erase(sent);
+    workspaceReveals.pending.erase(sent);
+    workspaceHidden.insert(sent);
+    needsRecovery.erase(sent);
+    workspaceTransition.reset();
+
+    revealFocusedColumn(*state, false, false);
+    layoutDisplay(state);
+    if (const auto column = leaving->focusedColumn()) {
+        if (const auto active = column->activeWindow()) focusWindow(*active, false);
+    }
+    saveRuleDecisions();
+    if (onStateChange) onStateChange();
+    if (transition->completion) transition->completion(AutomationResult::completed);
 }
 
 void WindowManager::commitWorkspaceSwitch(const std::shared_ptr<WorkspaceTransition>& transition,
