@@ -360,5 +360,21 @@ TEST_F(WorkspaceSwitchTest, SendingIntoAWorkspaceNotYetShownTakesOnlyItsOwnSaved
     EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[a*] [c]");
 }
 
+TEST_F(WorkspaceSwitchTest, UnminimizingAHiddenWindowShowsItsWorkspaceAndFocusesIt) {
+    ASSERT_TRUE(scene.settle());
+    scene.press(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_TRUE(scene.minimized(c));
+    // The person brings c back from the Dock.
+    scene.desktop.setMinimized(c, false);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(scene.state()->activeWorkspace, 1);
+    EXPECT_TRUE(scene.minimized(d));
+    for (const auto w : {a, b, c}) EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[a|b^] [c*]");
+    EXPECT_EQ(scene.desktop.frontmost(), scene.pid("Alpha"));
+    EXPECT_EQ(scene.desktop.application(scene.pid("Alpha"))->focusedWindow, c);
+}
+
 }  // namespace
 }  // namespace sliverine::test
