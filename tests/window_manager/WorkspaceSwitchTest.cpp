@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/input/Pointer.hpp"
@@ -374,6 +375,46 @@ TEST_F(WorkspaceSwitchTest, UnminimizingAHiddenWindowShowsItsWorkspaceAndFocuses
     EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[a|b^] [c*]");
     EXPECT_EQ(scene.desktop.frontmost(), scene.pid("Alpha"));
     EXPECT_EQ(scene.desktop.application(scene.pid("Alpha"))->focusedWindow, c);
+}
+
+TEST_F(WorkspaceSwitchTest, TurningWorkspacesOffBringsEveryHiddenWindowBack) {
+    ASSERT_TRUE(scene.settle());
+    scene.press(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_TRUE(scene.minimized(a));
+    scene.settings->workspacesEnabled = false;
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(scene.state()->activeWorkspace, 1);
+    const auto strip = scene.state()->currentStrip();
+    for (const auto w : {a, b, c, d}) {
+        EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+        EXPECT_TRUE(strip->columnIndex(w)) << windowName(w);
+        EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+    }
+    EXPECT_TRUE(wm().workspaceHidden.empty());
+    EXPECT_TRUE(wm().workspaces.windows.empty());
+}
+
+TEST_F(WorkspaceSwitchTest, LoweringTheCountWhileALostWorkspaceShowsFoldsItIntoTheLastOneLeft) {
+    ASSERT_TRUE(scene.settle());
+    scene.desktop.activate(scene.pid("Alpha"));
+    for (const auto& [w, action] : {std::pair{c, Action::sendToWorkspace3}, std::pair{b, Action::sendToWorkspace4}}) {
+        scene.desktop.focusWindow(w);
+        scene.advance(0.2);
+        automation(action);
+        ASSERT_TRUE(scene.settle());
+    }
+    automation(Action::switchWorkspace4);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_EQ(printStrip(*scene.state()->currentStrip()), "[b*]");
+
+    scene.settings->workspaceCount = 2;
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(scene.state()->activeWorkspace, 2);
+    EXPECT_EQ(scene.state()->currentStrip()->allWindows(), (std::vector<WindowID>{d, c, b})) << "3's, then 4's after 2's";
+    for (const auto w : {b, c, d}) EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+    EXPECT_TRUE(scene.minimized(a));
+    EXPECT_EQ(storedSelection(), 2);
 }
 
 }  // namespace
