@@ -417,5 +417,23 @@ TEST_F(WorkspaceSwitchTest, LoweringTheCountWhileALostWorkspaceShowsFoldsItIntoT
     EXPECT_EQ(storedSelection(), 2);
 }
 
+TEST_F(WorkspaceSwitchTest, ANewManagerKeepsAHiddenWorkspaceHiddenUntilItIsShown) {
+    ASSERT_TRUE(scene.settle());
+    ASSERT_TRUE(scene.minimized(d));
+    EXPECT_EQ(scene.stopAndWait(), 1);
+    scene.makeManager();
+    scene.startPastStartup();
+    ASSERT_TRUE(scene.settle());
+    EXPECT_TRUE(scene.minimized(d)) << "still a member of workspace 2";
+    for (const auto w : {a, b, c}) EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+    EXPECT_FALSE(scene.state()->currentStrip()->columnIndex(d));
+
+    scene.press(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_FALSE(scene.minimized(d));
+    EXPECT_TRUE(scene.holdsTarget(d));
+    for (const auto w : {a, b, c}) EXPECT_TRUE(scene.minimized(w)) << windowName(w);
+}
+
 }  // namespace
 }  // namespace sliverine::test
