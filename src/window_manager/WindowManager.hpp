@@ -109,12 +109,40 @@ public:
         friend bool operator==(const AutomationLayout&, const AutomationLayout&) = default;
     };
 
-    /// A running workspace switch.
+    /// A running workspace switch or send. The manager holds the one that runs; the timeout and
+    /// the hide completions hold it weakly and act only while it is still the one that runs.
     struct WorkspaceTransition {
-        /// The display and Space whose workspace is being switched.
+        /// The display's key before the change (display, Space, workspace being left).
         DisplayStripKey scope;
-        /// The windows the switch still has to hide.
+        /// The workspace shown afterwards (a switch) or receiving the window (a send).
+        std::int64_t destination = 1;
+        /// The window being sent; none for a switch.
+        std::optional<WindowID> sending;
+        /// Where the pointer was (top-left screen coordinates) when a keyboard command started
+        /// with mouse-follows-focus on; cleared once the pointer moves away.
+        std::optional<platform::Point> pointerOrigin;
+        /// The windows that leave the display.
+        std::set<WindowID> windows;
+        /// The leaving windows still to be hidden.
         WorkspaceHideBatch hides;
+        /// The window whose un-minimizing asked for the switch; it gets the focus at commit.
+        std::optional<WindowID> revealing;
+        /// Called once when the transition ends (for a committed switch, by its confirmation).
+        std::function<void(AutomationResult)> completion;
+    };
+
+    /// What one confirmation of a committed switch captured at its start, passed from pass to
+    /// pass; `done` is shared by every pass and the deadline, so it answers once.
+    struct WorkspaceConfirmation {
+        std::weak_ptr<DisplayState> state;
+        DisplayStripKey destination;
+        /// Media-clock seconds.
+        double deadline = 0;
+        std::int64_t generation = 0;
+        std::optional<WindowID> expectedFocus;
+        std::set<WindowID> expected;
+        std::function<void(AutomationResult)> completion;
+        std::shared_ptr<bool> done;
     };
 
     /// The window of the latest focus request and until when it counts as pending.
@@ -231,7 +259,7 @@ public:
     WorkspaceBook workspaces;
     bool workspacesEnabled = false;
     std::int64_t workspaceCount = 4;
-    std::optional<WorkspaceTransition> workspaceTransition;
+    std::shared_ptr<WorkspaceTransition> workspaceTransition;
     std::set<WindowID> workspaceHides;
     std::set<WindowID> workspaceHidden;
     WorkspaceReveals workspaceReveals;
@@ -468,13 +496,17 @@ public:
     /// The strip of a key, created (and primed from the saved layout and pins) when missing.
     StripRef stripFor(const DisplayStripKey& key, DisplayState& state);
 
-    // ==== workspaces (workspaces/WorkspaceBookStore.cpp; workspaces/WorkspaceSeams.cpp) ============
+    // ==== workspaces (workspaces/WorkspaceBookStore.cpp, WorkspaceSwitch.cpp; workspaces/WorkspaceSeams.cpp) =
 
     void saveWorkspaces();
+    /// The first reason a command on automation's behalf cannot run now, none when it can
+    /// (workspaces/AutomationReadiness.cpp).
+    std::optional<AutomationResult> automationReadiness() const;
     void abortWorkspaceTransition(bool refocus);
     void switchWorkspaceToRevealWindow(std::int64_t workspace, const std::shared_ptr<DisplayState>& state,
                                        const ManagedWindowRef& window);
-    /// The workspace switch run for automation; `completion` gets its result on the main queue.
+    /// The workspace switch run for automation; `window`, when given, gets the focus at commit.
+    /// `completion` gets the result once, at once for a switch that does not start.
     void switchWorkspaceForAutomation(std::int64_t number, WorkspaceCommandKind kind, std::shared_ptr<DisplayState> state,
                                       std::optional<WindowID> window, std::function<void(AutomationResult)> completion);
     /// The confirmed execution of an ordinary command for automation.
@@ -606,7 +638,7 @@ public:
     bool isRecordedMinimizedTab(const ManagedWindow& window) const;
     /// The end of a hidden workspace's minimize of a window; `membership` is the one it started with.
     void finishWorkspaceHide(WindowID id, const std::optional<WorkspaceBook::Membership>& membership,
-                             std::optional<bool> result);
+                             HideOutcome outcome);
     /// Takes a window out of the workspace scheme and out of every strip.
     void releaseWorkspaceWindow(WindowID id);
     void runExternalCheck(WindowID id);
@@ -784,22 +816,44 @@ public:
     static void readFocusedWindowForFloat(std::shared_ptr<AppObserver> observer, std::weak_ptr<WindowManager> manager);
     void applyFloatToggle(WindowID id);
 
-    // ==== workspace switch (workspaces/WorkspaceSwitchSeam.cpp) ======================================
+    // ==== workspace switch (workspaces/WorkspaceSwitch.cpp) ============================================
 
-    /// The arguments of one workspace switch.
-    struct WorkspaceSwitchCall {
-        std::int64_t number = 0;
-        WorkspaceCommandKind kind = WorkspaceCommandKind::absolute;
-        bool hasDisplay = false;
-        bool keyboard = false;
-        friend bool operator==(const WorkspaceSwitchCall&, const WorkspaceSwitchCall&) = default;
-    };
-    /// The last switch asked for, until the workspace switch itself is built.
-    std::optional<WorkspaceSwitchCall> lastWorkspaceSwitch;
     /// Switches the display (`state`, else the command's target display) to a workspace, steps
     /// relative to the current one, or sends the focused window there.
     void switchWorkspace(std::int64_t number, WorkspaceCommandKind kind, std::shared_ptr<DisplayState> state,
                          bool keyboard);
+    /// The one start of every switch and send. An early stop changes nothing and hands its reason
+    /// (the readiness result or `noChange`) to `completion`.
+    void startWorkspaceTransition(std::int64_t number, WorkspaceCommandKind kind, std::shared_ptr<DisplayState> state,
+                                  bool keyboard, std::optional<WindowID> revealing,
+                                  std::function<void(AutomationResult)> completion);
+    /// The end of one hide of the running transition.
+    void workspaceHideCompleted(HideOutcome outcome, WindowID id, const std::weak_ptr<DisplayState>& state,
+                                const std::weak_ptr<WorkspaceTransition>& transition);
+    void workspaceTransitionTimedOut(const std::weak_ptr<WorkspaceTransition>& transition);
+    void commitWorkspaceTransition(const std::shared_ptr<WorkspaceTransition>& transition,
+                                   const std::shared_ptr<DisplayState>& state);
+    void commitWorkspaceSwitch(const std::shared_ptr<WorkspaceTransition>& transition,
+                               const std::shared_ptr<DisplayState>& state);
+    void commitWorkspaceSend(const std::shared_ptr<WorkspaceTransition>& transition,
+                             const std::shared_ptr<DisplayState>& state);
+    /// Builds a strip that still waits for its saved layout from the windows of that layout
+    /// that are open, in no strip and members of `key`.
+    void restoreStripForSend(Strip& strip, const DisplayStripKey& key);
+    /// Reads back what the applications show after a committed switch (workspaces/WorkspaceConfirmation.cpp).
+    void beginWorkspaceConfirmation(const std::shared_ptr<DisplayState>& state, const DisplayStripKey& destination,
+                                    std::function<void(AutomationResult)> completion);
+    void verifyWorkspaceTransition(const WorkspaceConfirmation& confirmation);
+    void evaluateWorkspaceChecks(const WorkspaceConfirmation& confirmation, bool passed,
+                                 const std::set<WindowID>& probeSet);
+    void finishWorkspaceConfirmation(AutomationResult result, const WorkspaceConfirmation& confirmation);
+    std::set<WindowID> confirmationWindows(const DisplayState& state) const;
+    /// An expected window left the shown strip but is still open.
+    bool lostExpectedWindow(const WorkspaceConfirmation& confirmation, const std::set<WindowID>& current) const;
+    /// A window the running transition still hides is gone: it counts as hidden.
+    void workspaceWindowGone(WindowID id);
+    /// Shows "Sliverine could not confirm the workspace change." in the status menu.
+    void setWorkspaceError();
 
     // ==== focus requests, hover, scrolling and pointer (layout/FocusRequests.cpp, HoverFocusing.cpp,
     //      InteractiveScroll.cpp, PointerInput.cpp) ================================================

@@ -10,6 +10,7 @@
 #include "overlays/OverlayController.hpp"
 #include "support/StripNotation.hpp"
 #include "system/CurrentDisplays.hpp"
+#include "system/WindowServer.hpp"
 
 namespace sliverine::test {
 
@@ -130,12 +131,25 @@ std::shared_ptr<DisplayState> WindowManagerScene::state(std::optional<std::strin
     return it->second;
 }
 
-StripRef WindowManagerScene::setStrip(std::string_view notation, std::optional<std::string> displayID) {
+StripRef WindowManagerScene::setStrip(std::string_view notation, std::optional<std::string> displayID,
+                                      std::optional<std::int64_t> workspace) {
     auto display = state(std::move(displayID));
-    auto strip = manager->stripFor(display->currentKey(), *display);
+    auto key = display->currentKey();
+    if (workspace) key.workspace = *workspace >= 2 ? workspace : std::nullopt;
+    auto strip = manager->stripFor(key, *display);
     const auto parsed = makeStrip(notation);
     strip->columns = parsed->columns;
     strip->focusedIndex = parsed->focusedIndex;
+    if (!(key == display->currentKey())) {
+        for (const auto id : strip->allWindows())
+            for (const auto& other : manager->allStrips(manager->displays))
+                if (other != strip) other->removeWindow(id);
+        manager->recordWorkspaceMembership(*strip, key);
+        const auto listed = WindowServer::onScreenIDs();
+        manager->assignSnapshotWindows({listed.begin(), listed.end()});
+        manager->startAnimatorIfManaged();
+        return strip;
+    }
     strip->scroll = Spring{};
     manager->revealFocusedColumn(*display, false, true);
     manager->startAnimatorIfManaged();
@@ -155,6 +169,12 @@ bool WindowManagerScene::settle(double limit) {
         if (quiet * step > 0.3) return true;
     }
     return false;
+}
+
+bool WindowManagerScene::minimized(WindowID id) const {
+    const auto w = desktop.window(id);
+    if (!w) throw std::runtime_error("no window " + std::to_string(id));
+    return w->minimized;
 }
 
 platform::Rect WindowManagerScene::frame(WindowID id) const {

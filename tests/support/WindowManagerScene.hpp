@@ -21,6 +21,13 @@
 
 namespace sliverine::test {
 
+/// A running workspace transition of `scope` that hides nothing, as a stand-in for one under way.
+inline std::shared_ptr<WindowManager::WorkspaceTransition> transitionOf(const DisplayStripKey& scope) {
+    auto transition = std::make_shared<WindowManager::WorkspaceTransition>();
+    transition->scope = scope;
+    return transition;
+}
+
 class WindowManagerScene {
 public:
     /// An empty desktop; `loadScene` or the desktop's builders fill it.
@@ -75,8 +82,13 @@ public:
     /// The display state of a display (the first connected display by default).
     std::shared_ptr<DisplayState> state(std::optional<std::string> displayID = std::nullopt) const;
     /// Fills the current strip of a display (the same strip object) from the notation, at rest on
-    /// its centring scroll, and starts the display link.
-    StripRef setStrip(std::string_view notation, std::optional<std::string> displayID = std::nullopt);
+    /// its centring scroll, and starts the display link. With a `workspace` the display does not
+    /// show, fills that workspace's strip of the current Space instead: its windows become its
+    /// members and are hidden as the reconciliation hides them (workspaces must be on).
+    StripRef setStrip(std::string_view notation, std::optional<std::string> displayID = std::nullopt,
+                      std::optional<std::int64_t> workspace = std::nullopt);
+    /// The application reports the window minimized.
+    bool minimized(WindowID id) const;
     /// Advances until the display link has stopped and the application queues are idle, also
     /// after the mover's verifications; false when that did not happen within `limit` seconds.
     bool settle(double limit = 20);

@@ -152,17 +152,28 @@ std::vector<Row> stripRows() {
     return rows;
 }
 
-/// The twenty workspace commands reach the switch with their number, kind and the keyboard flag.
+/// The twenty workspace commands from workspace 1 of 4 with a focused: a switch elsewhere
+/// minimizes the windows and shows the destination, a send minimizes a alone and keeps the
+/// display on 1; a number beyond the count or workspace 1 itself leaves everything as it was.
 std::vector<Row> workspaceRows() {
     std::vector<Row> rows;
     for (const auto action : allCases<Action>()) {
         const auto command = workspaceCommand(action);
         if (!command) continue;
-        rows.push_back({action, 1, {"[a*] [b]"}, {"[a*] [b]"}, {}, [command](CommandScene& s) {
-                            ASSERT_TRUE(s.wm().lastWorkspaceSwitch);
-                            EXPECT_EQ(*s.wm().lastWorkspaceSwitch,
-                                      (WindowManager::WorkspaceSwitchCall{command->number, command->kind, false,
-                                                                          command->kind != WorkspaceCommandKind::send}));
+        std::int64_t target = 1;
+        if (command->kind == WorkspaceCommandKind::relative) target = command->number > 0 ? 2 : 4;
+        if (command->kind != WorkspaceCommandKind::relative && command->number <= 4) target = command->number;
+        const bool send = command->kind == WorkspaceCommandKind::send;
+        const std::int64_t shown = send ? 1 : target;
+        const auto setup = [](CommandScene& s) {
+            s.scene.settings->workspacesEnabled = true;
+            s.focus(a);
+        };
+        const std::string after = target == 1 ? "[a*] [b]" : (send ? "[b*]" : "");
+        rows.push_back({action, 1, {"[a*] [b]"}, {after}, setup, [shown, target, send](CommandScene& s) {
+                            EXPECT_EQ(s.state()->activeWorkspace, shown);
+                            EXPECT_EQ(s.scene.minimized(a), target != 1);
+                            EXPECT_EQ(s.scene.minimized(b), target != 1 && !send);
                         }});
     }
     return rows;

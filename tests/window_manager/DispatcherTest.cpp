@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "support/WindowLetters.hpp"
 #include "window_manager/CommandScene.hpp"
 
@@ -11,12 +13,22 @@ namespace {
 
 class DispatcherTest : public ::testing::Test {
 protected:
-    CommandScene s;
+    CommandScene s{1, "abc"};
     WindowManager& wm() { return s.wm(); }
     void armPointerFollow() { wm().pointerFollow.request = KeyboardPointerFollow::Request{a, {5, 5}, 1e9}; }
+    /// Workspaces on, mouse-follows-focus on, [a] [b*] [c] settled on workspace 1.
+    void settleWithWorkspaces() {
+        s.scene.settings->workspacesEnabled = true;
+        s.scene.settings->mouseFollowsFocus = true;
+        ASSERT_TRUE(s.scene.settle());
+        s.scene.setStrip("[a] [b*] [c]");
+        ASSERT_TRUE(s.scene.settle());
+    }
 };
 
 TEST_F(DispatcherTest, WithoutPermissionOrWhilePractisingNothingHappens) {
+    s.scene.settings->workspacesEnabled = true;
+    ASSERT_TRUE(s.scene.settle());
     s.scene.setStrip("[a] [b*] [c]");
     ASSERT_TRUE(s.scene.settle());
     for (const bool practising : {false, true}) {
@@ -28,15 +40,19 @@ TEST_F(DispatcherTest, WithoutPermissionOrWhilePractisingNothingHappens) {
         EXPECT_FALSE(wm().performAction(Action::switchWorkspace2, {}, true));
         EXPECT_EQ(wm().actionGeneration, generation);
         EXPECT_TRUE(wm().pointerFollow.request) << "not even the pointer-follow request is touched";
-        EXPECT_FALSE(wm().lastWorkspaceSwitch);
+        EXPECT_FALSE(wm().workspaceTransition);
         EXPECT_EQ(s.printed(), "[a] [b*] [c]");
     }
 }
 
-TEST_F(DispatcherTest, DuringATransitionOnlyWorkspaceCommandsAndPauseGetThrough) {
-    s.scene.setStrip("[a] [b*] [c]");
-    ASSERT_TRUE(s.scene.settle());
-    wm().workspaceTransition = WindowManager::WorkspaceTransition{s.state()->currentKey(), {}};
+TEST_F(DispatcherTest, DuringASwitchOnlyPauseGetsThrough) {
+    settleWithWorkspaces();
+    // A hot key's switch keeps the pointer's place; the hides answer on a later turn.
+    wm().performAction(Action::switchWorkspace2, {}, false);
+    const auto running = wm().workspaceTransition;
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->destination, 2);
+    EXPECT_TRUE(running->pointerOrigin);
     wm().hoverFocus.candidate = c;
     armPointerFollow();
     const auto generation = wm().actionGeneration;
@@ -48,15 +64,25 @@ TEST_F(DispatcherTest, DuringATransitionOnlyWorkspaceCommandsAndPauseGetThrough)
     EXPECT_EQ(s.printed(), "[a] [b*] [c]");
 
     wm().performAction(Action::nextWorkspace, {}, false);
-    EXPECT_EQ(wm().lastWorkspaceSwitch, (WindowManager::WorkspaceSwitchCall{1, WorkspaceCommandKind::relative, false, true}));
     wm().performAction(Action::switchWorkspace3, {}, true);
-    EXPECT_EQ(wm().lastWorkspaceSwitch, (WindowManager::WorkspaceSwitchCall{3, WorkspaceCommandKind::absolute, false, false}))
-        << "from the menu or automation the flag is off";
+    EXPECT_EQ(wm().workspaceTransition, running) << "a second switch does not replace the running one";
+    EXPECT_EQ(running->destination, 2);
 
     wm().performAction(Action::togglePause, {}, false);
     EXPECT_FALSE(s.scene.settings->enabled.get());
     EXPECT_EQ(wm().actionGeneration, generation + 1);
     EXPECT_FALSE(wm().hoverFocus.candidate);
+}
+
+TEST_F(DispatcherTest, OnlyAHotKeySwitchKeepsThePointerOrigin) {
+    settleWithWorkspaces();
+    for (const auto& [action, menu, origin] : {std::tuple{Action::switchWorkspace2, true, false},
+                                               std::tuple{Action::nextWorkspace, false, true}}) {
+        wm().performAction(action, {}, menu);
+        ASSERT_TRUE(wm().workspaceTransition) << rawValue(action);
+        EXPECT_EQ(wm().workspaceTransition->pointerOrigin.has_value(), origin) << rawValue(action);
+        wm().abortWorkspaceTransition(false);
+    }
 }
 
 TEST_F(DispatcherTest, KeyboardNavigationNeverOutlivesTheCommand) {

@@ -129,7 +129,7 @@ TEST_F(DisplayRebuildTest, ASpaceChangeEndsOnlyTheTransitionOfItsOwnDisplay) {
     scene.settings->displayStripLayout = DisplayStripLayout::perDisplay;
     wm().rebuildDisplays({display("A", {0, 0, 1440, 900}, true), display("B", {1440, 0, 1440, 900})},
                          {{"A", {7, false}}, {"B", {9, false}}});
-    wm().workspaceTransition = WindowManager::WorkspaceTransition{{"A", 7, 2}, {}};
+    wm().workspaceTransition = transitionOf(DisplayStripKey{"A", 7, 2});
     wm().reconcileDisplays({{"A", {7, false}}, {"B", {10, false}}}, false);
     EXPECT_TRUE(wm().workspaceTransition) << "another display's Space changed";
     EXPECT_FALSE(wm().displays.at("B")->hasReconciledCurrentSpace);

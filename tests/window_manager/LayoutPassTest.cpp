@@ -129,7 +129,7 @@ TEST_F(LayoutPassTest, AWorkspaceSwitchOnTheKeyOwnsTheStrip) {
     scene.setStrip("[a*] [b] [c]");
     ASSERT_TRUE(scene.settle());
     const auto state = scene.state();
-    wm().workspaceTransition = WindowManager::WorkspaceTransition{state->currentKey(), {}};
+    wm().workspaceTransition = transitionOf(state->currentKey());
     const auto frames = wm().layoutFrames;
     const auto refreshes = overlays().refreshCalls;
     state->currentStrip()->scroll.jump(300);

@@ -46,7 +46,7 @@ TEST_F(ReconcileTest, ARunningSwitchOfThisScopeLeavesEverythingAlone) {
     scene.openLetters("Alpha", "a");
     scene.startPastStartup();
     ASSERT_TRUE(scene.settle());
-    wm().workspaceTransition = WindowManager::WorkspaceTransition{state().currentKey(), {}};
+    wm().workspaceTransition = transitionOf(state().currentKey());
     state().hasReconciledCurrentSpace = false;
     scene.openLetters("Alpha", "b");
     scene.advance(1);

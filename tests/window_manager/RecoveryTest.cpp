@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
+
 #include "program/ProgramLines.hpp"
 #include "support/SimDesktop.hpp"
 #include "support/WindowLetters.hpp"

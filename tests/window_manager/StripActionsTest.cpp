@@ -155,7 +155,7 @@ TEST(StripActions, GuardsStopBeforeAnything) {
     EXPECT_FALSE(s.strip()->columns[0]->pin) << "no pin while a swipe scrolls";
     s.wm().interactiveScroll = false;
 
-    s.wm().workspaceTransition = WindowManager::WorkspaceTransition{s.state()->currentKey(), {}};
+    s.wm().workspaceTransition = transitionOf(s.state()->currentKey());
     const auto pulses = overlays.minimapPulses;
     const auto generation = s.wm().actionGeneration;
     s.wm().performStripAction(Action::moveRight, s.state(), false);

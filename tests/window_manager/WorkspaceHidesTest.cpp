@@ -65,7 +65,7 @@ TEST_F(WorkspaceHidesTest, AFailedHideReleasesTheWindowAndSaysSo) {
     sendToWorkspaceTwo(a);
     const auto membership = wm().workspaces.windows.at(a);
     wm().workspaceHides.insert(a);
-    wm().finishWorkspaceHide(a, membership, std::nullopt);
+    wm().finishWorkspaceHide(a, membership, HideOutcome::failed);
     EXPECT_FALSE(wm().workspaces.windows.contains(a));
     EXPECT_FALSE(scene.state()->currentStrip()->columnIndex(a));
     EXPECT_TRUE(wm().workspaceError.has_value());
@@ -75,7 +75,7 @@ TEST_F(WorkspaceHidesTest, AFailedHideReleasesTheWindowAndSaysSo) {
     auto stale = wm().workspaces.windows.at(b);
     stale.scope.workspace = 3;
     wm().workspaceHides.insert(b);
-    wm().finishWorkspaceHide(b, stale, true);
+    wm().finishWorkspaceHide(b, stale, HideOutcome::alreadyMinimized);
     EXPECT_FALSE(wm().workspaceHidden.contains(b));
     EXPECT_TRUE(wm().workspaces.windows.contains(b));
 }

@@ -47,7 +47,7 @@ WindowManager::InteractionStatus WindowManager::interactionStatus() const {
     InteractionStatus status;
     status.hoverEnabled = settings.focusFollowsMouse.get();
     status.managing = isManaging();
-    status.busy = mouseDown || mouseDragging || !heldForDrag.empty() || interactiveScroll || workspaceTransition.has_value() ||
+    status.busy = mouseDown || mouseDragging || !heldForDrag.empty() || interactiveScroll || workspaceTransition != nullptr ||
                   ownMenuOpen;
     status.animating = animator->link != nullptr;
     status.practicing = isPracticing;

@@ -137,6 +137,10 @@ void WindowManager::handlePointerMoved(platform::Point point, WindowID window) {
     platform::assertMainQueue();
     wideloomDock->updateReveal(point);
     if (pointerFollow.request && distance(pointerFollow.request->origin, point) > kFollowDrift) pointerFollow.request.reset();
+    if (workspaceTransition && workspaceTransition->pointerOrigin &&
+        distance(*workspaceTransition->pointerOrigin, point) > kFollowDrift) {
+        workspaceTransition->pointerOrigin.reset();
+    }
     registerHotKeys();
     hoverPointerMoved(point, window);
     updateEdgeHover(point);

@@ -147,6 +147,7 @@ void WindowManager::forgetWindow(WindowID id, bool keepMembership) {
     windows.erase(id);
     dockFocusTimes.erase(id);
     if (!keepMembership) workspaces.windows.erase(id);
+    workspaceWindowGone(id);
     workspaceHides.erase(id);
     workspaceHidden.erase(id);
     workspaceReveals.pending.erase(id);

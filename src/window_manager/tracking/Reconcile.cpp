@@ -180,7 +180,7 @@ void WindowManager::assignSnapshotWindows(const std::set<WindowID>& onScreen) {
         workspaceHidden.erase(id);
         windowDisplays[id] = membership.scope.displayID;
         mover->hideWindow(tracked->second, weakly<std::optional<bool>>([id, membership](WindowManager& self, std::optional<bool> result) {
-                              self.finishWorkspaceHide(id, membership, result);
+                              self.finishWorkspaceHide(id, membership, hideOutcome(result));
                           }));
     }
 }

@@ -76,11 +76,35 @@ struct WorkspaceReveals {
     bool isPending(std::uint32_t window, const DisplayStripKey& scope, bool force, double now);
 };
 
+/// How one minimize for a workspace ended.
+enum class HideOutcome {
+    /// Minimized by this hide.
+    hidden,
+    /// It was minimized already, by somebody else.
+    alreadyMinimized,
+    failed,
+};
+
+/// The window mover's hide report (false: minimized by it, true: already minimized, none: failed).
+HideOutcome hideOutcome(std::optional<bool> report);
+
 /// The windows a running switch still has to hide, and whether one of them failed.
 struct WorkspaceHideBatch {
+    enum class Answer { wait, done, failed };
+
     std::set<std::uint32_t> pending;
     bool failed = false;
     friend bool operator==(const WorkspaceHideBatch&, const WorkspaceHideBatch&) = default;
+
+    /// Takes one window's outcome: failed once any hide failed; done when the last window is
+    /// hidden; wait otherwise (also for a window that is not in the batch).
+    Answer finishHide(std::uint32_t window, HideOutcome outcome);
 };
+
+/// The workspace a command aims at from workspace `current` of `count`: a relative `value` steps
+/// around (next on the last gives 1), any other value must lie in 1…count. None when no workspace
+/// can be named (also for a count below 1).
+std::optional<std::int64_t> resolveWorkspaceNumber(std::int64_t current, std::int64_t count, std::int64_t value,
+                                                   bool relative);
 
 }  // namespace sliverine

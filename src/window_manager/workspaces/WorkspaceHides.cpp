@@ -1,13 +1,12 @@
 // Windows of workspaces that are not shown, minimized outside a workspace switch: the end of such
 // a hide, and the release of a window that cannot stay hidden.
 
-#include "platform/foundation/Localization.hpp"
 #include "window_manager/WindowManager.hpp"
 
 namespace sliverine {
 
 void WindowManager::finishWorkspaceHide(WindowID id, const std::optional<WorkspaceBook::Membership>& membership,
-                                        std::optional<bool> result) {
+                                        HideOutcome outcome) {
     if (workspaceHides.erase(id) == 0) return;
     const auto entry = workspaces.windows.find(id);
     const std::optional<WorkspaceBook::Membership> current =
@@ -15,10 +14,9 @@ void WindowManager::finishWorkspaceHide(WindowID id, const std::optional<Workspa
     // The window moved to another workspace meanwhile: this hide no longer speaks for it.
     if (current != membership) return;
     if (!membership || !isInHiddenWorkspace(*membership)) return;
-    if (!result) {
+    if (outcome == HideOutcome::failed) {
         releaseWorkspaceWindow(id);
-        workspaceError = platform::localized("Sliverine could not confirm the workspace change.");
-        if (onStateChange) onStateChange();
+        setWorkspaceError();
         return;
     }
     workspaceHidden.insert(id);

@@ -1,0 +1,439 @@
+// Switching workspaces on the simulated desktop: workspace 1 holds [a b*] [c] of one application,
+// workspace 2 holds [d*] of another. A switch minimizes the leaving windows, shows and focuses
+// the arriving ones and stores the selection; one that cannot hide its windows brings them back.
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "platform/input/Pointer.hpp"
+#include "platform/sim/InputDevices.hpp"
+#include "support/SimDesktop.hpp"
+#include "support/StripNotation.hpp"
+#include "support/WindowLetters.hpp"
+#include "support/WindowManagerScene.hpp"
+#include "window_manager/workspaces/WorkspaceBook.hpp"
+
+namespace sliverine::test {
+namespace {
+
+class WorkspaceSwitchTest : public ::testing::Test {
+protected:
+    WindowManagerScene scene;
+    platform::sim::DisplayID display = 0;
+    std::vector<AutomationResult> results;
+
+    WorkspaceSwitchTest() {
+        display = testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+        scene.makeManager();
+        scene.settings->workspacesEnabled = true;
+        scene.openLetters("Alpha", "abc", {100, 100, 600, 400});
+        scene.openLetters("Delta", "d", {700, 100, 600, 400});
+        scene.startPastStartup();
+        scene.setStrip("[d*]", std::nullopt, 2);
+        scene.setStrip("[a b*] [c]");
+    }
+    WindowManager& wm() { return *scene.manager; }
+    std::string spaceText() const {
+        const auto state = scene.state();
+        return state->info.id + "/" + std::to_string(state->space.id);
+    }
+    std::optional<std::int64_t> storedSelection() const {
+        const auto stored = scene.storedText("workspaces.v1");
+        if (!stored) return std::nullopt;
+        const auto book = WorkspaceBook::decode(*stored).book;
+        const auto entry = book.selected.find(spaceText());
+        return entry == book.selected.end() ? std::nullopt : std::optional(entry->second);
+    }
+    /// Runs a workspace command as automation does; its result lands in `results`.
+    void automation(Action action) {
+        const auto command = workspaceCommand(action).value();
+        wm().switchWorkspaceForAutomation(command.number, command.kind, nullptr, std::nullopt,
+                                          [this](AutomationResult result) { results.push_back(result); });
+    }
+    void slowDown(WindowID id, double seconds) {
+        scene.desktop.updateWindowBehaviour(id, [seconds](auto& b) { b.latency = seconds; });
+    }
+};
+
+TEST_F(WorkspaceSwitchTest, SwitchingHidesTheLeavingWindowsAndShowsTheArrivingOnes) {
+    ASSERT_TRUE(scene.settle());
+    ASSERT_TRUE(scene.minimized(d)) << "workspace 2 is not shown";
+    ASSERT_EQ(printStrip(*scene.state()->currentStrip()), "[a|b*] [c]");
+
+    scene.press(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    for (const auto w : {a, b, c}) EXPECT_TRUE(scene.minimized(w)) << windowName(w);
+    EXPECT_FALSE(scene.minimized(d));
+    EXPECT_TRUE(scene.holdsTarget(d));
+    EXPECT_EQ(scene.state()->activeWorkspace, 2);
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[d*]");
+    EXPECT_EQ(scene.desktop.frontmost(), scene.pid("Delta"));
+    EXPECT_EQ(scene.desktop.application(scene.pid("Delta"))->focusedWindow, d);
+    EXPECT_EQ(storedSelection(), 2);
+    EXPECT_FALSE(wm().workspaceError);
+
+    scene.press(Action::switchWorkspace1);
+    ASSERT_TRUE(scene.settle());
+    for (const auto w : {a, b, c}) {
+        EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+        EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+    }
+    EXPECT_TRUE(scene.minimized(d));
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[a|b*] [c]");
+    EXPECT_EQ(scene.desktop.application(scene.pid("Alpha"))->focusedWindow, b);
+    EXPECT_FALSE(storedSelection()) << "workspace 1 is never written down";
+    EXPECT_TRUE(scene.storedText("workspaces.v1"));
+}
+
+TEST_F(WorkspaceSwitchTest, CommandsThatNameNoOtherWorkspaceChangeNothing) {
+    struct Row {
+        const char* name;
+        std::int64_t count;
+        bool enabled;
+        Action action;
+        std::int64_t shown;
+        AutomationResult result;
+    };
+    const Row rows[] = {
+        {"previous from 1 wraps to the last", 4, true, Action::previousWorkspace, 4, AutomationResult::completed},
+        {"next on 4 of 4 wraps to 1", 4, true, Action::nextWorkspace, 1, AutomationResult::completed},
+        {"a number beyond the count", 4, true, Action::switchWorkspace5, 1, AutomationResult::noChange},
+        {"the workspace already shown", 4, true, Action::switchWorkspace1, 1, AutomationResult::noChange},
+        {"one workspace only", 1, true, Action::nextWorkspace, 1, AutomationResult::noChange},
+        {"workspaces off", 4, false, Action::switchWorkspace2, 1, AutomationResult::noChange},
+    };
+    ASSERT_TRUE(scene.settle());
+    for (const auto& row : rows) {
+        scene.settings->workspaceCount = row.count;
+        scene.settings->workspacesEnabled = row.enabled;
+        ASSERT_TRUE(scene.settle()) << row.name;
+        if (row.action == Action::nextWorkspace && row.count == 4) {
+            automation(Action::switchWorkspace4);
+            ASSERT_TRUE(scene.settle()) << row.name;
+        }
+        results.clear();
+        automation(row.action);
+        ASSERT_TRUE(scene.settle()) << row.name;
+        EXPECT_EQ(scene.state()->activeWorkspace, row.shown) << row.name;
+        EXPECT_EQ(results, std::vector<AutomationResult>{row.result}) << row.name;
+        if (scene.state()->activeWorkspace != 1) {
+            automation(Action::switchWorkspace1);
+            ASSERT_TRUE(scene.settle()) << row.name;
+        }
+    }
+}
+
+TEST_F(WorkspaceSwitchTest, ARefusedMinimizeBringsTheWorkspaceBackAndSaysSo) {
+    ASSERT_TRUE(scene.settle());
+    scene.desktop.updateWindowBehaviour(c, [](auto& b) { b.failingWrites["AXMinimized"] = platform::AXError::cannotComplete; });
+    const auto changes = scene.stateChanges.size();
+    automation(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed});
+    EXPECT_FALSE(wm().workspaceTransition);
+    EXPECT_EQ(scene.state()->activeWorkspace, 1);
+    EXPECT_FALSE(storedSelection());
+    EXPECT_EQ(wm().workspaceError, "Sliverine could not confirm the workspace change.");
+    EXPECT_GT(scene.stateChanges.size(), changes);
+    for (const auto w : {a, b, c}) {
+        EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+        EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+    }
+    EXPECT_TRUE(scene.minimized(d));
+    EXPECT_EQ(scene.desktop.application(scene.pid("Alpha"))->focusedWindow, b);
+
+    // The next switch that starts clears the message.
+    scene.desktop.updateWindowBehaviour(c, [](auto& b) { b.failingWrites.clear(); });
+    automation(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_FALSE(wm().workspaceError);
+    EXPECT_EQ(scene.state()->activeWorkspace, 2);
+}
+
+TEST_F(WorkspaceSwitchTest, AHungApplicationEndsTheSwitchAfterTwoSecondsAndItsLateReportIsIgnored) {
+    ASSERT_TRUE(scene.settle());
+    // Three calls of 0.9 s each: the minimize reports after 2.7 s.
+    slowDown(c, 0.9);
+    automation(Action::switchWorkspace2);
+    scene.advance(1.95);
+    EXPECT_TRUE(wm().workspaceTransition) << "still waiting";
+    EXPECT_TRUE(results.empty());
+    scene.advance(0.1);
+    EXPECT_FALSE(wm().workspaceTransition);
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed});
+    slowDown(c, 0);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(results.size(), 1u) << "the late minimize report does not count";
+    EXPECT_EQ(scene.state()->activeWorkspace, 1);
+    for (const auto w : {a, b, c}) EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+    EXPECT_TRUE(wm().workspaceError);
+}
+
+TEST_F(WorkspaceSwitchTest, PausingOrLeavingTheSpaceEndsTheSwitch) {
+    for (const bool pause : {true, false}) {
+        ASSERT_TRUE(scene.settle());
+        results.clear();
+        slowDown(c, 1.0);
+        automation(Action::switchWorkspace2);
+        scene.advance(0.3);
+        ASSERT_TRUE(wm().workspaceTransition);
+        if (pause) {
+            scene.press(Action::togglePause);
+        } else {
+            const auto other = scene.desktop.addSpace(display).value();
+            scene.desktop.switchSpace(display, other);
+        }
+        scene.advance(0.3);
+        EXPECT_FALSE(wm().workspaceTransition) << (pause ? "pause" : "Space change");
+        EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed});
+        slowDown(c, 0);
+        if (pause) {
+            scene.press(Action::togglePause);
+            ASSERT_TRUE(scene.settle());
+            EXPECT_EQ(scene.state()->activeWorkspace, 1);
+            for (const auto w : {a, b, c}) EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+        }
+    }
+}
+
+TEST_F(WorkspaceSwitchTest, ALeavingWindowThatClosesOrQuitsStillLetsTheSwitchCommit) {
+    for (const bool quit : {false, true}) {
+        ASSERT_TRUE(scene.settle());
+        results.clear();
+        if (!quit) {
+            slowDown(c, 0.6);
+            automation(Action::switchWorkspace2);
+            scene.advance(0.2);
+            scene.desktop.closeWindow(c);
+        } else {
+            // Back to 1 while d's application quits during its hide.
+            slowDown(d, 0.6);
+            automation(Action::switchWorkspace1);
+            scene.advance(0.2);
+            ASSERT_TRUE(wm().workspaceTransition);
+            scene.desktop.quit(scene.pid("Delta"));
+        }
+        ASSERT_TRUE(scene.settle()) << (quit ? "quit" : "close");
+        EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::completed}) << (quit ? "quit" : "close");
+        EXPECT_EQ(scene.state()->activeWorkspace, quit ? 1 : 2);
+        EXPECT_FALSE(wm().workspaceError);
+    }
+}
+
+TEST_F(WorkspaceSwitchTest, APointerThatMovesAwayDuringTheSwitchStaysWhereItIs) {
+    scene.settings->mouseFollowsFocus = true;
+    for (const double nudge : {1.0, 3.0}) {
+        ASSERT_TRUE(scene.settle());
+        slowDown(c, 0.5);
+        slowDown(d, 0.5);
+        // Below every window, so the focused one is never already under the pointer.
+        scene.world.input().movePointer({300, 898});
+        scene.advance(0.1);
+        const auto pressed = scene.state()->activeWorkspace == 1 ? Action::switchWorkspace2 : Action::switchWorkspace1;
+        scene.press(pressed);
+        ASSERT_TRUE(wm().workspaceTransition);
+        scene.world.input().movePointer({300 + nudge, 898});
+        scene.advance(0.1);
+        ASSERT_TRUE(wm().workspaceTransition);
+        EXPECT_EQ(wm().workspaceTransition->pointerOrigin.has_value(), nudge < 2);
+        slowDown(c, 0);
+        slowDown(d, 0);
+        ASSERT_TRUE(scene.settle());
+        const auto focused = scene.state()->currentStrip()->focusedColumn()->activeWindow().value();
+        const bool warped = scene.world.input().pointerLocation() != platform::Point{300 + nudge, 898};
+        EXPECT_EQ(warped, nudge < 2) << "nudged by " << nudge << ", focus on " << windowName(focused);
+    }
+}
+
+/// Runs the main queue until the running switch has committed or ended.
+void untilCommitted(WindowManagerScene& scene) {
+    for (int i = 0; i < 300 && scene.manager->workspaceTransition; ++i) scene.advance(0.01);
+}
+
+TEST_F(WorkspaceSwitchTest, AnEmptyWorkspaceConfirmsAtOnce) {
+    ASSERT_TRUE(scene.settle());
+    automation(Action::switchWorkspace3);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_EQ(results, std::vector<AutomationResult>{AutomationResult::completed});
+    // Nothing leaves and nothing arrives: the switch commits and confirms in the same call.
+    automation(Action::switchWorkspace4);
+    EXPECT_EQ(results, (std::vector<AutomationResult>{AutomationResult::completed, AutomationResult::completed}));
+    EXPECT_EQ(scene.state()->activeWorkspace, 4);
+}
+
+TEST_F(WorkspaceSwitchTest, AWindowThatStaysMinimizedIsUnconfirmedAfterTheDeadlineButTheSwitchStays) {
+    ASSERT_TRUE(scene.settle());
+    scene.desktop.updateWindowBehaviour(d, [](auto& b) { b.failingWrites["AXMinimized"] = platform::AXError::cannotComplete; });
+    automation(Action::switchWorkspace2);
+    untilCommitted(scene);
+    ASSERT_FALSE(wm().workspaceTransition);
+    scene.advance(1.6);
+    EXPECT_TRUE(results.empty()) << "still trying";
+    scene.advance(0.15);
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed});
+    EXPECT_EQ(wm().workspaceError, "Sliverine could not confirm the workspace change.");
+    EXPECT_EQ(scene.state()->activeWorkspace, 2) << "the switch is not undone";
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(results.size(), 1u);
+}
+
+TEST_F(WorkspaceSwitchTest, ACommandOrAPauseDuringTheConfirmationEndsIt) {
+    for (const bool pause : {false, true}) {
+        ASSERT_TRUE(scene.settle());
+        results.clear();
+        // The first reading waits behind d's move; it comes well before the deadline.
+        slowDown(d, 0.05);
+        automation(scene.state()->activeWorkspace == 1 ? Action::switchWorkspace2 : Action::switchWorkspace1);
+        untilCommitted(scene);
+        ASSERT_FALSE(wm().workspaceTransition);
+        ASSERT_TRUE(results.empty());
+        if (pause) {
+            scene.settings->enabled = false;
+        } else {
+            wm().performAction(Action::focusLeft, {}, true);
+        }
+        scene.advance(1.0);
+        EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed}) << (pause ? "pause" : "command");
+        slowDown(d, 0);
+        scene.settings->enabled = true;
+    }
+}
+
+TEST_F(WorkspaceSwitchTest, ADestinationWindowClosingDuringTheConfirmationStillLetsItComplete) {
+    ASSERT_TRUE(scene.settle());
+    // Slow enough that the first reading comes after the close.
+    slowDown(d, 0.05);
+    automation(Action::switchWorkspace2);
+    untilCommitted(scene);
+    ASSERT_FALSE(wm().workspaceTransition);
+    ASSERT_TRUE(results.empty());
+    scene.desktop.closeWindow(d);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::completed}) << "d was the focus it waited for";
+    EXPECT_FALSE(wm().workspaceError);
+}
+
+TEST_F(WorkspaceSwitchTest, ASentWindowWaitsMinimizedAndArrivesAfterTheFocusedColumn) {
+    ASSERT_TRUE(scene.settle());
+    scene.desktop.activate(scene.pid("Alpha"));
+    scene.desktop.focusWindow(b);
+    scene.advance(0.2);
+    ASSERT_EQ(wm().actualFocusedWindow, b);
+    automation(Action::sendToWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::completed});
+    EXPECT_EQ(scene.state()->activeWorkspace, 1) << "the display keeps its workspace";
+    EXPECT_TRUE(scene.minimized(b));
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[a*] [c]");
+    EXPECT_EQ(scene.desktop.application(scene.pid("Alpha"))->focusedWindow, a);
+
+    automation(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[d*] [b]") << "d keeps the focus";
+    EXPECT_FALSE(scene.minimized(b));
+    EXPECT_TRUE(scene.holdsTarget(b));
+}
+
+TEST_F(WorkspaceSwitchTest, SendingIntoAWorkspaceNotYetShownTakesOnlyItsOwnSavedWindows) {
+    ASSERT_TRUE(scene.settle());
+    // Workspace 3 was never shown: its saved form still names c, now shown on workspace 1, and
+    // a window that no longer exists.
+    auto key = scene.state()->currentKey();
+    key.workspace = 3;
+    SavedStrip saved;
+    for (const WindowID id : {c, WindowID{99}}) {
+        SavedColumn column;
+        column.windows = {id};
+        column.proportion = 0.5;
+        saved.columns.push_back(column);
+    }
+    wm().stripFor(key, *scene.state())->pendingRestore = saved;
+    scene.desktop.activate(scene.pid("Alpha"));
+    scene.desktop.focusWindow(b);
+    scene.advance(0.2);
+    automation(Action::sendToWorkspace3);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::completed});
+    EXPECT_EQ(printStrip(*wm().stripFor(key, *scene.state())), "[b*]");
+    EXPECT_FALSE(scene.minimized(c)) << "c stays where it is shown";
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[a*] [c]");
+}
+
+TEST_F(WorkspaceSwitchTest, UnminimizingAHiddenWindowShowsItsWorkspaceAndFocusesIt) {
+    ASSERT_TRUE(scene.settle());
+    scene.press(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_TRUE(scene.minimized(c));
+    // The person brings c back from the Dock.
+    scene.desktop.setMinimized(c, false);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(scene.state()->activeWorkspace, 1);
+    EXPECT_TRUE(scene.minimized(d));
+    for (const auto w : {a, b, c}) EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[a|b^] [c*]");
+    EXPECT_EQ(scene.desktop.frontmost(), scene.pid("Alpha"));
+    EXPECT_EQ(scene.desktop.application(scene.pid("Alpha"))->focusedWindow, c);
+}
+
+TEST_F(WorkspaceSwitchTest, TurningWorkspacesOffBringsEveryHiddenWindowBack) {
+    ASSERT_TRUE(scene.settle());
+    scene.press(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_TRUE(scene.minimized(a));
+    scene.settings->workspacesEnabled = false;
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(scene.state()->activeWorkspace, 1);
+    const auto strip = scene.state()->currentStrip();
+    for (const auto w : {a, b, c, d}) {
+        EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+        EXPECT_TRUE(strip->columnIndex(w)) << windowName(w);
+        EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+    }
+    EXPECT_TRUE(wm().workspaceHidden.empty());
+    EXPECT_TRUE(wm().workspaces.windows.empty());
+}
+
+TEST_F(WorkspaceSwitchTest, LoweringTheCountWhileALostWorkspaceShowsFoldsItIntoTheLastOneLeft) {
+    ASSERT_TRUE(scene.settle());
+    scene.desktop.activate(scene.pid("Alpha"));
+    for (const auto& [w, action] : {std::pair{c, Action::sendToWorkspace3}, std::pair{b, Action::sendToWorkspace4}}) {
+        scene.desktop.focusWindow(w);
+        scene.advance(0.2);
+        automation(action);
+        ASSERT_TRUE(scene.settle());
+    }
+    automation(Action::switchWorkspace4);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_EQ(printStrip(*scene.state()->currentStrip()), "[b*]");
+
+    scene.settings->workspaceCount = 2;
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(scene.state()->activeWorkspace, 2);
+    EXPECT_EQ(scene.state()->currentStrip()->allWindows(), (std::vector<WindowID>{d, c, b})) << "3's, then 4's after 2's";
+    for (const auto w : {b, c, d}) EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+    EXPECT_TRUE(scene.minimized(a));
+    EXPECT_EQ(storedSelection(), 2);
+}
+
+TEST_F(WorkspaceSwitchTest, ANewManagerKeepsAHiddenWorkspaceHiddenUntilItIsShown) {
+    ASSERT_TRUE(scene.settle());
+    ASSERT_TRUE(scene.minimized(d));
+    EXPECT_EQ(scene.stopAndWait(), 1);
+    scene.makeManager();
+    scene.startPastStartup();
+    ASSERT_TRUE(scene.settle());
+    EXPECT_TRUE(scene.minimized(d)) << "still a member of workspace 2";
+    for (const auto w : {a, b, c}) EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+    EXPECT_FALSE(scene.state()->currentStrip()->columnIndex(d));
+
+    scene.press(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_FALSE(scene.minimized(d));
+    EXPECT_TRUE(scene.holdsTarget(d));
+    for (const auto w : {a, b, c}) EXPECT_TRUE(scene.minimized(w)) << windowName(w);
+}
+
+}  // namespace
+}  // namespace sliverine::test
