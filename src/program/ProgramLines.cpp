@@ -1,6 +1,7 @@
 #include "program/ProgramLines.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/World.hpp"
@@ -166,21 +167,27 @@ std::vector<std::string> stopSummaryLines(const WindowManager& manager) {
 }
 
 std::function<std::optional<std::string>(const platform::Event&)> programWatchNote(std::weak_ptr<WindowManager> manager) {
-    return [manager = std::move(manager)](const platform::Event& event) -> std::optional<std::string> {
+    // Fingers lifting end the gesture under way: they are said in its words.
+    auto underWay = std::make_shared<std::optional<std::string>>();
+    return [manager = std::move(manager), underWay](const platform::Event& event) -> std::optional<std::string> {
         if (event.type() != platform::EventType::gesture) return std::nullopt;
         const auto appEvent = platform::AppEvent::fromEvent(event);
         const auto self = manager.lock();
         if (!appEvent || !self) return std::nullopt;
-        // Fingers lifting end whatever gesture was under way; they need no words of their own.
         const std::int64_t fingers = SwipeTracker::touchSummary(*appEvent).count;
-        if (fingers == 0) return std::nullopt;
+        if (fingers == 0) return std::exchange(*underWay, std::nullopt);
         const std::int64_t listened = self->settings.swipeFingers.get();
-        if (!self->settings.swipeEnabled.get()) return "taken by nobody (Sliverine's swipes are off)";
-        if (fingers != listened)
-            return "taken by nobody (no gesture of Sliverine listens for " + countText(static_cast<std::size_t>(fingers), "finger", "fingers") +
-                   "; its swipes take " + std::to_string(listened) + ")";
-        if (!self->isManaging()) return "taken by nobody (Sliverine manages no display now)";
-        return "followed by Sliverine's " + std::to_string(listened) + "-finger swipe";
+        if (!self->settings.swipeEnabled.get())
+            *underWay = "taken by nobody (Sliverine's swipes are off)";
+        else if (fingers != listened)
+            *underWay = "taken by nobody (no gesture of Sliverine listens for " +
+                        countText(static_cast<std::size_t>(fingers), "finger", "fingers") + "; its swipes take " +
+                        std::to_string(listened) + ")";
+        else if (!self->isManaging())
+            *underWay = "taken by nobody (Sliverine manages no display now)";
+        else
+            *underWay = "followed by Sliverine's " + std::to_string(listened) + "-finger swipe";
+        return *underWay;
     };
 }
 

@@ -80,8 +80,9 @@ TEST_F(ProgramLinesTest, ASwipeSaysWhetherTheProgramFollowsItOrNoGestureListensF
             if (printedLine.starts_with("input: ")) return printedLine;
         return std::string("(no report)");
     };
-    EXPECT_THAT(report("swipe 3 left 0.4 1.5"), HasSubstr("taken by nobody (no gesture of Sliverine listens for 3 fingers; its swipes take 4)"));
-    EXPECT_THAT(report("swipe 4 left 0.4 1.5"), HasSubstr("followed by Sliverine's 4-finger swipe"));
+    // The fingers lifting are said in the words of the gesture they end: one place for the line.
+    EXPECT_EQ(report("swipe 3 left 0.4 1.5"), "input: taken by nobody (no gesture of Sliverine listens for 3 fingers; its swipes take 4)");
+    EXPECT_EQ(report("swipe 4 left 0.4 1.5"), "input: followed by Sliverine's 4-finger swipe");
     scene.settings->swipeFingers.set(3);
     EXPECT_THAT(report("swipe 3 right 0.4 1.5"), HasSubstr("followed by Sliverine's 3-finger swipe"));
     scene.settings->swipeEnabled.set(false);
