@@ -97,6 +97,50 @@ TEST_F(OverlayRefreshTest, ATabbedColumnGetsItsBarDirectlyAboveItsShownTab) {
     EXPECT_EQ(panel->content()->labels().size(), 2u);
 }
 
+// The bar fills the 28-point band above the window as far as that lies in the visible frame, and
+// shows only when taller than 1 point and at least 64 points wide there.
+TEST_F(OverlayRefreshTest, ATabBarNeedsMoreThanOnePointOfHeightAndSixtyFourOfWidth) {
+    const auto bar = [&]() -> std::optional<Rect> {
+        wm().refreshOverlays(*scene.state());
+        if (controller->tabBars().empty()) return std::nullopt;
+        return controller->tabBars().begin()->second->globalFrame();
+    };
+    // An outer gap below zero lifts the window towards the top of the visible frame, which clips
+    // the bar above it: to 28 + gap points.
+    struct Case {
+        double gap;
+        std::optional<double> barHeight;
+    };
+    const Case gaps[] = {{-27, std::nullopt}, {-26, 2}, {-1, 27}, {0, 28}, {8, 28}};
+    for (const auto& c : gaps) {
+        SCOPED_TRACE(testing::Message() << "outer gap " << c.gap);
+        scene.settings->outerGap.set(c.gap);
+        ASSERT_TRUE(scene.settle());
+        const auto shown = bar();
+        ASSERT_EQ(shown.has_value(), c.barHeight.has_value());
+        if (!shown) continue;
+        EXPECT_EQ(shown->height(), *c.barHeight);
+        EXPECT_EQ(shown->maxY(), wm().layoutFrames.at(3).minY());
+    }
+
+    // Scrolled past the display's left edge, the bar is what remains on the display.
+    const Rect visible = wm().memberVisibleFrames(*scene.state()).begin()->second;
+    for (const double left : {64.0, 63.0}) {
+        SCOPED_TRACE(testing::Message() << left << " pt left on the display");
+        const Rect window = wm().layoutFrames.at(3);
+        const double by = window.maxX() - (visible.minX() + left);
+        strip->scroll = Spring{strip->scroll.value + by, strip->scroll.target + by, 0};
+        wm().startAnimatorIfManaged();
+        ASSERT_TRUE(scene.settle());
+        ASSERT_EQ(wm().layoutFrames.at(3).maxX(), visible.minX() + left) << "the window straddles the edge";
+        const auto shown = bar();
+        ASSERT_EQ(shown.has_value(), left >= 64);
+        if (shown) {
+            EXPECT_EQ(shown->width(), left);
+        }
+    }
+}
+
 TEST_F(OverlayRefreshTest, AFloatingDockTakesItsBandFromTheMinimapAreas) {
     auto dock = scene.settings->wideloomDock.get();
     const auto before = minimapAreas(wm(), *scene.state());
