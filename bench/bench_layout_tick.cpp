@@ -1,7 +1,9 @@
 // One display-link tick of a real window manager on the virtual engine: 100 windows of 10
 // applications in 50 columns on one display and on a strip spanning three displays, with and
 // without pinned columns, while every window moves and once everything has settled; and a strip of
-// 300 windows through a long scroll animation.
+// 300 windows through a long scroll animation. Every case runs with the overlays recorded (the
+// layout pass alone) and with the real overlays installed as the program installs them, focus
+// indicator and dimming on (the pass and the overlay refresh it ends with).
 //
 // Only the tick itself is timed, which is the main queue's share: the moves it hands over run on the
 // applications' queues afterwards, outside the timed region. Accessibility writes are counted per
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "overlays/OverlayController.hpp"
 #include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/runtime/Runtime.hpp"
@@ -38,13 +41,16 @@ struct TickDesk {
     std::shared_ptr<sliverine::WindowManager> manager;
     std::shared_ptr<sliverine::DisplayState> state;
     sliverine::StripRef strip;
+    /// The real overlays are installed (as the program installs them) rather than recorded.
+    bool realOverlays;
     /// Wall-clock seconds of every tick so far.
     std::vector<double> ticks;
 
     /// `displays` side by side, `apps` applications of `windowsPerApp` windows each, two windows to a
     /// column of one strip (spanning every display); with `pins`, the tenth column is pinned left and
-    /// the thirtieth right, on two member displays of a span.
-    TickDesk(int displays, int apps, int windowsPerApp, bool pins) {
+    /// the thirtieth right, on two member displays of a span. With `overlays`, every display state
+    /// draws its overlays, as in the program; otherwise they are recorded.
+    TickDesk(int displays, int apps, int windowsPerApp, bool pins, bool overlays) : realOverlays(overlays) {
         auto& desktop = world.desktop();
         for (int d = 0; d < displays; ++d) {
             sim::DisplaySpec spec;
@@ -69,6 +75,13 @@ struct TickDesk {
         for (const auto& d : sliverine::currentDisplays()) displayIDs.push_back(d.id);
         settings = std::make_unique<sliverine::AppSettings>(db, displayIDs.front());
         settings->managedDisplayIDs = displayIDs;
+        if (realOverlays) {
+            // The busiest set-up: the indicator and the shades follow the focused window every frame.
+            settings->showFocusBorder = true;
+            settings->dimInactive = true;
+            sliverine::WindowManager::installOverlaysFactory(
+                [this]() -> std::shared_ptr<sliverine::DisplayOverlays> { return sliverine::OverlayController::create(*settings); });
+        }
         manager = sliverine::WindowManager::create(*settings, db);
         manager->start();
         for (int i = 0; i < 100 && !manager->startupDone; ++i) world.advance(0.1);
@@ -101,6 +114,7 @@ struct TickDesk {
     ~TickDesk() {
         manager.reset();
         world.advance(10);
+        if (realOverlays) sliverine::WindowManager::installOverlaysFactory(nullptr);
     }
 
     /// Runs until the link has stopped and the mover's verifications are back.
@@ -138,7 +152,7 @@ void reportTicks(benchmark::State& state, double seconds, std::size_t ticks, std
 /// away, the other way each time. Otherwise nothing moves, and a tick the link makes anyway must
 /// write nothing.
 void runTicks(benchmark::State& state, bool moving) {
-    TickDesk desk(static_cast<int>(state.range(0)), 10, 10, state.range(1) != 0);
+    TickDesk desk(static_cast<int>(state.range(0)), 10, 10, state.range(1) != 0, state.range(2) != 0);
     double seconds = 0;
     std::size_t writes = 0;
     double offset = 150;
@@ -158,7 +172,7 @@ void BM_TickWhileEveryWindowMoves(benchmark::State& state) { runTicks(state, tru
 void BM_SettledTick(benchmark::State& state) { runTicks(state, false); }
 
 void tickCases(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"displays", "pins"})->Args({1, 0})->Args({1, 1})->Args({3, 0})->Args({3, 1});
+    b->ArgNames({"displays", "pins", "overlays"})->ArgsProduct({{1, 3}, {0, 1}, {0, 1}});
     b->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 }
 BENCHMARK(BM_TickWhileEveryWindowMoves)->Apply(tickCases);
@@ -167,7 +181,7 @@ BENCHMARK(BM_SettledTick)->Apply(tickCases);
 /// A strip of 300 windows (30 applications, 150 columns) scrolls from one end to the other and
 /// back: every frame of the animation is timed.
 void BM_LongScrollOf300Windows(benchmark::State& state) {
-    TickDesk desk(1, 30, 10, false);
+    TickDesk desk(1, 30, 10, false, state.range(0) != 0);
     double seconds = 0;
     std::size_t frames = 0;
     std::size_t writes = 0;
@@ -190,6 +204,6 @@ void BM_LongScrollOf300Windows(benchmark::State& state) {
     reportTicks(state, seconds, frames, writes);
     state.counters["frames_per_scroll"] = benchmark::Counter(static_cast<double>(frames) / state.iterations());
 }
-BENCHMARK(BM_LongScrollOf300Windows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LongScrollOf300Windows)->ArgName("overlays")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

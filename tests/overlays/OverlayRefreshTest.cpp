@@ -2,6 +2,8 @@
 // overlays in every display state.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "overlays/IndicatorDrawing.hpp"
 #include "overlays/OverlayController.hpp"
 #include "overlays/OverlayRefresh.hpp"
@@ -26,12 +28,18 @@ protected:
     std::shared_ptr<OverlayController> controller;
     StripRef strip;
 
-    OverlayRefreshTest() {
+    // With `displays` 2, a second display to the right with a strip of its own holding window e
+    // of another application.
+    explicit OverlayRefreshTest(int displays = 1) {
         ::testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+        if (displays > 1) ::testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
         scene.openLetters("Alpha", "abcd", {100, 100, 600, 400});
+        if (displays > 1) scene.openLetters("Beta", "e", {1640, 100, 600, 400});
         scene.makeManager();
+        if (displays > 1) scene.settings->displayStripLayout = DisplayStripLayout::perDisplay;
         scene.useRealOverlays();
         scene.startPastStartup();
+        if (displays > 1) scene.setStrip("[e*]", scene.displayIDs()[1]);
         strip = scene.setStrip("[a*] <b|c^> [d]");
         EXPECT_TRUE(scene.settle());
         controller = std::dynamic_pointer_cast<OverlayController>(scene.state()->overlays);
@@ -95,6 +103,50 @@ TEST_F(OverlayRefreshTest, ATabbedColumnGetsItsBarDirectlyAboveItsShownTab) {
     EXPECT_EQ(bar.width(), window.width());
     EXPECT_EQ(panel->content()->selectedWindow(), 3u);
     EXPECT_EQ(panel->content()->labels().size(), 2u);
+}
+
+// The bar fills the 28-point band above the window as far as that lies in the visible frame, and
+// shows only when taller than 1 point and at least 64 points wide there.
+TEST_F(OverlayRefreshTest, ATabBarNeedsMoreThanOnePointOfHeightAndSixtyFourOfWidth) {
+    const auto bar = [&]() -> std::optional<Rect> {
+        wm().refreshOverlays(*scene.state());
+        if (controller->tabBars().empty()) return std::nullopt;
+        return controller->tabBars().begin()->second->globalFrame();
+    };
+    // An outer gap below zero lifts the window towards the top of the visible frame, which clips
+    // the bar above it: to 28 + gap points.
+    struct Case {
+        double gap;
+        std::optional<double> barHeight;
+    };
+    const Case gaps[] = {{-27, std::nullopt}, {-26, 2}, {-1, 27}, {0, 28}, {8, 28}};
+    for (const auto& c : gaps) {
+        SCOPED_TRACE(testing::Message() << "outer gap " << c.gap);
+        scene.settings->outerGap.set(c.gap);
+        ASSERT_TRUE(scene.settle());
+        const auto shown = bar();
+        ASSERT_EQ(shown.has_value(), c.barHeight.has_value());
+        if (!shown) continue;
+        EXPECT_EQ(shown->height(), *c.barHeight);
+        EXPECT_EQ(shown->maxY(), wm().layoutFrames.at(3).minY());
+    }
+
+    // Scrolled past the display's left edge, the bar is what remains on the display.
+    const Rect visible = wm().memberVisibleFrames(*scene.state()).begin()->second;
+    for (const double left : {64.0, 63.0}) {
+        SCOPED_TRACE(testing::Message() << left << " pt left on the display");
+        const Rect window = wm().layoutFrames.at(3);
+        const double by = window.maxX() - (visible.minX() + left);
+        strip->scroll = Spring{strip->scroll.value + by, strip->scroll.target + by, 0};
+        wm().startAnimatorIfManaged();
+        ASSERT_TRUE(scene.settle());
+        ASSERT_EQ(wm().layoutFrames.at(3).maxX(), visible.minX() + left) << "the window straddles the edge";
+        const auto shown = bar();
+        ASSERT_EQ(shown.has_value(), left >= 64);
+        if (shown) {
+            EXPECT_EQ(shown->width(), left);
+        }
+    }
 }
 
 TEST_F(OverlayRefreshTest, AFloatingDockTakesItsBandFromTheMinimapAreas) {
@@ -179,50 +231,92 @@ struct Pixel {
     double r, g, b;
 };
 
-// A pixel of the first display's picture, unpremultiplied, 0 to 1.
-Pixel pixelAt(WindowManagerScene& scene, platform::Point p) {
-    platform::BitmapContext g(platform::Size{1440, 900}, 1, platform::Application::shared().look());
+// Every display side by side, in the given look.
+std::unique_ptr<platform::BitmapContext> pictureOfDisplays(WindowManagerScene& scene, const platform::SystemLook& look) {
     const auto displays = scene.desktop.displays();
-    EXPECT_TRUE(platform::sim::ScreenImages::drawDisplay(scene.world, displays.front().id, g));
+    auto picture = std::make_unique<platform::BitmapContext>(platform::Size{1440.0 * static_cast<double>(displays.size()), 900}, 1, look);
+    auto& g = *picture;
+    for (const auto& d : displays) {
+        g.save();
+        g.translate(d.frame.minX(), d.frame.minY());
+        EXPECT_TRUE(platform::sim::ScreenImages::drawDisplay(scene.world, d.id, g));
+        g.restore();
+    }
+    return picture;
+}
+
+// A pixel of a picture, unpremultiplied, 0 to 1.
+Pixel pixelAt(const platform::BitmapContext& g, platform::Point p) {
     const std::uint32_t v = g.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
     const double a = ((v >> 24) & 255) / 255.0;
     const auto channel = [&](int shift) { return a > 0 ? ((v >> shift) & 255) / 255.0 / a : 0; };
     return {channel(16), channel(8), channel(0)};
 }
 
-TEST_F(OverlayRefreshTest, TheScreenShowsOtherWindowsDimmedAndTheFocusedOneOutlined) {
+void expectNear(const Pixel& seen, const Pixel& expected, double tolerance, const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_NEAR(seen.r, expected.r, tolerance);
+    EXPECT_NEAR(seen.g, expected.g, tolerance);
+    EXPECT_NEAR(seen.b, expected.b, tolerance);
+}
+
+class OverlayScreenTest : public OverlayRefreshTest {
+protected:
+    OverlayScreenTest() : OverlayRefreshTest(2) {}
+};
+
+// Two displays, the focus on a tabbed column, the minimap and the width indicator up: everything
+// but the focused window is dimmed, the indicator surrounds it; pictured in both appearances.
+TEST_F(OverlayScreenTest, TheScreenShowsOtherWindowsDimmedAndTheFocusedOneOutlined) {
     scene.press(Action::focusRight);
     ASSERT_TRUE(scene.settle());
     ASSERT_EQ(wm().actualFocusedWindow, 3u);
-    const Rect focused = wm().layoutFrames.at(3);
-    const Rect other = wm().layoutFrames.at(1);
-    const platform::Point inOther{std::max(other.minX(), 0.0) + 30, other.midY()};
-    const platform::Point inFocused{focused.midX(), focused.midY()};
-    ASSERT_LT(inOther.x, other.maxX());
-    const Pixel otherBefore = pixelAt(scene, inOther);
-    const Pixel focusedBefore = pixelAt(scene, inFocused);
+    // Points in the content of a window, below its title bar, where it is of one colour.
+    const auto inOther = [&] {
+        const Rect other = wm().layoutFrames.at(1);
+        return platform::Point{std::max(other.minX(), 0.0) + 30, other.midY()};
+    };
+    const auto inFocused = [&] { return platform::Point{wm().layoutFrames.at(3).midX(), wm().layoutFrames.at(3).midY()}; };
+    const auto look = platform::Application::shared().look();
+    const auto before = pictureOfDisplays(scene, look);
+    const Pixel otherBefore = pixelAt(*before, inOther());
+    const Pixel focusedBefore = pixelAt(*before, inFocused());
 
+    const auto dir = std::filesystem::path(SLIVERINE_TEST_IMAGE_DIR) / "overlays";
+    std::filesystem::create_directories(dir);
     scene.settings->showFocusBorder.set(true);
     scene.settings->dimInactive.set(true);
-    wm().refreshOverlays(*scene.state());
-    scene.advance(0.3);
-    const double keep = 1 - scene.settings->dimAmount.get();
-    const Pixel otherAfter = pixelAt(scene, inOther);
-    EXPECT_NEAR(otherAfter.r, otherBefore.r * keep, 0.01);
-    EXPECT_NEAR(otherAfter.g, otherBefore.g * keep, 0.01);
-    EXPECT_NEAR(otherAfter.b, otherBefore.b * keep, 0.01);
-    const Pixel focusedAfter = pixelAt(scene, inFocused);
-    EXPECT_NEAR(focusedAfter.r, focusedBefore.r, 0.01);
-    EXPECT_NEAR(focusedAfter.g, focusedBefore.g, 0.01);
-    EXPECT_NEAR(focusedAfter.b, focusedBefore.b, 0.01);
+    scene.press(Action::showMinimap);
+    for (auto style : {FocusIndicatorStyle::outline, FocusIndicatorStyle::halo}) {
+        const std::string name = style == FocusIndicatorStyle::outline ? "outline" : "halo";
+        SCOPED_TRACE(name);
+        scene.settings->focusIndicatorStyle.set(style);
+        scene.press(Action::cycleWidth);
+        ASSERT_TRUE(scene.settle());
+        ASSERT_TRUE(controller->widthHUD() && controller->widthHUD()->isVisible()) << "the width indicator is up";
+        ASSERT_FALSE(controller->minimaps().empty());
+        EXPECT_TRUE(controller->minimaps().begin()->second.minimap->isVisible());
+        EXPECT_EQ(controller->tabBars().size(), 1u);
+        ASSERT_LT(inOther().x, wm().layoutFrames.at(1).maxX()) << "the other window is on the display";
 
-    // The outline's band: 1 point outside the window, lineWidth wide.
-    const double w = scene.settings->focusBorderWidth.get();
-    const Pixel band = pixelAt(scene, {focused.maxX() + 1 + w / 2, focused.midY()});
-    const platform::Color c = indicatorDrawingColor(scene.settings->indicatorColor.get(), platform::Application::shared().look());
-    EXPECT_NEAR(band.r, c.red, 0.02);
-    EXPECT_NEAR(band.g, c.green, 0.02);
-    EXPECT_NEAR(band.b, c.blue, 0.02);
+        const auto screen = pictureOfDisplays(scene, look);
+        const double keep = 1 - scene.settings->dimAmount.get();
+        expectNear(pixelAt(*screen, inOther()), {otherBefore.r * keep, otherBefore.g * keep, otherBefore.b * keep}, 0.01, "dimmed");
+        expectNear(pixelAt(*screen, inFocused()), focusedBefore, 0.01, "the focused window as it was");
+        if (style == FocusIndicatorStyle::outline) {
+            // The band: 1 point outside the window, lineWidth wide.
+            const Rect focused = wm().layoutFrames.at(3);
+            const double w = scene.settings->focusBorderWidth.get();
+            const platform::Color c = indicatorDrawingColor(scene.settings->indicatorColor.get(), look);
+            expectNear(pixelAt(*screen, {focused.maxX() + 1 + w / 2, focused.midY()}), {c.red, c.green, c.blue}, 0.02, "the band");
+        }
+
+        for (auto appearance : {platform::Appearance::light, platform::Appearance::dark}) {
+            const auto g = pictureOfDisplays(scene, platform::SystemLook{appearance, std::nullopt, false});
+            const auto path = dir / ("screen-" + name + (appearance == platform::Appearance::light ? "-light.png" : "-dark.png"));
+            EXPECT_TRUE(g->writePng(path)) << path;
+        }
+    }
 }
 
 }  // namespace
