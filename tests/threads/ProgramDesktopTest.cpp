@@ -295,7 +295,9 @@ TEST(ProgramDesktop, SignalsInARowWhileItStopsEndItCleanly) {
     more.join();
     const int status = program.wait();
     EXPECT_EQ(status, 0) << program.output();
-    EXPECT_NE(program.output().find("received an interrupt, quitting"), std::string::npos) << program.output();
+    // Signals still pending together are taken lowest number first, so the hang-up sent after
+    // the first two may be the one that starts the quit: one of them does, and the rest change nothing.
+    EXPECT_NE(program.output().find(", quitting\n"), std::string::npos) << program.output();
     EXPECT_NE(program.output().find("while quitting; it changes nothing"), std::string::npos) << program.output();
     EXPECT_NE(program.output().find("sliverine: stopped"), std::string::npos) << program.output();
 }
