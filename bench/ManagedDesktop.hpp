@@ -11,6 +11,7 @@
 #include "platform/sim/World.hpp"
 #include "settings/AppSettings.hpp"
 #include "system/CurrentDisplays.hpp"
+#include "window_manager/WindowManager.hpp"
 
 namespace benchsupport {
 
@@ -49,6 +50,24 @@ inline std::unique_ptr<sliverine::AppSettings> settingsManagingEveryDisplay(cons
     settings->managedDisplayIDs = ids;
     settings->displayStripLayout = sliverine::DisplayStripLayout::perDisplay;
     return settings;
+}
+
+/// Starts the manager and runs the world until its start is done (ten seconds at most).
+inline void startManager(sliverine::WindowManager& manager, platform::sim::World& world) {
+    manager.start();
+    for (int i = 0; i < 100 && !manager.startupDone; ++i) world.advance(0.1);
+}
+
+/// The first display's strip with nothing in it and no saved layout waiting, once the start has
+/// settled, so that a benchmark lays out columns of its own.
+inline std::shared_ptr<sliverine::Strip> emptiedFirstStrip(sliverine::WindowManager& manager, platform::sim::World& world,
+                                                         std::shared_ptr<sliverine::DisplayState>& state) {
+    world.advance(0.5);
+    state = manager.activeDisplayStates().front();
+    auto strip = manager.stripFor(state->currentKey(), *state);
+    strip->pendingRestore.reset();
+    strip->columns.clear();
+    return strip;
 }
 
 }  // namespace benchsupport

@@ -66,8 +66,7 @@ struct Desk {
         settings->animations = animations;
         manager = sliverine::WindowManager::create(*settings, db);
         desktop.setTrusted(true);
-        manager->start();
-        for (int i = 0; i < 100 && !manager->startupDone; ++i) world.advance(0.1);
+        benchsupport::startManager(*manager, world);
 
         // Six columns on the first display, the third focused; one column on the second.
         const std::vector<std::string> ids = settings->managedDisplayIDs.get();

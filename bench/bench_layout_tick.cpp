@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ManagedDesktop.hpp"
 #include "overlays/OverlayController.hpp"
 #include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
@@ -83,14 +84,8 @@ struct TickDesk {
                 [this]() -> std::shared_ptr<sliverine::DisplayOverlays> { return sliverine::OverlayController::create(*settings); });
         }
         manager = sliverine::WindowManager::create(*settings, db);
-        manager->start();
-        for (int i = 0; i < 100 && !manager->startupDone; ++i) world.advance(0.1);
-        world.advance(0.5);
-
-        state = manager->activeDisplayStates().front();
-        strip = manager->stripFor(state->currentKey(), *state);
-        strip->pendingRestore.reset();
-        strip->columns.clear();
+        benchsupport::startManager(*manager, world);
+        strip = benchsupport::emptiedFirstStrip(*manager, world, state);
         for (std::size_t i = 0; i + 1 < ids.size(); i += 2) {
             strip->columns.push_back(sliverine::Column::make({ids[i], ids[i + 1]}, 0.5));
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "overlays/MinimapView.hpp"
+#include "ManagedDesktop.hpp"
 #include "overlays/OverlayController.hpp"
 #include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
@@ -60,13 +61,8 @@ struct OverlayDesk {
         sliverine::WindowManager::installOverlaysFactory(
             [this]() -> std::shared_ptr<sliverine::DisplayOverlays> { return sliverine::OverlayController::create(*settings); });
         manager = sliverine::WindowManager::create(*settings, db);
-        manager->start();
-        for (int i = 0; i < 100 && !manager->startupDone; ++i) world.advance(0.1);
-        world.advance(0.5);
-        state = manager->activeDisplayStates().front();
-        strip = manager->stripFor(state->currentKey(), *state);
-        strip->pendingRestore.reset();
-        strip->columns.clear();
+        benchsupport::startManager(*manager, world);
+        strip = benchsupport::emptiedFirstStrip(*manager, world, state);
         for (std::size_t i = 0; i + 1 < ids.size(); i += 2) {
             auto column = sliverine::Column::make({ids[i], ids[i + 1]}, 0.5);
             if (i % 20 == 0) column->presentation = sliverine::ColumnPresentation::tabbed;
