@@ -26,6 +26,7 @@
 #include "window_manager/QuitSignals.hpp"
 #include "window_manager/WindowManager.hpp"
 #include "program/ProgramLines.hpp"
+#include "app/ProgramServices.hpp"
 
 namespace {
 
@@ -103,6 +104,9 @@ int main(int argc, char** argv) {
         return sliverine::OverlayController::create(settings);
     });
     auto& manager = sliverine::WindowManager::shared();
+    // The settings window reaches the window manager through the program's services.
+    sliverine::SettingsServices::installShared(
+        std::make_shared<sliverine::ProgramServices>([] { return &sliverine::WindowManager::shared(); }));
     if (axIsProcessTrusted()) manager.start();
     auto signals = sliverine::routeQuitSignals(manager.weak_from_this(), announceQuit, [&engine] { engine.stop(); },
                                                announceRepeat);
