@@ -257,6 +257,20 @@ TEST_F(DockStripTest, TheReservedPlacementKeepsWindowsAboveThePanelAndTheOthersG
     (void)strip;
 }
 
+TEST_F(DockStripTest, AConfiguredBottomEdgeMovesTheDockAndTheReservationUp) {
+    scene.setStrip("a* b", first);
+    ASSERT_TRUE(scene.settle());
+    const Rect before = scene.manager->dockAreas.at(first);
+    scene.settings->reservedEdges = ReservedEdges{0, 40, 0, 0};
+    scene.advance(0.2);
+    ASSERT_TRUE(scene.settle());
+    const Rect area = scene.manager->dockAreas.at(first);
+    EXPECT_EQ(area.maxY(), before.maxY() - 40);
+    EXPECT_EQ(scene.manager->stripGeometry(*scene.state(first)).metrics.area.maxY(), area.maxY() - 66);
+    EXPECT_EQ(testsupport::dockIconCentre(surface(first), 0, kHeight).y, area.maxY() - 7 - 26);
+    EXPECT_LE(scene.frame(1).maxY(), area.maxY() - 66);
+}
+
 // ---- management off: the desktop of the dock scene ---------------------------------------------------
 
 class DockDesktopTest : public ::testing::Test {
