@@ -6,7 +6,11 @@
 
 namespace sliverine {
 
-std::vector<DockItem> groupDockWindows(const std::vector<DockWindow>& windows, bool groupByApp) {
+std::string captionKey(const std::string& title, const std::string& appName) {
+    return std::to_string(title.size()) + ':' + title + appName;
+}
+
+std::vector<DockItem> groupDockWindows(const std::vector<DockWindow>& windows, bool groupByApp, DockCaptions* captions) {
     std::vector<DockItem> items;
     std::unordered_map<DockItem::ID, std::size_t, DockItemIDHash> seen;
     for (const DockWindow& window : windows) {
@@ -24,8 +28,18 @@ std::vector<DockItem> groupDockWindows(const std::vector<DockWindow>& windows, b
         item.id = std::move(id);
         if (groupByApp) {
             item.title = window.label.appName;
-        } else if (const auto caption = windowCaptionText(window.label.title, window.label.appName)) {
-            item.title = caption->string();
+        } else {
+            const auto caption = [&] {
+                const auto text = windowCaptionText(window.label.title, window.label.appName);
+                return text ? text->string() : std::string();
+            };
+            if (captions) {
+                auto [it, made] = captions->try_emplace(captionKey(window.label.title, window.label.appName));
+                if (made) it->second = caption();
+                item.title = it->second;
+            } else {
+                item.title = caption();
+            }
         }
         item.pid = window.label.pid;
         item.bundleID = window.bundleID;

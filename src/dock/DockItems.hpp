@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/geometry/Geometry.hpp"
@@ -31,8 +33,14 @@ struct DockPresentation {
     friend bool operator==(const DockPresentation&, const DockPresentation&) = default;
 };
 
+/// Captions already worked out, by title and application name (`captionKey`).
+using DockCaptions = std::unordered_map<std::string, std::string>;
+std::string captionKey(const std::string& title, const std::string& appName);
+
 /// One entry per window, or with `groupByApp` one per application (by bundle identifier, else
-/// by process), in the order first seen.
-std::vector<DockItem> groupDockWindows(const std::vector<DockWindow>& windows, bool groupByApp);
+/// by process), in the order first seen. `captions`, when given, keeps the captions for the next
+/// call.
+std::vector<DockItem> groupDockWindows(const std::vector<DockWindow>& windows, bool groupByApp,
+                                       DockCaptions* captions = nullptr);
 
 }  // namespace sliverine

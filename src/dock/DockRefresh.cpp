@@ -45,22 +45,47 @@ DockWindow dockWindow(const ManagedWindow& w, bool reorderable) {
     return DockWindow{WindowLabel{w.pid, w.title.value_or(""), w.appName.value_or(""), w.id}, w.bundleID, reorderable};
 }
 
-/// The strip's windows in screen order: left pins, the unpinned columns, right pins.
-std::vector<DockWindow> collectDockWindows(const WindowManager& manager, const Strip& strip) {
-    std::vector<DockWindow> out;
+bool sameText(const std::optional<std::string>& known, const std::string& shown) {
+    return known ? *known == shown : shown.empty();
+}
+
+using Gathered = std::vector<std::pair<const ManagedWindow*, bool>>;
+
+/// Whether the listed windows are still these, with the same titles and places.
+bool sameWindows(const std::vector<DockWindow>& listed, const Gathered& gathered) {
+    if (listed.size() != gathered.size()) return false;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const DockWindow& d = listed[i];
+        const ManagedWindow& w = *gathered[i].first;
+        if (d.label.id != w.id || d.label.pid != w.pid || d.reorderable != gathered[i].second || d.bundleID != w.bundleID ||
+            !sameText(w.title, d.label.title) || !sameText(w.appName, d.label.appName)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The strip's tracked windows in screen order (left pins, the unpinned columns, right pins),
+/// each with whether its column may be dragged.
+void gatherStripWindows(const WindowManager& manager, const Strip& strip, Gathered& out) {
     const auto take = [&](auto keep, bool reorderable) {
         for (const auto& column : strip.columns) {
             if (!keep(*column)) continue;
             for (const auto id : column->windows) {
                 const auto it = manager.windows.find(id);
-                if (it != manager.windows.end() && it->second) out.push_back(dockWindow(*it->second, reorderable));
+                if (it != manager.windows.end() && it->second) out.emplace_back(it->second.get(), reorderable);
             }
         }
     };
     take([](const Column& c) { return c.pin && c.pin->side == EdgeSide::left; }, false);
     take([](const Column& c) { return !c.pin; }, true);
     take([](const Column& c) { return c.pin && c.pin->side == EdgeSide::right; }, false);
-    return out;
+}
+
+/// Whether two presentations agree in everything but their entries.
+bool sameFrame(const DockPresentation& p, const DockPresentation& q) {
+    return p.area == q.area && p.context == q.context && p.arranged == q.arranged && p.focused == q.focused &&
+           p.frontPID == q.frontPID && p.linkedPosition == q.linkedPosition;
 }
 
 /// Where the strip's scroll lies between its bounds, 0 … 1.
@@ -89,58 +114,64 @@ void WideloomDock::refresh(WindowManager& manager) {
     if (!manager.isDockActive()) {
         manager.endWheelScroll(false);
         manager.dockVisibleWindows.clear();
+        listed_.clear();
         update({}, WideloomDockSettings::Placement::reserved,
                platform::Application::shared().look().color(platform::SystemColor::accent));
         return;
     }
     const WideloomDockSettings& settings = manager.settings.wideloomDock.get();
     const bool arranged = manager.isManaging();
+    const bool listsApps = !arranged && settings.source == WideloomDockSettings::Source::runningApps;
+    const bool showsFavorites = settings.showFavorites && !settings.favorites.empty();
 
-    const auto own = platform::RunningApplication::current();
-    std::vector<platform::RunningApplicationRef> running;
-    for (auto& app : platform::Workspace::runningApplications()) {
-        if (app->activationPolicy() != platform::ActivationPolicy::regular || app->isTerminated()) continue;
-        if (own && app->processIdentifier() == own->processIdentifier()) continue;
-        running.push_back(std::move(app));
-    }
     const auto front = platform::Workspace::frontmostApplication();
     const std::optional<std::int32_t> frontPID = front ? std::optional(front->processIdentifier()) : std::nullopt;
-    std::vector<std::pair<std::string, platform::RunningApplicationRef>> withBundle;
-    for (const auto& app : running) {
-        if (app->bundleIdentifier()) withBundle.emplace_back(*app->bundleIdentifier(), app);
-    }
-    const Apps byBundle = runningAppsByBundleID(withBundle, frontPID);
 
-    // Favourites: one entry per identifier, at its first place, even when a hand-edited record
-    // repeats one (two entries of one identity would share one icon).
+    // Favourites and running applications, only when the dock lists them.
     std::vector<DockItem> favorites;
-    std::set<std::string> seen;
-    if (settings.showFavorites) {
-        for (const auto& bundleID : settings.favorites) {
-            if (!seen.insert(bundleID).second) continue;
-            favorites.push_back(favoriteDockItem(bundleID, byBundle));
-        }
-    }
-
     std::optional<std::vector<DockItem>> runningEntries;
-    if (!arranged && settings.source == WideloomDockSettings::Source::runningApps) {
-        WindowManager::runningAppOrder(running);
-        runningEntries.emplace();
+    if (showsFavorites || listsApps) {
+        const auto own = platform::RunningApplication::current();
+        std::vector<platform::RunningApplicationRef> running;
+        for (auto& app : platform::Workspace::runningApplications()) {
+            if (app->activationPolicy() != platform::ActivationPolicy::regular || app->isTerminated()) continue;
+            if (own && app->processIdentifier() == own->processIdentifier()) continue;
+            running.push_back(std::move(app));
+        }
+        std::vector<std::pair<std::string, platform::RunningApplicationRef>> withBundle;
         for (const auto& app : running) {
-            DockItem item;
-            const auto& bundleID = app->bundleIdentifier();
-            if (!bundleID) {
-                item.id = DockItem::Process{app->processIdentifier()};
-                item.pid = app->processIdentifier();
-            } else {
-                if (!seen.insert(*bundleID).second) continue;
-                item.id = DockItem::App{*bundleID};
-                item.bundleID = bundleID;
-                const auto it = byBundle.find(*bundleID);
-                item.pid = (it != byBundle.end() ? it->second : app)->processIdentifier();
+            if (app->bundleIdentifier()) withBundle.emplace_back(*app->bundleIdentifier(), app);
+        }
+        const Apps byBundle = runningAppsByBundleID(withBundle, frontPID);
+
+        // One entry per identifier, at its first place, even when a hand-edited record repeats
+        // one (two entries of one identity would share one icon).
+        std::set<std::string> seen;
+        if (showsFavorites) {
+            for (const auto& bundleID : settings.favorites) {
+                if (!seen.insert(bundleID).second) continue;
+                favorites.push_back(favoriteDockItem(bundleID, byBundle));
             }
-            item.title = app->localizedName().value_or(bundleID.value_or(""));
-            runningEntries->push_back(std::move(item));
+        }
+        if (listsApps) {
+            WindowManager::runningAppOrder(running);
+            runningEntries.emplace();
+            for (const auto& app : running) {
+                DockItem item;
+                const auto& bundleID = app->bundleIdentifier();
+                if (!bundleID) {
+                    item.id = DockItem::Process{app->processIdentifier()};
+                    item.pid = app->processIdentifier();
+                } else {
+                    if (!seen.insert(*bundleID).second) continue;
+                    item.id = DockItem::App{*bundleID};
+                    item.bundleID = bundleID;
+                    const auto it = byBundle.find(*bundleID);
+                    item.pid = (it != byBundle.end() ? it->second : app)->processIdentifier();
+                }
+                item.title = app->localizedName().value_or(bundleID.value_or(""));
+                runningEntries->push_back(std::move(item));
+            }
         }
     }
 
@@ -157,8 +188,9 @@ void WideloomDock::refresh(WindowManager& manager) {
         for (auto& [display, ids] : desktopWindows) std::sort(ids.begin(), ids.end());
     }
 
+    // Each display's presentation, its entries left out until something is known to have changed.
     std::map<std::string, Presentation> presentations;
-    std::map<std::string, std::vector<WindowManager::WindowID>> visible;
+    bool listsChanged = false;
     const auto& managedIDs = manager.settings.managedDisplayIDs.get();
     for (const DisplayInfo& display : manager.connectedDisplays) {
         if (std::find(managedIDs.begin(), managedIDs.end(), display.id) == managedIDs.end()) continue;
@@ -169,23 +201,29 @@ void WideloomDock::refresh(WindowManager& manager) {
 
         std::shared_ptr<DisplayState> holder;
         StripRef strip;
-        std::vector<DockWindow> listed;
+        gathered_.clear();
         if (arranged) {
             holder = manager.displayStateForDisplayID(display.id);
             if (holder) strip = holder->currentStrip();
-            if (strip) listed = collectDockWindows(manager, *strip);
+            if (strip) gatherStripWindows(manager, *strip, gathered_);
         } else if (const auto found = desktopWindows.find(display.id); found != desktopWindows.end()) {
-            for (const auto id : found->second) listed.push_back(dockWindow(*manager.windows.at(id), false));
+            for (const auto id : found->second) gathered_.emplace_back(manager.windows.at(id).get(), false);
         }
-        auto& ids = visible[display.id];
-        ids.reserve(listed.size());
-        for (const auto& w : listed) ids.push_back(w.label.id);
+        Listed& listed = listed_[display.id];
+        if (!sameWindows(listed.windows, gathered_)) {
+            listed.windows.clear();
+            for (const auto& [w, reorderable] : gathered_) listed.windows.push_back(dockWindow(*w, reorderable));
+            listed.groupedBy.reset();
+            listsChanged = true;
+        }
+        if (!runningEntries && listed.groupedBy != settings.groupByApp) {
+            listed.grouped = groupDockWindows(listed.windows, settings.groupByApp, &captions_);
+            listed.groupedBy = settings.groupByApp;
+            listsChanged = true;
+        }
 
         Presentation p;
         p.area = area->second;
-        p.items = favorites;
-        auto rest = runningEntries ? *runningEntries : groupDockWindows(listed, settings.groupByApp);
-        p.items.insert(p.items.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
         p.context = DisplayStripKey{display.id, own->second->space.id,
                                     arranged && holder ? holder->workspaceKey() : std::nullopt};
         p.arranged = arranged;
@@ -201,7 +239,16 @@ void WideloomDock::refresh(WindowManager& manager) {
             p.linkedPosition = linkedPosition(manager, *holder);
         presentations.emplace(display.id, std::move(p));
     }
-    manager.dockVisibleWindows = std::move(visible);
+    std::size_t listedCount = 0;
+    for (auto it = listed_.begin(); it != listed_.end();) {
+        if (!presentations.contains(it->first)) {
+            it = listed_.erase(it);
+            continue;
+        }
+        listedCount += it->second.windows.size();
+        ++it;
+    }
+    if (captions_.size() > 2 * listedCount + 64) captions_.clear();
 
     if (manager.dockWheelDisplayID) {
         const auto p = presentations.find(*manager.dockWheelDisplayID);
@@ -211,12 +258,36 @@ void WideloomDock::refresh(WindowManager& manager) {
     }
 
     const platform::Color tint = indicatorDrawingColor(manager.settings.indicatorColor.get(), platform::Application::shared().look());
-    if (lastUpdate_ && lastUpdate_->presentations == presentations && lastUpdate_->placement == settings.placement &&
-        lastUpdate_->tint == tint) {
+    // With the same entries the last update's lists are taken over instead of copied, and with
+    // nothing else changed either there is nothing to do.
+    const bool sameEntries = !listsChanged && lastUpdate_ && lastUpdate_->favorites == favorites &&
+                             lastUpdate_->running == runningEntries && lastUpdate_->presentations.size() == presentations.size();
+    if (sameEntries && lastUpdate_->placement == settings.placement && lastUpdate_->tint == tint &&
+        std::all_of(presentations.begin(), presentations.end(), [&](const auto& entry) {
+            const auto last = lastUpdate_->presentations.find(entry.first);
+            return last != lastUpdate_->presentations.end() && sameFrame(entry.second, last->second);
+        })) {
         return;
     }
+
+    manager.dockVisibleWindows.clear();
+    for (auto& [id, p] : presentations) {
+        const Listed& listed = listed_.at(id);
+        auto& ids = manager.dockVisibleWindows[id];
+        ids.reserve(listed.windows.size());
+        for (const auto& w : listed.windows) ids.push_back(w.label.id);
+        if (sameEntries) {
+            if (const auto last = lastUpdate_->presentations.find(id); last != lastUpdate_->presentations.end()) {
+                p.items = std::move(last->second.items);
+                continue;
+            }
+        }
+        p.items = favorites;
+        const auto& rest = runningEntries ? *runningEntries : listed.grouped;
+        p.items.insert(p.items.end(), rest.begin(), rest.end());
+    }
     update(presentations, settings.placement, tint);
-    lastUpdate_ = LastUpdate{std::move(presentations), settings.placement, tint};
+    lastUpdate_ = LastUpdate{std::move(presentations), settings.placement, tint, std::move(favorites), std::move(runningEntries)};
 }
 
 }  // namespace sliverine

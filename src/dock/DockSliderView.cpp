@@ -8,6 +8,7 @@
 #include "platform/appkit/Window.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/foundation/Localization.hpp"
+#include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/Path.hpp"
 
 namespace sliverine {
@@ -38,6 +39,13 @@ platform::Image iconFor(const DockItem& item) {
     }
     if (auto symbol = platform::Image::symbol("app")) return *symbol;
     return platform::Image::appIcon(item.title, item.bundleID.value_or(""));
+}
+
+/// An icon drawn once into pixels at twice its size.
+platform::Image rasterized(const platform::Image& icon) {
+    platform::BitmapContext g(icon.size(), 2);
+    g.drawImage(icon, Rect(Point{0, 0}, icon.size()));
+    return g.snapshot();
 }
 
 std::shared_ptr<platform::Button> pagingButton(const std::string& symbol, const std::string& text) {
@@ -105,7 +113,12 @@ void DockSliderView::IconButton::draw(platform::GraphicsContext& g, const Rect& 
         const platform::Color color = tint.value_or(g.color(platform::SystemColor::accent));
         g.fill(platform::Path::roundedRect(b.insetBy(1, 1), kHighlightRadius), color.withAlpha(kHighlightAlpha));
     }
-    drawButton(g, dirty);
+    if (raster) {
+        const double side = DockSliderView::kIconSize;
+        g.drawImage(*raster, Rect(b.midX() - side / 2, b.midY() - side / 2, side, side));
+    } else {
+        drawButton(g, dirty);
+    }
     if (favorite) {
         g.fill(platform::Path::oval(Rect(b.midX() - kFavoriteDot / 2, 1, kFavoriteDot, kFavoriteDot)),
                g.color(platform::SystemColor::secondaryLabel));
@@ -198,7 +211,12 @@ std::shared_ptr<DockSliderView::IconButton> DockSliderView::makeButton(
         button->isBordered = false;
         row_->addSubview(button);
     }
-    if (loadIcon) button->setImage(iconFor(item).withSize({kIconSize, kIconSize}));
+    if (loadIcon) {
+        auto [it, made] = icons_.try_emplace({item.pid, item.bundleID}, LoadedIcon{iconFor(item).withSize({kIconSize, kIconSize}), {}});
+        if (made && !it->second.image.isTemplate()) it->second.raster = rasterized(it->second.image);
+        button->setImage(it->second.image);
+        button->raster = it->second.raster;
+    }
     button->setToolTip(item.title);
     button->setAccessibilityLabel(item.title);
     button->favorite = item.isFavorite();
@@ -235,6 +253,11 @@ void DockSliderView::update(std::vector<DockItem> items, std::optional<std::uint
         }
         buttons_ = std::move(made);
         items_ = std::move(items);
+        std::erase_if(icons_, [&](const auto& entry) {
+            return std::none_of(items_.begin(), items_.end(), [&](const DockItem& item) {
+                return item.pid == entry.first.first && item.bundleID == entry.first.second;
+            });
+        });
         setNeedsLayout();
     }
     focused_ = focused;
@@ -305,6 +328,17 @@ void DockSliderView::scrollRow(double x) {
     const auto& clip = scroller_->contentView();
     clip->scrollToPoint(Point{std::min(std::max(0.0, x), maxOffset()), 0});
     scroller_->reflectScrolledClipView(*clip);
+    showIconsInView();
+}
+
+void DockSliderView::showIconsInView() {
+    // Icons scrolled out of the row's visible part are not drawn; one slot either side stays.
+    const Rect visible = scroller_->contentView()->bounds().insetBy(-kSlot, 0);
+    for (const auto& button : buttons_) {
+        const Rect f = button->frame();
+        const bool shown = f.maxX() >= visible.minX() && f.minX() <= visible.maxX();
+        if (button->isHidden() == shown) button->setHidden(!shown);
+    }
 }
 
 void DockSliderView::browse(const UIEvent& event) {
@@ -475,6 +509,7 @@ void DockSliderView::moveKeyboardFocus(std::size_t index) {
     button->setNeedsDisplay();
     button->scrollRectToVisible(button->bounds());
     scroller_->reflectScrolledClipView(*scroller_->contentView());
+    showIconsInView();
     if (auto w = window(); w && w->makeFirstResponder(button) && w->isKeyWindow()) {
         platform::Application::shared().postAccessibilityNotification(button,
                                                                       std::string(platform::kAccessibilityFocusedUIElementChangedNotification));

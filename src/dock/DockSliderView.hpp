@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -83,6 +84,9 @@ public:
         /// The entry is current.
         bool selected = false;
         bool favorite = false;
+        /// The icon in pixels, made once when the icon is loaded (symbols stay drawn in the
+        /// look's colour).
+        std::optional<platform::Image> raster;
 
         bool acceptsFirstResponder() const override { return true; }
         bool acceptsFirstMouse(const platform::UIEvent&) override { return true; }
@@ -170,6 +174,8 @@ private:
     std::shared_ptr<IconButton> makeButton(const DockItem& item, const std::unordered_map<DockItem::ID, std::shared_ptr<IconButton>, DockItemIDHash>& oldButtons,
                                            const std::unordered_map<DockItem::ID, const DockItem*, DockItemIDHash>& oldItems);
     void browse(const platform::UIEvent& event);
+    /// Hides the icons that lie outside the visible part of the row, shows the others.
+    void showIconsInView();
     void restoreLook(std::size_t index);
     void interactionChanged();
     double visibleWidth() const;
@@ -192,6 +198,13 @@ private:
     std::optional<std::size_t> keyboardIndex_;
     std::optional<double> linkedPosition_;
     std::optional<double> pendingLinkedPosition_;
+    /// The icons of the entries shown, by process and bundle identifier, so that the windows of
+    /// one application load and draw its icon once.
+    struct LoadedIcon {
+        platform::Image image;
+        std::optional<platform::Image> raster;
+    };
+    std::map<std::pair<std::optional<std::int32_t>, std::optional<std::string>>, LoadedIcon> icons_;
 };
 
 }  // namespace sliverine

@@ -25,6 +25,8 @@
 
 namespace sliverine {
 
+class ManagedWindow;
+
 class WideloomDock final : public DockPanels, public std::enable_shared_from_this<WideloomDock> {
     struct Key {};
 
@@ -85,14 +87,28 @@ private:
 
     std::map<std::string, std::shared_ptr<Surface>> surfaces_;
     WideloomDockSettings::Placement placement_ = WideloomDockSettings::Placement::reserved;
-    /// What the last refresh handed to `update`: a refresh that would hand the same again does
-    /// no view work.
+    /// What the last refresh handed to `update`, with the favourite and running-application
+    /// entries it was made from: a refresh that would hand the same again does no view work.
     struct LastUpdate {
         std::map<std::string, Presentation> presentations;
         WideloomDockSettings::Placement placement;
         platform::Color tint;
+        std::vector<DockItem> favorites;
+        std::optional<std::vector<DockItem>> running;
     };
     std::optional<LastUpdate> lastUpdate_;
+    /// Per display, the windows it listed last and their entries, rebuilt only when a listed
+    /// window, its title or its place changes.
+    struct Listed {
+        std::vector<DockWindow> windows;
+        std::optional<bool> groupedBy;
+        std::vector<DockItem> grouped;
+    };
+    std::map<std::string, Listed> listed_;
+    /// Window captions of recent refreshes; dropped when it outgrows the windows listed.
+    DockCaptions captions_;
+    /// The refresh's gathering buffer, kept for its capacity.
+    std::vector<std::pair<const ManagedWindow*, bool>> gathered_;
 };
 
 }  // namespace sliverine

@@ -40,14 +40,18 @@ TEST(GroupDockWindows, TableOfWindowLists) {
         {"empty title", {win(7, 10, "", "Editor", {})}, false, {"Editor"}, {1}},
         {"nothing to say", {win(8, 10, "", "", {})}, false, {""}, {1}},
     };
+    DockCaptions captions;
     for (const auto& c : cases) {
-        const auto items = groupDockWindows(c.windows, c.group);
-        ASSERT_EQ(items.size(), c.titles.size()) << c.name;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            EXPECT_EQ(items[i].title, c.titles[i]) << c.name;
-            EXPECT_EQ(items[i].windows.size(), c.windowCounts[i]) << c.name;
+        for (DockCaptions* kept : {static_cast<DockCaptions*>(nullptr), &captions, &captions}) {
+            const auto items = groupDockWindows(c.windows, c.group, kept);
+            ASSERT_EQ(items.size(), c.titles.size()) << c.name;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                EXPECT_EQ(items[i].title, c.titles[i]) << c.name << (kept ? ", captions kept" : "");
+                EXPECT_EQ(items[i].windows.size(), c.windowCounts[i]) << c.name;
+            }
         }
     }
+    EXPECT_NE(captionKey("ab", "c"), captionKey("a", "bc"));
 }
 
 TEST(GroupDockWindows, TheFirstWindowOfAGroupDecidesItsProcessAndKeepsTheOrder) {

@@ -205,10 +205,14 @@ TEST_F(DockPanelsTest, TenIconsIn300PointsPageAndScroll) {
     EXPECT_EQ(s.previousButton()->accessibilityLabel(), "Previous Dock icons");
     EXPECT_EQ(s.buttons()[2]->frame(), Rect(92, 4, 41, 38));
 
+    EXPECT_TRUE(s.buttons()[9]->isHidden()) << "an icon scrolled out of view is not drawn";
+    EXPECT_FALSE(s.buttons()[6]->isHidden()) << "one slot beyond the visible part is";
     s.nextButton()->performClick();
     EXPECT_DOUBLE_EQ(s.rowOffset(), 0.8 * 244);
     s.nextButton()->performClick();
     EXPECT_DOUBLE_EQ(s.rowOffset(), 450 - 244) << "never beyond the row's end";
+    EXPECT_FALSE(s.buttons()[9]->isHidden());
+    EXPECT_TRUE(s.buttons()[0]->isHidden());
     s.previousButton()->performClick();
     EXPECT_DOUBLE_EQ(s.rowOffset(), 450 - 244 - 0.8 * 244);
 
