@@ -122,6 +122,19 @@ TEST_F(DockStripTest, DraggingAnIconMovesItsColumn) {
     EXPECT_EQ(firstWindows(surface(first).slider()), (std::vector<std::uint32_t>{3, 4, 1, 2}));
 }
 
+TEST_F(DockStripTest, ChoosingAWindowWhileAWorkspaceSwitchRunsDoesNothing) {
+    scene.setStrip("a* b c", first);
+    ASSERT_TRUE(scene.settle());
+    scene.manager->workspaceTransition = test::transitionOf(scene.state(first)->currentKey());
+    clickIcon(first, 2);
+    scene.advance(0.5);
+    EXPECT_EQ(focusedWindow(first), 1u);
+    scene.manager->workspaceTransition.reset();
+    clickIcon(first, 2);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(focusedWindow(first), 3u);
+}
+
 class DockGroupedTest : public DockStripTest {
 protected:
     DockGroupedTest() : DockStripTest([](WideloomDockSettings& d) { d.groupByApp = true; }) {}
@@ -177,6 +190,21 @@ TEST_F(DockLinkedTest, ATrackpadScrollOverTheDockScrollsItsStripAndSettlesWhenIt
     EXPECT_FALSE(scene.manager->dockWheelDisplayID);
     EXPECT_FALSE(scene.manager->interactiveScroll);
     ASSERT_TRUE(scene.settle());
+}
+
+TEST_F(DockLinkedTest, ANewWorkspaceOnTheDisplayEndsTheGestureWithoutSettling) {
+    const StripRef strip = scene.setStrip("a* b c d", first);
+    ASSERT_TRUE(scene.settle());
+    move(icon(first, 1));
+    scroll(-40, platform::ScrollPhase::began);
+    scroll(-40, platform::ScrollPhase::changed);
+    ASSERT_EQ(scene.manager->dockWheelDisplayID, first);
+    const double held = strip->scroll.value;
+    scene.state(first)->activeWorkspace = 2;
+    scene.manager->refreshDock();
+    EXPECT_FALSE(scene.manager->dockWheelDisplayID);
+    EXPECT_FALSE(scene.manager->interactiveScroll);
+    EXPECT_EQ(strip->scroll.value, held) << "stopped where it was, not settled";
 }
 
 TEST_F(DockLinkedTest, WheelNotchesStepOnceInEachTwelfthOfASecond) {

@@ -117,6 +117,20 @@ TEST_F(DockPanelsTest, RevealShowsAtTheBottomBandAndHidesOnceThePointerLeaves) {
     world.advance(0.4);
     EXPECT_FALSE(panel->targetVisible());
 
+    // The keyboard in the dock keeps it up too.
+    platform::Application::shared().activate();
+    at(Point{frame.midX(), 900});
+    ASSERT_TRUE(dock->focusForKeyboard(Point{frame.midX(), 900}));
+    at(Point{700, 100});
+    world.advance(1);
+    EXPECT_TRUE(panel->targetVisible()) << "the key window";
+    world.input().pressKey(53);
+    world.runUntilIdle();
+    EXPECT_FALSE(panel->isKeyWindow());
+    at(Point{700, 120});
+    world.advance(0.4);
+    EXPECT_FALSE(panel->targetVisible());
+
     show(presentation({}), Placement::reveal);
     EXPECT_FALSE(panel->targetVisible()) << "no icons, no panel";
 }
