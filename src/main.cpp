@@ -18,6 +18,7 @@
 #include "platform/sim/console/ConsoleSession.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Workspace.hpp"
+#include "dock/WideloomDock.hpp"
 #include "overlays/OverlayController.hpp"
 #include "platform/ax/AXElement.hpp"
 #include "settings/AppSettings.hpp"
@@ -103,6 +104,9 @@ int main(int argc, char** argv) {
     sliverine::WindowManager::installOverlaysFactory([&settings]() -> std::shared_ptr<sliverine::DisplayOverlays> {
         return sliverine::OverlayController::create(settings);
     });
+    // The program's own dock, one panel per display, while its setting is on.
+    sliverine::WindowManager::installDockFactory(
+        []() -> std::shared_ptr<sliverine::DockPanels> { return sliverine::WideloomDock::create(); });
     auto& manager = sliverine::WindowManager::shared();
     // The settings window reaches the window manager through the program's services.
     sliverine::SettingsServices::installShared(

@@ -924,14 +924,23 @@ public:
     /// Updates each tiled display's strip edge under the pointer.
     void updateEdgeHover(platform::Point point);
 
-    // ==== dock and overlays (tracking/DockForwarding.cpp) ==========================================
+    // ==== dock and overlays (tracking/DockForwarding.cpp; the dock's choices in layout/DockHandlers.cpp) ==
 
     void refreshDock();
     void refreshOverlays(DisplayState& state, const StripGeometry* geometry = nullptr);
     void dockVisibilityChanged();
+    /// An icon or a window of its menu was chosen: focuses the window, or activates or opens the
+    /// application.
     void activateDockItem(const std::string& displayID, const DockItem& item, std::optional<WindowID> window);
+    /// A window icon was dropped: its column moves as a minimap drag moves it.
     void reorderFromDock(const std::string& displayID, WindowID window, MinimapDropTarget target);
+    /// A scroll over a linked dock scrolls its display's strip.
     void scrollFromDock(const std::string& displayID, const platform::Event& event);
+    /// Application queue: raises a window chosen in the dock while windows are not arranged, one
+    /// step at a time while `generation` is still the focus generation.
+    static void raiseDockWindow(const std::weak_ptr<WindowManager>& manager, const std::shared_ptr<FocusGeneration>& focus,
+                                const std::weak_ptr<WindowMover>& mover, std::int64_t generation, WindowID id,
+                                const platform::AXElement& element, const platform::AXElement& appElement);
 
     // ==== helpers ==================================================================================
 

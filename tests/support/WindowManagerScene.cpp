@@ -7,6 +7,7 @@
 #include "platform/input/Event.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/sim/InputDevices.hpp"
+#include "dock/WideloomDock.hpp"
 #include "overlays/OverlayController.hpp"
 #include "support/StripNotation.hpp"
 #include "system/CurrentDisplays.hpp"
@@ -47,7 +48,10 @@ void WindowManagerScene::makeManager() {
     const auto ids = displayIDs();
     settings = std::make_unique<AppSettings>(db, ids.empty() ? std::nullopt : std::optional<std::string>(ids.front()));
     if (ids.size() > 1) settings->managedDisplayIDs = ids;
+    // The dock's factory is process-wide: it stands only while this manager is made.
+    if (realDock) WindowManager::installDockFactory([]() -> std::shared_ptr<DockPanels> { return WideloomDock::create(); });
     manager = WindowManager::create(*settings, db);
+    if (realDock) WindowManager::installDockFactory(nullptr);
     manager->onStateChange = [this] { stateChanges.push_back(platform::mediaTime()); };
 }
 
@@ -86,6 +90,8 @@ std::vector<platform::sim::WindowNumber> WindowManagerScene::windowsOf(const std
 }
 
 RecordedDock& WindowManagerScene::dock() const { return dynamic_cast<RecordedDock&>(*manager->wideloomDock); }
+
+WideloomDock& WindowManagerScene::wideloomDock() const { return dynamic_cast<WideloomDock&>(*manager->wideloomDock); }
 
 std::vector<std::string> WindowManagerScene::displayIDs() const {
     std::vector<std::string> ids;

@@ -19,6 +19,10 @@
 #include "settings/AppSettings.hpp"
 #include "window_manager/WindowManager.hpp"
 
+namespace sliverine {
+class WideloomDock;
+}
+
 namespace sliverine::test {
 
 /// A running workspace transition of `scope` that hides nothing, as a stand-in for one under way.
@@ -45,6 +49,8 @@ public:
     /// How often `onStateChange` was called, and when (media clock).
     std::vector<double> stateChanges;
     bool realOverlays = false;
+    /// Managers made from now on get the program's dock in place of the recorder.
+    bool realDock = false;
 
     /// The path of a scene file of the repository.
     static std::filesystem::path scenePath(const std::string& name);
@@ -54,6 +60,8 @@ public:
     /// Display states made from now on get the real overlays (over the scene's settings) in place
     /// of the recording stand-in, until the scene ends. Call it before the manager starts.
     void useRealOverlays();
+    /// Managers made from now on (`makeManager`) get the program's dock in place of the recorder.
+    void useRealDock() { realDock = true; }
     /// Starts the manager.
     void start();
     /// Advances virtual time.
@@ -67,6 +75,8 @@ public:
     std::vector<platform::sim::WindowNumber> windowsOf(const std::string& name) const;
     /// The stand-in dock.
     RecordedDock& dock() const;
+    /// The program's dock of a scene that uses it.
+    WideloomDock& wideloomDock() const;
     /// The display ids of the connected displays, in screen order.
     std::vector<std::string> displayIDs() const;
 

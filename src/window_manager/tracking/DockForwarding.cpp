@@ -1,5 +1,5 @@
 // The manager's side of the dock and the overlays: refreshes forward to them, and the dock's
-// callbacks (their handling beyond the visibility change lands with the dock).
+// visible frames keep the scroll tap away from it. The dock's choices are in layout/DockHandlers.cpp.
 
 #include "window_manager/WindowManager.hpp"
 
@@ -12,9 +12,5 @@ void WindowManager::refreshOverlays(DisplayState& state, const StripGeometry* ge
 }
 
 void WindowManager::dockVisibilityChanged() { eventTaps->setExcludedScrollFrames(wideloomDock->visibleFrames()); }
-
-void WindowManager::activateDockItem(const std::string&, const DockItem&, std::optional<WindowID>) {}
-void WindowManager::reorderFromDock(const std::string&, WindowID, MinimapDropTarget) {}
-void WindowManager::scrollFromDock(const std::string&, const platform::Event&) {}
 
 }  // namespace sliverine
