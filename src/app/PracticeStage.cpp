@@ -63,7 +63,8 @@ forms::Node PracticeStage::sampleWindowCard(const TutorialPractice::SampleWindow
 
 forms::Node PracticeStage::body(double nominalWidth) const {
     const double aspect = TutorialPractice::area.width / TutorialPractice::area.height;
-    auto content = [this](platform::Size size) {
+    // Called whenever the stage is laid out, long after this view value is gone.
+    auto content = [stage = *this](platform::Size size) {
         const double s = size.width / TutorialPractice::area.width;
         std::vector<forms::Node> layers;
         // The backdrop: a gradient from the top leading to the bottom trailing corner.
@@ -71,9 +72,9 @@ forms::Node PracticeStage::body(double nominalWidth) const {
                              g.fillGradient(Path::rect(r), platform::LinearGradient{Color::hsb(0.6, 0.25, 0.55), Color::hsb(0.75, 0.3, 0.35),
                                                                                     r.origin, platform::Point{r.maxX(), r.maxY()}});
                          }).hiddenFromAccessibility());
-        for (const auto& w : practice.windows()) layers.push_back(sampleWindowCard(w, s));
-        forms::Node stage = forms::zstack(std::move(layers), forms::Alignment::leading).sized(size.width, size.height);
-        if (isKey) return stage;
+        for (const auto& w : stage.practice.windows()) layers.push_back(stage.sampleWindowCard(w, s));
+        forms::Node area = forms::zstack(std::move(layers), forms::Alignment::leading).sized(size.width, size.height);
+        if (stage.isKey) return area;
         // The hint, centred, while the window is not key.
         forms::Node hint = forms::text(platform::localized("Click here, then try your shortcuts"))
                                .withStyle(platform::TextStyle::callout)
@@ -85,7 +86,7 @@ forms::Node PracticeStage::body(double nominalWidth) const {
                                                                                     : Color::white(0.8));
                                })
                                .layer(2);
-        return forms::zstack({std::move(stage), std::move(hint)});
+        return forms::zstack({std::move(area), std::move(hint)});
     };
     return forms::geometryReader(platform::Size{nominalWidth, nominalWidth / aspect}, content)
         .aspectFit(aspect)

@@ -69,7 +69,10 @@ void TutorialWindowController::buildWindow() {
                           if (!self) return;
                           if (auto settingsWindow = self->settingsWindow_.lock()) settingsWindow->show(SettingsTab::setup);
                       }};
-    host_ = std::make_shared<forms::FormHost>([view] { return view.body(); });
+    // The window may outlive the controller: its view keeps what it reads.
+    host_ = std::make_shared<forms::FormHost>([view, practice = practice_, state = windowState_, granted = accessibilityGranted_] {
+        return view.body();
+    });
 
     // The view follows the practice, the window's key state and the settings.
     auto rebuild = [host = std::weak_ptr<forms::FormHost>(host_)](const auto&) {

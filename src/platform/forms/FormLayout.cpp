@@ -626,6 +626,13 @@ Rect placeIn(const Rect& r, Size s, Alignment horizontal) {
     return Rect(x, r.minY(), s.width, s.height);
 }
 
+// While a placement is recorded: every node drawn with its rectangle in the tree's space.
+struct PlacementRecorder {
+    std::vector<Placement>* out = nullptr;
+    Point shift{};
+};
+thread_local PlacementRecorder tRecorder;
+
 void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& env0) {
     const Env env = inherit(env0, n);
     switch (n.kind) {
@@ -823,8 +830,12 @@ void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& en
         }
         case Kind::zstack: {
             if (n.sizedContent) {
+                // Built for this drawing only: its nodes are not recorded as placed.
                 const Node content = n.sizedContent(r.size);
+                auto* recording = tRecorder.out;
+                tRecorder.out = nullptr;
                 draw(g, content, r, env);
+                tRecorder.out = recording;
                 break;
             }
             auto kids = shown(n.children);
@@ -844,12 +855,6 @@ void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& en
 
 void drawBody(GraphicsContext& g, const Node& n, const Rect& rect, const Env& env);
 
-// While a placement is recorded: every node drawn with its rectangle in the tree's space.
-struct PlacementRecorder {
-    std::vector<Placement>* out = nullptr;
-    Point shift{};
-};
-thread_local PlacementRecorder tRecorder;
 
 void draw(GraphicsContext& g, const Node& n, const Rect& rect, const Env& env) {
     if (n.hidden) return;
