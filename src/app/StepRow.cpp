@@ -46,10 +46,11 @@ forms::Node ShortcutChips::body() const {
 }
 
 forms::Node StepRow::body() const {
-    forms::Node symbol = isDone   ? forms::symbolImage("checkmark.circle.fill", forms::Ink::green(), 20)
-                         : isNext ? forms::symbolImage("circle.dotted", forms::Ink::accent(), 20)
-                                  : forms::symbolImage("circle", forms::Ink::secondary(), 20);
-    symbol = std::move(symbol).sized(22, std::nullopt).hiddenFromAccessibility();
+    forms::Node symbol = (isDone   ? forms::symbolImage("checkmark.circle.fill", forms::Ink::green(), 20)
+                          : isNext ? forms::symbolImage("circle.dotted", forms::Ink::accent(), 20)
+                                   : forms::symbolImage("circle", forms::Ink::secondary(), 20))
+                             .sized(22, std::nullopt)
+                             .hiddenFromAccessibility();
     forms::Node texts = forms::vstack({forms::text(title(step))
                                            .withStyle(platform::TextStyle::body)
                                            .weight(isNext ? platform::FontWeight::semibold : platform::FontWeight::medium),
