@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ProgramServices.hpp"
+#include "app/SetupChecks.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/sim/HotKeyRegistry.hpp"
 #include "platform/sim/Services.hpp"
@@ -203,6 +205,16 @@ TEST_F(TutorialWindow, ReadinessPanelFollowsThePermissionAndOpensTheSetupTab) {
     EXPECT_TRUE(settingsWindow->window()->isKeyWindow());
     EXPECT_EQ(settingsWindow->navigation().tab.get(), SettingsTab::setup);
     EXPECT_FALSE(scene.manager->isPracticing) << "the tutorial is no longer key";
+}
+
+TEST_F(TutorialWindow, TheProgramsServicesShowItAndAnswerTheChecklist) {
+    ProgramServices services([this] { return scene.manager.get(); }, scene.settings.get(), [this] { return tutorial; });
+    services.showTutorial();
+    scene.world.runUntilIdle();
+    ASSERT_TRUE(tutorial->window());
+    EXPECT_TRUE(tutorial->window()->isKeyWindow());
+    EXPECT_EQ(services.setupChecks(3), buildSetupChecks(*scene.settings, 3));
+    EXPECT_EQ(services.setupChecks(4).size(), buildSetupChecks(*scene.settings, 3).size() - 1) << "no three-finger item";
 }
 
 }  // namespace
