@@ -22,8 +22,9 @@ constexpr double kRingWidth = 2.5;
 }  // namespace
 
 forms::Node PracticeFocus::apply(forms::Node card) const {
-    if (!isFocused) return card;
-    const Color c = drawingColor(color);
+    if (!isFocused || strength <= 0) return card;
+    const Color base = drawingColor(color);
+    const Color c = base.withAlpha(base.alpha * std::min(strength, 1.0));
     if (style == FocusIndicatorStyle::halo) {
         // The card's shape filled with the colour under two glows; the card covers all but the glow.
         return std::move(card).behind([c](GraphicsContext& g, const Rect& r) {
@@ -43,17 +44,19 @@ forms::Node PracticeFocus::apply(forms::Node card) const {
     });
 }
 
-forms::Node PracticeStage::sampleWindowCard(const TutorialPractice::SampleWindow& window, double s) const {
-    const auto& frames = practice.frames.get();
+forms::Node PracticeStage::sampleWindowCard(const TutorialPractice::SampleWindow& window, double s,
+                                            const std::map<WindowID, Rect>& frames) const {
     const auto it = frames.find(window.id);
     if (it == frames.end()) return forms::none();
     const Rect r = it->second;
     const bool focused = practice.focusedWindow.get() == window.id;
+    // While the focus moves, the card gaining it fades in and the card losing it fades out.
+    const double share = motion.focused() == window.id ? motion.focusShare() : motion.previous() == window.id ? 1 - motion.focusShare() : 0;
     const std::string title = platform::localized(window.title);
     forms::Node card = SampleWindowCard{title, window.symbol, window.hue}.view(platform::Size{r.width() * s, r.height() * s});
-    card = PracticeFocus{focused, settings.focusIndicatorStyle.get(), settings.indicatorColor.get()}.apply(std::move(card));
+    card = PracticeFocus{share > 0, settings.focusIndicatorStyle.get(), settings.indicatorColor.get(), share}.apply(std::move(card));
     return std::move(card)
-        .withOpacity(focused ? 1 : 0.88)
+        .withOpacity(0.88 + 0.12 * share)
         .offsetBy(r.minX() * s, r.minY() * s)
         .layer(focused ? 1 : 0)
         .labelled(title)
@@ -72,7 +75,8 @@ forms::Node PracticeStage::body(double nominalWidth) const {
                              g.fillGradient(Path::rect(r), platform::LinearGradient{Color::hsb(0.6, 0.25, 0.55), Color::hsb(0.75, 0.3, 0.35),
                                                                                     r.origin, platform::Point{r.maxX(), r.maxY()}});
                          }).hiddenFromAccessibility());
-        for (const auto& w : stage.practice.windows()) layers.push_back(stage.sampleWindowCard(w, s));
+        const auto frames = stage.motion.frames();
+        for (const auto& w : stage.practice.windows()) layers.push_back(stage.sampleWindowCard(w, s, frames));
         forms::Node area = forms::zstack(std::move(layers), forms::Alignment::leading).sized(size.width, size.height);
         if (stage.isKey) return area;
         // The hint, centred, while the window is not key.

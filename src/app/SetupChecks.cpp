@@ -56,6 +56,11 @@ SetupCheck withFix(SetupCheck c, std::string_view fixTitle, SettingsPane pane) {
     return c;
 }
 
+// A reminder of a setting the program cannot read: informative, with the pane to check it in.
+SetupCheck reminder(std::string id, std::string_view title, std::string_view detail, std::string_view fixTitle, SettingsPane pane) {
+    return withFix(make(std::move(id), localized(title), State::info, localized(detail)), fixTitle, pane);
+}
+
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 SetupCheck locationCheck() {
@@ -145,32 +150,29 @@ std::vector<SetupCheck> buildSetupChecks(const AppSettings& settings, std::int64
                                       "does not read this setting.")),
         "Open Trackpad Settings", SettingsPane::trackpad));
     if (fingers == 3) {
-        checks.push_back(withFix(make("threefinger", localized("Three-finger drag and page swipe are off"), State::info,
-                                      localized("Check Three Finger Drag in Accessibility › Pointer Control and “Swipe between "
-                                                "pages” in Trackpad. Either can intercept three-finger swipes. Sliverine does "
-                                                "not read these settings.")),
-                                 "Open Trackpad Settings", SettingsPane::trackpad));
+        checks.push_back(reminder("threefinger", "Three-finger drag and page swipe are off",
+                                  "Check Three Finger Drag in Accessibility › Pointer Control and “Swipe between pages” in "
+                                  "Trackpad. Either can intercept three-finger swipes. Sliverine does not read these settings.",
+                                  "Open Trackpad Settings", SettingsPane::trackpad));
     }
-    checks.push_back(withFix(make("stage", localized("Stage Manager is off"), State::info,
-                                  localized("Check in Desktop & Dock. Stage Manager rearranges windows on its own and can "
-                                            "conflict with the strip. Sliverine does not read this setting.")),
-                             "Open Desktop & Dock", SettingsPane::desktopAndDock));
+    checks.push_back(reminder("stage", "Stage Manager is off",
+                              "Check in Desktop & Dock. Stage Manager rearranges windows on its own and can conflict with the "
+                              "strip. Sliverine does not read this setting.",
+                              "Open Desktop & Dock", SettingsPane::desktopAndDock));
     if (platform::isOperatingSystemAtLeast({15, 0, 0})) {
-        checks.push_back(withFix(make("tiling", localized("macOS window tiling is off"), State::info,
-                                      localized("Check Desktop & Dock › Windows. Turn off “Drag windows to screen edges/menu "
-                                                "bar to tile” to avoid conflicts with the strip. Sliverine does not read these "
-                                                "settings.")),
-                                 "Open Desktop & Dock", SettingsPane::desktopAndDock));
+        checks.push_back(reminder("tiling", "macOS window tiling is off",
+                                  "Check Desktop & Dock › Windows. Turn off “Drag windows to screen edges/menu bar to tile” to "
+                                  "avoid conflicts with the strip. Sliverine does not read these settings.",
+                                  "Open Desktop & Dock", SettingsPane::desktopAndDock));
     }
-    checks.push_back(withFix(make("mru", localized("Spaces aren't rearranged automatically"), State::info,
-                                  localized("Check Desktop & Dock › Mission Control. Turn off “Automatically rearrange Spaces "
-                                            "based on most recent use” so each Space keeps its own strip. Sliverine does not "
-                                            "read this setting.")),
-                             "Open Desktop & Dock", SettingsPane::desktopAndDock));
-    checks.push_back(withFix(make("spaces", localized("Displays have separate Spaces"), State::info,
-                                  localized("Check Desktop & Dock › Mission Control. Turn on “Displays have separate Spaces” "
-                                            "(requires logging out). Sliverine does not read this setting.")),
-                             "Open Desktop & Dock", SettingsPane::desktopAndDock));
+    checks.push_back(reminder("mru", "Spaces aren't rearranged automatically",
+                              "Check Desktop & Dock › Mission Control. Turn off “Automatically rearrange Spaces based on most "
+                              "recent use” so each Space keeps its own strip. Sliverine does not read this setting.",
+                              "Open Desktop & Dock", SettingsPane::desktopAndDock));
+    checks.push_back(reminder("spaces", "Displays have separate Spaces",
+                              "Check Desktop & Dock › Mission Control. Turn on “Displays have separate Spaces” (requires "
+                              "logging out). Sliverine does not read this setting.",
+                              "Open Desktop & Dock", SettingsPane::desktopAndDock));
     checks.push_back(othersCheck());
     const auto displays = currentDisplays();
     if (displays.size() >= 2) checks.push_back(displaysCheck(displays, settings.managedDisplayIDs.get()));

@@ -119,17 +119,6 @@ void TutorialPractice::perform(Action action) {
         case Action::focusRight: strip_->focusedIndex = std::min<std::int64_t>(i + 1, n - 1); break;
         case Action::focusFirst: strip_->focusedIndex = 0; break;
         case Action::focusLast: strip_->focusedIndex = n - 1; break;
-        case Action::focusColumn1:
-        case Action::focusColumn2:
-        case Action::focusColumn3:
-        case Action::focusColumn4:
-        case Action::focusColumn5:
-        case Action::focusColumn6:
-        case Action::focusColumn7:
-        case Action::focusColumn8:
-        case Action::focusColumn9:
-            strip_->focusedIndex = std::min<std::int64_t>(columnNumber(action).value_or(1) - 1, n - 1);
-            break;
         case Action::moveLeft: strip_->moveColumn(i, i - 1); break;
         case Action::moveRight: strip_->moveColumn(i, i + 1); break;
         case Action::moveToFirst: strip_->moveColumn(i, 0); break;
@@ -151,6 +140,10 @@ void TutorialPractice::perform(Action action) {
             break;
         case Action::center: mode = CenterMode::always; break;
         default:
+            if (const auto number = columnNumber(action)) {
+                strip_->focusedIndex = std::min<std::int64_t>(*number - 1, n - 1);
+                break;
+            }
             // Not part of the practice: nothing changes, the user is told so.
             notice = platform::localizedFormat("“%@” isn't part of this practice. Nothing was changed.", title(action));
             return;

@@ -38,7 +38,7 @@ forms::Node TutorialView::body() const {
 
     // 2. The practice area and 3. the notice.
     const double stageWidth = width - 2 * padding;
-    forms::Node stage = PracticeStage{practice, windowState.isKey.get(), settings}.body(stageWidth);
+    forms::Node stage = PracticeStage{practice, windowState.isKey.get(), settings, *motion}.body(stageWidth);
     forms::Node notice = practice.notice.get()
                              ? forms::label(*practice.notice.get(), "info.circle").withStyle(platform::TextStyle::callout).withInk(forms::Ink::secondary())
                              : forms::none();

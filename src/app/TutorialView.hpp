@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/StageMotion.hpp"
 #include "app/TutorialPractice.hpp"
 #include "platform/forms/Node.hpp"
 #include "settings/Action.hpp"
@@ -33,6 +34,8 @@ struct PracticeFocus {
     bool isFocused = false;
     FocusIndicatorStyle style = FocusIndicatorStyle::outline;
     IndicatorColor color = IndicatorColor::accent();
+    /// How strongly it shows while the focus moves (0 to 1).
+    double strength = 1;
 
     /// Adds the halo behind or the ring over the card; nothing when not focused.
     platform::forms::Node apply(platform::forms::Node card) const;
@@ -43,11 +46,14 @@ struct PracticeStage {
     const TutorialPractice& practice;
     bool isKey = false;
     const AppSettings& settings;
+    /// Where the cards are drawn while they move toward the practice frames.
+    const StageMotion& motion;
 
     /// The stage at its laid-out width (the host reads it built at `nominalWidth`).
     platform::forms::Node body(double nominalWidth) const;
     /// One sample window's card at the scale `s`; nothing for a window without a frame.
-    platform::forms::Node sampleWindowCard(const TutorialPractice::SampleWindow& window, double s) const;
+    platform::forms::Node sampleWindowCard(const TutorialPractice::SampleWindow& window, double s,
+                                           const std::map<WindowID, platform::Rect>& frames) const;
 };
 
 /// The first two key combinations of each command, as chips.
@@ -88,6 +94,7 @@ struct TutorialView {
     const AppSettings& settings;
     /// The permission as last read; read on first use, then once a second.
     std::shared_ptr<std::optional<bool>> accessibilityGranted;
+    std::shared_ptr<const StageMotion> motion;
     std::function<void()> onSkip;
     std::function<void()> onDone;
     std::function<void()> onReviewSetup;

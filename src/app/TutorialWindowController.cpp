@@ -40,6 +40,7 @@ TutorialWindowController::TutorialWindowController(AppSettings& settings, std::w
     : settings_(settings), manager_(std::move(manager)), settingsWindow_(std::move(settingsWindow)) {}
 
 TutorialWindowController::~TutorialWindowController() {
+    if (motionTimer_) motionTimer_->invalidate();
     if (window_) window_->setDelegate({});
     platform::LocalEventMonitor::remove(monitor_);
 }
@@ -58,6 +59,7 @@ void TutorialWindowController::buildWindow() {
                       *windowState_,
                       settings_,
                       accessibilityGranted_,
+                      motion_,
                       [weak] {
                           if (auto self = weak.lock()) self->finish(TutorialState::skipped);
                       },
@@ -70,9 +72,7 @@ void TutorialWindowController::buildWindow() {
                           if (auto settingsWindow = self->settingsWindow_.lock()) settingsWindow->show(SettingsTab::setup);
                       }};
     // The window may outlive the controller: its view keeps what it reads.
-    host_ = std::make_shared<forms::FormHost>([view, practice = practice_, state = windowState_, granted = accessibilityGranted_] {
-        return view.body();
-    });
+    host_ = std::make_shared<forms::FormHost>([view, practice = practice_, state = windowState_] { return view.body(); });
 
     // The view follows the practice, the window's key state and the settings.
     auto rebuild = [host = std::weak_ptr<forms::FormHost>(host_)](const auto&) {
@@ -81,6 +81,20 @@ void TutorialWindowController::buildWindow() {
     subscriptions_.push_back(practice_->objectWillChange().sink(rebuild));
     subscriptions_.push_back(windowState_->objectWillChange().sink(rebuild));
     subscriptions_.push_back(settings_.objectWillChange().sink(rebuild));
+    // The cards move to the new frames and the focus fades over; the publishers hand over the
+    // new values before the practice stores them.
+    subscriptions_.push_back(practice_->frames.publisher().sink([weak](const std::map<WindowID, platform::Rect>& frames) {
+        if (auto self = weak.lock()) {
+            self->motion_->setFrames(frames, platform::mediaTime());
+            self->animate();
+        }
+    }));
+    subscriptions_.push_back(practice_->focusedWindow.publisher().sink([weak](const std::optional<WindowID>& focus) {
+        if (auto self = weak.lock()) {
+            self->motion_->setFocus(focus, platform::mediaTime());
+            self->animate();
+        }
+    }));
 
     const platform::Size size = host_->fittingSize(TutorialView::width);
     using namespace platform::StyleMask;
@@ -91,6 +105,17 @@ void TutorialWindowController::buildWindow() {
     window_->setContentView(std::make_shared<platform::FormView>(host_, platform::Rect(platform::Point{0, 0}, size)));
     window_->setContentSize(size);
     window_->center();
+}
+
+void TutorialWindowController::animate() {
+    if (motionTimer_ && motionTimer_->isValid()) return;
+    std::weak_ptr<TutorialWindowController> weak = weak_from_this();
+    motionTimer_ = platform::RepeatingTimer::schedule(1.0 / 60, platform::mainQueue(), [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!self->motion_->advance(platform::mediaTime()) && self->motionTimer_) self->motionTimer_->invalidate();
+        if (self->host_) self->host_->setNeedsUpdate();
+    });
 }
 
 void TutorialWindowController::windowDidBecomeKey(platform::Window&) {

@@ -13,6 +13,7 @@
 #include "platform/forms/FormHost.hpp"
 #include "platform/foundation/Publisher.hpp"
 #include "platform/input/LocalEventMonitor.hpp"
+#include "platform/runtime/Runtime.hpp"
 #include "settings/TutorialState.hpp"
 
 namespace sliverine {
@@ -54,6 +55,8 @@ private:
     void buildWindow();
     /// Turns the practice off: the monitor goes, the hot keys come back.
     void endPractice();
+    /// Moves the cards toward the practice's frames on the main queue until they rest.
+    void animate();
     /// Swallows a qualifying key bound to a command and practises it; lets every other through.
     static std::optional<platform::AppEvent> handleKeyDown(const std::weak_ptr<TutorialWindowController>& weak,
                                                            const platform::AppEvent& event);
@@ -67,6 +70,8 @@ private:
     std::shared_ptr<platform::LocalEventMonitor> monitor_;
     /// The permission as the view last read it.
     std::shared_ptr<std::optional<bool>> accessibilityGranted_ = std::make_shared<std::optional<bool>>();
+    std::shared_ptr<StageMotion> motion_ = std::make_shared<StageMotion>();
+    std::shared_ptr<platform::RepeatingTimer> motionTimer_;
     std::shared_ptr<platform::forms::FormHost> host_;
     std::vector<platform::Subscription> subscriptions_;
 };

@@ -138,6 +138,7 @@ TEST_F(Onboarding, TutorialAndSetupTabRenderToImagesInLightAndDark) {
                                                         {"center", Action::center}};
         for (const auto& [name, action] : steps) {
             practice().perform(action);
+            scene.advance(1);  // the cards come to rest
             render(std::string("tutorial-after-") + name, host(), TutorialView::width);
         }
         practice().perform(Action::toggleFloat);

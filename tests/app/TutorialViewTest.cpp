@@ -146,5 +146,42 @@ TEST_F(TutorialViews, NoticeShowsUnderTheStage) {
     EXPECT_FALSE(findNode(host().root(), [](const Node& n) { return n.kind == platform::forms::Kind::label && !n.hidden; }));
 }
 
+TEST_F(TutorialViews, CardsMoveOnASpringAndTheFocusFadesOver) {
+    const auto cardOffset = [&](const char* title) {
+        const Node* card = findNode(host().root(), [&](const Node& n) { return n.accessibilityLabel == title; });
+        return card ? card->offset.x : -1;
+    };
+    const auto opacity = [&](const char* title) {
+        const Node* card = findNode(host().root(), [&](const Node& n) { return n.accessibilityLabel == title; });
+        return card ? card->opacity : -1;
+    };
+    const double s = (TutorialView::width - 2 * TutorialView::padding) / TutorialPractice::area.width;
+    const auto framesBefore = practice().frames.get();
+    practice().perform(Action::moveRight);  // Inbox and Web page trade places
+    const auto framesAfter = practice().frames.get();
+    const double before = framesBefore.at(3).minX() * s, after = framesAfter.at(3).minX() * s;
+    ASSERT_GT(std::abs(after - before), 50) << "Web page moves on screen";
+    EXPECT_EQ(cardOffset("Web page"), before) << "drawn where it was at first";
+    EXPECT_EQ(opacity("Inbox"), 1.0) << "the focus stays on the moved card";
+    scene.advance(0.1);
+    const double during = cardOffset("Web page");
+    EXPECT_GT(std::abs(during - before), 1) << "on its way";
+    EXPECT_GT(std::abs(after - before), std::abs(during - before)) << "not there yet";
+    scene.advance(1.0);
+    EXPECT_NEAR(cardOffset("Web page"), after, 1e-9) << "at rest where the practice puts it";
+
+    // The focus fades over in 0.15 s, eased out.
+    practice().perform(Action::focusLeft);
+    scene.world.runUntilIdle();
+    EXPECT_NEAR(opacity("Web page"), 0.88, 1e-9);
+    EXPECT_NEAR(opacity("Inbox"), 1.0, 1e-9);
+    scene.advance(0.075);
+    EXPECT_GT(opacity("Web page"), 0.88);
+    EXPECT_LT(opacity("Web page"), 1.0);
+    scene.advance(0.2);
+    EXPECT_NEAR(opacity("Web page"), 1.0, 1e-9);
+    EXPECT_NEAR(opacity("Inbox"), 0.88, 1e-9);
+}
+
 }  // namespace
 }  // namespace sliverine::test
