@@ -78,6 +78,11 @@ TEST_F(TutorialWindow, ClickingElsewhereEndsPracticeAndClickingTheStageResumesIt
     EXPECT_TRUE(scene.manager->isPracticing);
     EXPECT_TRUE(tutorial->isMonitoring());
     EXPECT_FALSE(host().hasText("Click here, then try your shortcuts"));
+
+    // Becoming key again keeps the one monitor: a key is practised once.
+    tutorial->windowDidBecomeKey(*tutorial->window());
+    press(124, kCtrlOpt);
+    EXPECT_EQ(practice().focusedWindow.get(), WindowID{3});
 }
 
 TEST_F(TutorialWindow, ReturnDoesNothingUntilAllStepsAreDoneThenFinishes) {

@@ -208,6 +208,7 @@ TEST(ProgramScript, RunsTheLinesQuitsCleanlyAndLeavesScreensAndSettingsIntact) {
                   "wait 0.2\n"
                   "bogus line\n"
                   "screens " << screens.string() << "\n"
+                  "windows\n"
                   "quit\n";
     }
     const auto run = runProgram(scratch, "--script script.txt", "/dev/null");
@@ -216,6 +217,7 @@ TEST(ProgramScript, RunsTheLinesQuitsCleanlyAndLeavesScreensAndSettingsIntact) {
     EXPECT_NE(transcript.find("sliverine> key ctrl+opt+right"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("error: \"bogus\" is not understood"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("sliverine: stopped"), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("Sliverine Tutorial"), std::string::npos) << "a finished tutorial is not shown again";
 
     int images = 0;
     for (const auto& entry : std::filesystem::directory_iterator(screens)) {
