@@ -628,7 +628,7 @@ Rect placeIn(const Rect& r, Size s, Alignment horizontal) {
 
 // While a placement is recorded: every node drawn with its rectangle in the tree's space.
 struct PlacementRecorder {
-    std::vector<Placement>* out = nullptr;
+    std::vector<PlacedNode>* out = nullptr;
     Point shift{};
 };
 thread_local PlacementRecorder tRecorder;
@@ -901,8 +901,8 @@ Size layoutSize(const Node& root, double width) { return measure(root, width, En
 
 void drawTree(GraphicsContext& g, const Node& root, const Rect& bounds) { draw(g, root, bounds, Env{}); }
 
-std::vector<Placement> placements(GraphicsContext& g, const Node& root, const Rect& bounds) {
-    std::vector<Placement> out;
+std::vector<PlacedNode> placements(GraphicsContext& g, const Node& root, const Rect& bounds) {
+    std::vector<PlacedNode> out;
     const PlacementRecorder previous = tRecorder;
     tRecorder = PlacementRecorder{&out, Point{}};
     draw(g, root, bounds, Env{});

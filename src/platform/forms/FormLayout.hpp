@@ -15,12 +15,12 @@ Size layoutSize(const Node& root, double width);
 void drawTree(GraphicsContext& g, const Node& root, const Rect& bounds);
 
 /// Where a node of the tree is drawn.
-struct Placement {
+struct PlacedNode {
     const Node* node = nullptr;
     Rect rect;
     bool enabled = true;
 };
 /// Every node drawn when the tree is drawn in `bounds` (through `g`), in drawing order.
-std::vector<Placement> placements(GraphicsContext& g, const Node& root, const Rect& bounds);
+std::vector<PlacedNode> placements(GraphicsContext& g, const Node& root, const Rect& bounds);
 
 }  // namespace platform::forms
