@@ -28,6 +28,7 @@
 #include "window_manager/WindowManager.hpp"
 #include "program/ProgramLines.hpp"
 #include "app/ProgramServices.hpp"
+#include "app/TutorialWindowController.hpp"
 
 namespace {
 
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     sliverine::SettingsServices::installShared(
         std::make_shared<sliverine::ProgramServices>([] { return &sliverine::WindowManager::shared(); }));
     if (axIsProcessTrusted()) manager.start();
+    sliverine::showTutorialIfPending();
     auto signals = sliverine::routeQuitSignals(manager.weak_from_this(), announceQuit, [&engine] { engine.stop(); },
                                                announceRepeat);
     auto signalTaker = std::make_unique<SignalTaker>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});

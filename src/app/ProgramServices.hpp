@@ -1,6 +1,7 @@
 #pragma once
 // What the settings window reaches of the running program: the window manager's hot keys and its
-// "apply rules now", through a getter, so the window never holds the manager itself.
+// "apply rules now", through a getter, so the window never holds the manager itself; the
+// recommended-settings checklist and the tutorial.
 
 #include <functional>
 
@@ -8,6 +9,8 @@
 
 namespace sliverine {
 
+class AppSettings;
+class TutorialWindowController;
 class WindowManager;
 
 class ProgramServices : public SettingsServices {
@@ -15,14 +18,19 @@ public:
     /// Answers the running window manager; null while there is none.
     using ManagerGetter = std::function<WindowManager*()>;
 
-    explicit ProgramServices(ManagerGetter manager);
+    /// Answers the tutorial controller to show.
+    using TutorialGetter = std::function<std::shared_ptr<TutorialWindowController>()>;
+
+    /// The checklist reads `settings`; the tutorial is the shared one unless a getter is given.
+    explicit ProgramServices(ManagerGetter manager, AppSettings* settings = nullptr, TutorialGetter tutorial = {});
 
     std::shared_ptr<HotKeyManager> hotKeys() override;
     std::optional<std::int64_t> applyRulesNow() override;
 
-    // What the shell and onboarding answer; none of them runs yet.
     std::vector<SetupCheck> setupChecks(std::int64_t fingers) override;
     void showTutorial() override;
+
+    // What the shell answers; none of it runs yet.
     std::string versionText() override;
     void openPrivacyPolicy() override;
     void relaunchApp() override;
@@ -34,6 +42,8 @@ public:
 
 private:
     ManagerGetter manager_;
+    AppSettings* settings_;
+    TutorialGetter tutorial_;
     platform::PassthroughSubject<platform::Unit> updatesChanged_;
 };
 

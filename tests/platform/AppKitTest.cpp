@@ -14,6 +14,8 @@
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/FormView.hpp"
+#include "platform/forms/FormLayout.hpp"
+#include "platform/graphics/RecordingContext.hpp"
 #include "platform/appkit/OpenPanel.hpp"
 #include "platform/appkit/ScrollView.hpp"
 #include "platform/appkit/StatusBar.hpp"
@@ -713,6 +715,35 @@ TEST_F(AppKitTest, FormsInAWindowShowWhileTheWindowIsOnScreen) {
     EXPECT_TRUE(on);
     window->close();
     EXPECT_EQ(disappeared, 1);
+}
+
+TEST_F(AppKitTest, AClickInAFormWindowPressesTheButtonUnderIt) {
+    int skipped = 0, done = 0;
+    auto host = std::make_shared<forms::FormHost>([&] {
+        return forms::vstack({forms::text("Practice"), forms::hstack({forms::button("Skip", [&] { ++skipped; }),
+                                                                     forms::button("Done", [&] { ++done; }).disabledIf(true)})},
+                             8, forms::Alignment::leading)
+            .padded(20);
+    });
+    auto window = std::make_shared<Window>(Rect(100, 100, 400, 200), StyleMask::titled);
+    window->setContentView(std::make_shared<FormView>(host, Rect(0, 0, 400, 200)));
+    window->makeKeyAndOrderFront();
+    Application::shared().activate();
+    world.runUntilIdle();
+    const Rect content = window->globalFrame();
+    auto clickButton = [&](const std::string& title) {
+        RecordingContext g;
+        std::optional<Rect> at;
+        for (const auto& p : forms::placements(g, host->root(), Rect(0, 0, 400, 200))) {
+            if (p.node->kind == forms::Kind::button && p.node->title == title) at = p.rect;
+        }
+        ASSERT_TRUE(at) << title;
+        click(Point{content.minX() + at->midX(), content.minY() + Window::titleBarHeight + at->midY()});
+    };
+    clickButton("Skip");
+    EXPECT_EQ(skipped, 1);
+    clickButton("Done");
+    EXPECT_EQ(done, 0) << "a disabled button does not react";
 }
 
 TEST_F(AppKitTest, TheScreenImageShowsWindowsInTheirOrder) {

@@ -5,6 +5,7 @@
 
 #include "support/ScratchFolder.hpp"
 #include "platform/forms/FormHost.hpp"
+#include "platform/forms/FormLayout.hpp"
 #include "platform/forms/Streams.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/RecordingContext.hpp"
@@ -361,4 +362,52 @@ TEST(FormsLayout, AspectOffsetsLayersAndShrinkingText) {
     EXPECT_EQ(texts[1].deviceBounds().minY(), 10);
     EXPECT_DOUBLE_EQ(texts[2].text.runs()[0].attributes.font.size, 13 * 0.7) << "shrunk as far as allowed, then truncated";
     EXPECT_TRUE(host.control("Inbox"));
+}
+
+TEST(FormsLayout, AGeometryReaderBuildsItsContentAtItsLaidOutWidthAndClipsIt) {
+    std::vector<double> builtAt;
+    auto content = [&](Size size) {
+        builtAt.push_back(size.width);
+        return canvas(Size{size.width, 40}, [](GraphicsContext& g, const Rect& r) { g.fill(Path::rect(r), Color::white(1)); })
+            .offsetBy(size.width / 2, 0)
+            .labelled("Card");
+    };
+    FormHost host([&] { return vstack({geometryReader(Size{200, 80}, content).aspectFit(2.5).clipped(12)}, 0, Alignment::leading); });
+    ASSERT_EQ(builtAt, std::vector<double>{200}) << "the host reads the content built at the nominal size";
+    EXPECT_TRUE(host.control("Card"));
+    EXPECT_EQ(host.fittingSize(500).height, 200) << "fills the width, its height from the aspect ratio";
+
+    RecordingContext rec;
+    host.draw(rec, Rect(0, 0, 500, 200));
+    EXPECT_EQ(builtAt.back(), 500);
+    const auto clips = rec.ops(DrawOp::Kind::clip);
+    ASSERT_FALSE(clips.empty());
+    EXPECT_EQ(clips[0].deviceBounds(), Rect(0, 0, 500, 200)) << "the container clips first, then its canvas";
+    const auto fills = rec.ops(DrawOp::Kind::fill);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].deviceBounds().minX(), 250) << "offset by half the laid-out width";
+}
+
+TEST(FormsLayout, ControlAtFindsTheInnermostShownControlUnderAPoint) {
+    int pressed = 0;
+    FormHost host([&] {
+        return vstack({button("First", [&] { ++pressed; }), text("Words"), button("Off", [&] { pressed += 10; }).disabledIf(true)}, 8,
+                      Alignment::leading)
+            .padded(10);
+    });
+    const Rect bounds(0, 0, 300, host.fittingSize(300).height);
+    RecordingContext g;
+    std::optional<Rect> first, words;
+    for (const auto& p : placements(g, host.root(), bounds)) {
+        if (p.node->title == "First" && p.node->kind == Kind::button) first = p.rect;
+        if (p.node->title == "Words") words = p.rect;
+    }
+    ASSERT_TRUE(first && words);
+    auto hit = host.controlAt(Point{first->midX(), first->midY()}, bounds);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->title(), "First");
+    EXPECT_TRUE(hit->press());
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(host.controlAt(Point{words->midX(), words->midY()}, bounds)) << "a text is no control";
+    EXPECT_FALSE(host.controlAt(Point{290, 1}, bounds));
 }

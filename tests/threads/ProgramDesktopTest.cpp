@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/ProgramSettings.hpp"
+
 extern char** environ;
 
 namespace {
@@ -61,6 +63,8 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "sliverine-desktop-XXXXXX").string();
         home_ = ::mkdtemp(pattern.data());
         std::ofstream(home_ / "scene.json") << kScene;
+        // A person who finished the tutorial: its window would take the keys and the front.
+        testsupport::storeTutorialCompleted(home_ / ".config");
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -317,3 +321,4 @@ TEST(ProgramDesktop, ASignalAsSoonAsItStartsEndsItCleanly) {
 }
 
 }  // namespace
+

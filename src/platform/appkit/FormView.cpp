@@ -42,4 +42,13 @@ void FormView::keyDown(const UIEvent& e) {
     View::keyDown(e);
 }
 
+void FormView::mouseDown(const UIEvent& e) {
+    if (!host_) return;
+    if (auto control = host_->controlAt(convertFromWindow(e.locationInWindow), bounds()); control && control->press()) {
+        setNeedsDisplay();
+        return;
+    }
+    View::mouseDown(e);
+}
+
 }  // namespace platform

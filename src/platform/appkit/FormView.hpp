@@ -20,6 +20,8 @@ public:
     bool acceptsFirstResponder() const override;
     /// Return presses the form's default button, Escape its cancel button.
     void keyDown(const UIEvent& event) override;
+    /// A click presses the button under it.
+    void mouseDown(const UIEvent& event) override;
     /// The size the form takes at the view's width.
     Size fittingSize() const;
 

@@ -6,6 +6,7 @@
 
 #include "platform/forms/FormLayout.hpp"
 #include "platform/graphics/BitmapContext.hpp"
+#include "platform/graphics/RecordingContext.hpp"
 #include "platform/runtime/Engine.hpp"
 #include "platform/runtime/Runtime.hpp"
 
@@ -595,6 +596,25 @@ std::optional<Control> FormHost::control(const std::string& name, int occurrence
     c.impl_->host = impl_;
     c.impl_->name = name;
     c.impl_->occurrence = occurrence;
+    return c;
+}
+
+std::optional<Control> FormHost::controlAt(Point point, const Rect& bounds) const {
+    RecordingContext g;
+    g.setLook(impl_->look);
+    std::optional<std::string> hit;
+    for (const auto& placed : placements(g, impl_->root, bounds)) {
+        if (!isControlKind(placed.node->kind) || !placed.rect.contains(point)) continue;
+        // Only the host's own tree counts (not content built while drawing).
+        for (const auto& e : impl_->elements) {
+            if (e.node == placed.node) hit = e.path;
+        }
+    }
+    if (!hit) return std::nullopt;
+    Control c;
+    c.impl_ = std::make_shared<Control::Impl>();
+    c.impl_->host = impl_;
+    c.impl_->path = hit;
     return c;
 }
 

@@ -107,6 +107,9 @@ public:
     std::optional<Control> control(const std::string& name, int occurrence = 0) const;
     /// Shown controls of a kind, in tree order.
     std::vector<Control> controls(std::optional<Kind> kind = std::nullopt) const;
+    /// The innermost shown control drawn at a point of the view laid out in `bounds` (a person's
+    /// click), or none.
+    std::optional<Control> controlAt(Point point, const Rect& bounds) const;
     /// Every shown text (texts, labels, headers and footers), in tree order.
     std::vector<std::string> texts() const;
     bool hasText(const std::string& t) const;

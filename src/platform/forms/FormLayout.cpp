@@ -303,6 +303,10 @@ Size measureContent(const Node& n, double width, const Env& env0) {
             return Size{spacer ? std::max(w, width) : w, h};
         }
         case Kind::zstack: {
+            if (n.sizedContent) {
+                const double height = n.frame.aspectRatio && *n.frame.aspectRatio > 0 ? width / *n.frame.aspectRatio : 0;
+                return Size{width, measure(n.sizedContent(Size{width, height}), width, env).height};
+            }
             Size s{};
             for (const Node* c : shown(n.children)) {
                 const Size cs = measure(*c, width, env);
@@ -622,6 +626,13 @@ Rect placeIn(const Rect& r, Size s, Alignment horizontal) {
     return Rect(x, r.minY(), s.width, s.height);
 }
 
+// While a placement is recorded: every node drawn with its rectangle in the tree's space.
+struct PlacementRecorder {
+    std::vector<PlacedNode>* out = nullptr;
+    Point shift{};
+};
+thread_local PlacementRecorder tRecorder;
+
 void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& env0) {
     const Env env = inherit(env0, n);
     switch (n.kind) {
@@ -818,6 +829,15 @@ void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& en
             break;
         }
         case Kind::zstack: {
+            if (n.sizedContent) {
+                // Built for this drawing only: its nodes are not recorded as placed.
+                const Node content = n.sizedContent(r.size);
+                auto* recording = tRecorder.out;
+                tRecorder.out = nullptr;
+                draw(g, content, r, env);
+                tRecorder.out = recording;
+                break;
+            }
             auto kids = shown(n.children);
             std::stable_sort(kids.begin(), kids.end(), [](const Node* a, const Node* b) { return a->zIndex < b->zIndex; });
             for (const Node* c : kids) {
@@ -835,15 +855,24 @@ void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& en
 
 void drawBody(GraphicsContext& g, const Node& n, const Rect& rect, const Env& env);
 
+
 void draw(GraphicsContext& g, const Node& n, const Rect& rect, const Env& env) {
     if (n.hidden) return;
+    if (tRecorder.out) {
+        tRecorder.out->push_back({&n, Rect(rect.minX() + tRecorder.shift.x + n.offset.x, rect.minY() + tRecorder.shift.y + n.offset.y,
+                                           rect.width(), rect.height()),
+                                  inherit(env, n).enabled});
+    }
     if (n.offset.x == 0 && n.offset.y == 0) {
         drawBody(g, n, rect, env);
         return;
     }
     g.save();
     g.translate(n.offset.x, n.offset.y);
+    const Point before = tRecorder.shift;
+    tRecorder.shift = Point{before.x + n.offset.x, before.y + n.offset.y};
     drawBody(g, n, rect, env);
+    tRecorder.shift = before;
     g.restore();
 }
 
@@ -853,11 +882,16 @@ void drawBody(GraphicsContext& g, const Node& n, const Rect& rect, const Env& en
     const double alpha = n.opacity * (dim ? 0.45 : 1);
     const bool layered = alpha < 1;
     if (layered) g.beginLayer(alpha);
+    if (n.clipRadius) {
+        g.save();
+        g.clip(Path::roundedRect(rect, *n.clipRadius));
+    }
     if (n.background) n.background(g, rect);
     const Rect inner(rect.minX() + n.padding.leading, rect.minY() + n.padding.top,
                      std::max(0.0, rect.width() - n.padding.leading - n.padding.trailing),
                      std::max(0.0, rect.height() - n.padding.top - n.padding.bottom));
     drawContent(g, n, inner, env);
+    if (n.clipRadius) g.restore();
     if (n.overlay) n.overlay(g, rect);
     if (layered) g.endLayer();
 }
@@ -866,5 +900,14 @@ void drawBody(GraphicsContext& g, const Node& n, const Rect& rect, const Env& en
 Size layoutSize(const Node& root, double width) { return measure(root, width, Env{}); }
 
 void drawTree(GraphicsContext& g, const Node& root, const Rect& bounds) { draw(g, root, bounds, Env{}); }
+
+std::vector<PlacedNode> placements(GraphicsContext& g, const Node& root, const Rect& bounds) {
+    std::vector<PlacedNode> out;
+    const PlacementRecorder previous = tRecorder;
+    tRecorder = PlacementRecorder{&out, Point{}};
+    draw(g, root, bounds, Env{});
+    tRecorder = previous;
+    return out;
+}
 
 }  // namespace platform::forms

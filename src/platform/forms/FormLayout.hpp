@@ -2,6 +2,8 @@
 // Layout and drawing of a declarative view tree. The tree is drawn in a y-down space; text and
 // controls take their sizes from the same text metrics that every drawing backend uses.
 
+#include <vector>
+
 #include "platform/forms/Node.hpp"
 #include "platform/graphics/GraphicsContext.hpp"
 
@@ -11,5 +13,14 @@ namespace platform::forms {
 Size layoutSize(const Node& root, double width);
 /// Lays the tree out in `bounds` and draws it (the context's look gives the colours).
 void drawTree(GraphicsContext& g, const Node& root, const Rect& bounds);
+
+/// Where a node of the tree is drawn.
+struct PlacedNode {
+    const Node* node = nullptr;
+    Rect rect;
+    bool enabled = true;
+};
+/// Every node drawn when the tree is drawn in `bounds` (through `g`), in drawing order.
+std::vector<PlacedNode> placements(GraphicsContext& g, const Node& root, const Rect& bounds);
 
 }  // namespace platform::forms

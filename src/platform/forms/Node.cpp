@@ -210,6 +210,16 @@ Node canvas(Size ideal, Drawer draw) {
     return n;
 }
 
+Node geometryReader(Size nominal, std::function<Node(Size)> content) {
+    Node n;
+    n.kind = Kind::zstack;
+    n.alignment = Alignment::leading;
+    n.idealSize = nominal;
+    n.children.push_back(content(nominal));
+    n.sizedContent = std::move(content);
+    return n;
+}
+
 Node grid(double minimumColumnWidth, double spacing, double rowSpacing, std::vector<Node> items) {
     Node n;
     n.kind = Kind::grid;

@@ -183,9 +183,14 @@ struct Node {
     bool disabled = false;
     bool hidden = false;
     double opacity = 1;
+    /// Clips the view's background and content to a rounded rectangle of this corner radius.
+    std::optional<double> clipRadius;
     Drawer background;
     Drawer overlay;
     Drawer draw;  ///< canvas content
+    /// A geometry reader's content, built from the size the container is laid out at; the
+    /// container fills the width it is offered.
+    std::function<Node(Size)> sizedContent;
     Size idealSize{};
     ButtonRole role = ButtonRole::normal;
     ButtonStyle buttonStyle = ButtonStyle::bordered;
@@ -245,6 +250,7 @@ struct Node {
     Node&& layer(double z) && { zIndex = z; return std::move(*this); }
     /// A one-line text that does not fit shrinks down to this share of its size before it truncates.
     Node&& shrinksTo(double scale) && { minimumScale = scale; return std::move(*this); }
+    Node&& clipped(double cornerRadius) && { clipRadius = cornerRadius; return std::move(*this); }
     Node&& behind(Drawer d) && { background = std::move(d); return std::move(*this); }
     Node&& over(Drawer d) && { overlay = std::move(d); return std::move(*this); }
     Node&& withRole(ButtonRole r) && { role = r; return std::move(*this); }
@@ -316,6 +322,9 @@ Node image(Image img, std::optional<Size> size = std::nullopt);
 /// A symbol image; absent names draw nothing.
 Node symbolImage(std::string name, std::optional<Ink> ink = std::nullopt, double pointSize = 13);
 Node canvas(Size ideal, Drawer draw);
+/// A container whose content is built from the size it is laid out at (its aspect ratio or the
+/// content's height gives its height). The host finds and reads the content built at `nominal`.
+Node geometryReader(Size nominal, std::function<Node(Size)> content);
 Node grid(double minimumColumnWidth, double spacing, double rowSpacing, std::vector<Node> items);
 
 template <class T>

@@ -25,6 +25,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -256,6 +257,27 @@ TEST_F(ConsoleTest, LookingLinesPrintWindowsDisplaysAndScreenImages) {
         EXPECT_FALSE(form.example.empty()) << form.name;
         EXPECT_EQ(console->find(form.example.substr(0, form.example.find(' '))), &form) << "the example is a line of its form";
     }
+}
+
+TEST_F(ConsoleTest, WindowsListsTheProgramsOwnTitledWindowsLast) {
+    OwnWindowSpec tutorial;
+    tutorial.frame = {326, 55, 860, 829};
+    tutorial.title = "Sliverine Tutorial";
+    const auto number = world.desktop().addOwnWindow(tutorial);
+    OwnWindowSpec panel;  // an overlay panel: no title
+    panel.frame = {0, 0, 100, 100};
+    world.desktop().addOwnWindow(panel);
+    OwnWindowSpec hidden = tutorial;
+    hidden.title = "Sliverine";
+    hidden.visible = false;
+    world.desktop().addOwnWindow(hidden);
+    console->run("windows");
+    ASSERT_GE(printed.size(), 2u);
+    EXPECT_EQ(printed[printed.size() - 2], "the program's own windows:");
+    EXPECT_EQ(printed.back(), "  " + std::to_string(number) + " \"Sliverine Tutorial\" 326,55 860x829");
+    printed.clear();
+    console->run("windows notes");
+    EXPECT_THAT(printed, Not(Contains(HasSubstr("Sliverine Tutorial")))) << "only that application's windows";
 }
 
 TEST_F(ConsoleTest, LinesHandedOverRunOneAfterAnotherAndWaitHoldsBackTheNext) {

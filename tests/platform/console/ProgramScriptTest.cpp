@@ -108,27 +108,41 @@ TEST(Readme, ListsEveryDefaultHotKeyWithTheTitleOfItsCommand) {
 TEST(ProgramScript, TheReadmeExamplesChangeTheFramesOnTheDefaultScene) {
     const auto examples = readmeExamples("Running");
     ASSERT_GE(examples.size(), 3u) << "the README shows the console's lines";
+    ASSERT_EQ(examples.front(), "windows") << "the first steps begin by looking at the tutorial a first start shows";
     ScratchFolder scratch;
     std::ofstream script(scratch.path / "input.txt");
-    script << "windows\n";
+    // The first listing once the window manager has parked what waits beside the display.
+    script << "wait 1.5\nwindows\n";
     for (const auto& line : examples) script << line << "\nwait 1.5\nwindows\n";
     script << "keys\nstrips\n";
     script.close();
     const auto run = runProgram(scratch, "", "input.txt");
     ASSERT_EQ(run.status, 0) << run.transcript;
     const auto listings = framesListed(run.transcript);
-    ASSERT_EQ(listings.size(), examples.size() + 1) << run.transcript;
+    ASSERT_EQ(listings.size(), examples.size() + 2) << run.transcript;
+    // A first start: the tutorial takes the keys until the click on "Skip Tutorial".
+    const auto skip = std::find_if(examples.begin(), examples.end(), [](const std::string& l) { return l.starts_with("click"); });
+    ASSERT_NE(skip, examples.end()) << "the first steps skip the tutorial";
+    const auto skipIndex = static_cast<std::size_t>(skip - examples.begin());
     for (std::size_t i = 0; i < examples.size(); ++i) {
         const auto& line = examples[i];
         EXPECT_THAT(run.transcript, HasSubstr("sliverine> " + line)) << "each line is echoed";
-        // Looking at the screens changes nothing; every other example moves windows.
-        if (line.starts_with("screens")) {
-            EXPECT_EQ(listings[i + 1], listings[i]) << line;
-            EXPECT_THAT(run.transcript, HasSubstr("display-1.png"));
+        // Looking changes nothing, nor do the keys the tutorial takes; every other example moves windows.
+        if (line.starts_with("screens") || line.starts_with("windows") || i <= skipIndex) {
+            EXPECT_EQ(listings[i + 2], listings[i + 1]) << line;
         } else {
-            EXPECT_NE(listings[i + 1], listings[i]) << line << "\n" << run.transcript;
+            EXPECT_NE(listings[i + 2], listings[i + 1]) << line << "\n" << run.transcript;
         }
+        if (line.starts_with("screens")) EXPECT_THAT(run.transcript, HasSubstr("display-1.png"));
     }
+    const auto tutorialListed = [&](std::size_t from, std::size_t to) {
+        return run.transcript.substr(from, to - from).find("\"Sliverine Tutorial\" ") != std::string::npos;
+    };
+    const auto clicked = run.transcript.find("sliverine> " + *skip);
+    EXPECT_TRUE(tutorialListed(0, clicked)) << "the program's own window is listed with its frame";
+    EXPECT_FALSE(tutorialListed(clicked, run.transcript.size())) << "Skip closed it";
+    EXPECT_THAT(readFile(scratch.path / "config" / SLIVERINE_BUNDLE_ID / "defaults.json"),
+                HasSubstr("\"tutorial.v1\": \"skipped\""));
 
     // The hot keys in force with the titles of their commands, and the strips in the notation.
     EXPECT_THAT(run.transcript, HasSubstr("\nctrl+opt+right        Focus window on the right\n"));
@@ -179,6 +193,8 @@ TEST(ProgramScript, RunsTheLinesQuitsCleanlyAndLeavesScreensAndSettingsIntact) {
     {
         Defaults stored(settingsFolder, SLIVERINE_BUNDLE_ID);
         ASSERT_EQ(stored.set("innerGap", Value(14.0)), Defaults::WriteResult::ok);
+        // The keys go to the window manager, not to the tutorial of a first start.
+        ASSERT_EQ(stored.set("tutorial.v1", Value(std::string("completed"))), Defaults::WriteResult::ok);
     }
     const auto screens = scratch.path / "screens";
     {
@@ -192,6 +208,7 @@ TEST(ProgramScript, RunsTheLinesQuitsCleanlyAndLeavesScreensAndSettingsIntact) {
                   "wait 0.2\n"
                   "bogus line\n"
                   "screens " << screens.string() << "\n"
+                  "windows\n"
                   "quit\n";
     }
     const auto run = runProgram(scratch, "--script script.txt", "/dev/null");
@@ -200,6 +217,7 @@ TEST(ProgramScript, RunsTheLinesQuitsCleanlyAndLeavesScreensAndSettingsIntact) {
     EXPECT_NE(transcript.find("sliverine> key ctrl+opt+right"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("error: \"bogus\" is not understood"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("sliverine: stopped"), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("Sliverine Tutorial"), std::string::npos) << "a finished tutorial is not shown again";
 
     int images = 0;
     for (const auto& entry : std::filesystem::directory_iterator(screens)) {

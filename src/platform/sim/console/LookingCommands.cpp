@@ -57,6 +57,17 @@ Outcome windows(Console& c, const Arguments& args) {
         }
     }
     if (!any && !args.words.empty()) return Outcome::bad("no running application is called \"" + args.words[0] + "\"");
+    // The program's own titled windows on screen (its settings and tutorial windows), so that a
+    // person can find their buttons.
+    if (args.words.empty()) {
+        bool header = false;
+        for (const auto& row : desktop.windowList({true, true, std::nullopt})) {
+            if (row.pid != desktop.ownProcess() || !row.title || row.title->empty()) continue;
+            if (!header) c.print("the program's own windows:");
+            header = true;
+            c.print("  " + std::to_string(row.number) + " \"" + *row.title + "\" " + frameText(row.bounds));
+        }
+    }
     return Outcome::done();
 }
 
@@ -106,7 +117,8 @@ std::vector<CommandForm> lookingCommands() {
         {"displays", "", "displays", "displays", "lists the displays and their Spaces (* the one shown)", displays},
         {"windows", "w", "windows [APPLICATION]", "windows Notes",
          "lists each application's windows: the frame the application reports, the display and Space, and whether it "
-         "is focused (the key window) or its application's main window, parked beside its display, minimized or off-screen",
+         "is focused (the key window) or its application's main window, parked beside its display, minimized or off-screen; "
+         "without an application also the program's own windows on screen (title and frame)",
          windows},
         {"screens", "", "screens [FOLDER]", "screens", "writes the screen images now and prints their paths", screens},
         {"wait", "", "wait SECONDS", "wait 0.5", "lets time pass before the next line", wait},
