@@ -13,6 +13,7 @@
 #include "platform/foundation/Json.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "settings/WideloomDockSettings.hpp"
+#include "support/ProgramSettings.hpp"
 #include "support/ScratchFolder.hpp"
 
 namespace {
@@ -33,6 +34,7 @@ TEST(ProgramDock, AClickOnADockIconFocusesItsWindow) {
         db.set("wideloomDock.v1", platform::bytesOf(platform::dumpJson(platform::JsonCodec<sliverine::WideloomDockSettings>::encode(dock))));
         ASSERT_EQ(db.flush(), platform::Defaults::WriteResult::ok);
     }
+    ASSERT_TRUE(testsupport::storeTutorialCompleted(scratch.path() / "config"));
     // The default scene's first display is 1512 × 982 with the system's dock (70 pt) at its
     // bottom: the usable area ends at 912, so the panel's icons are centred 7 + 26 pt above it,
     // 45 pt apart, the first 28.5 pt right of the panel's left edge (three icons: 147 pt wide,

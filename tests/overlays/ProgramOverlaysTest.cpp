@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/ProgramSettings.hpp"
 #include "support/ScratchFolder.hpp"
 
 namespace {
@@ -22,6 +23,8 @@ std::string fileText(const std::filesystem::path& path) {
 
 TEST(ProgramOverlays, TheMinimapAndWidthKeysShowTheirOverlays) {
     testsupport::ScratchFolder scratch;
+    // A person who has used the program before: no tutorial takes the keys or covers the pictures.
+    ASSERT_TRUE(testsupport::storeTutorialCompleted(scratch.path() / "config"));
     const auto before = scratch.path() / "before";
     const auto after = scratch.path() / "after";
     {
