@@ -502,6 +502,11 @@ public:
     /// The first reason a command on automation's behalf cannot run now, none when it can
     /// (workspaces/AutomationReadiness.cpp).
     std::optional<AutomationResult> automationReadiness() const;
+    /// Applies the current app rules again to the open windows of the shown strips
+    /// (workspaces/ApplyRulesNow.cpp): answers how many windows got their rule anew, none when the
+    /// manager cannot do it now (paused, starting, practising, a drag or an interactive scroll, a
+    /// display whose Space is not reconciled yet).
+    std::optional<std::int64_t> applyRulesNow();
     void abortWorkspaceTransition(bool refocus);
     void switchWorkspaceToRevealWindow(std::int64_t workspace, const std::shared_ptr<DisplayState>& state,
                                        const ManagedWindowRef& window);
