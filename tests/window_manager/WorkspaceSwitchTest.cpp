@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,18 @@
 
 namespace sliverine::test {
 namespace {
+
+/// A saved strip of one column per window.
+SavedStrip savedColumns(std::initializer_list<WindowID> ids) {
+    SavedStrip saved;
+    for (const WindowID id : ids) {
+        SavedColumn column;
+        column.windows = {id};
+        column.proportion = 0.5;
+        saved.columns.push_back(column);
+    }
+    return saved;
+}
 
 class WorkspaceSwitchTest : public ::testing::Test {
 protected:
@@ -405,13 +418,7 @@ TEST_F(WorkspaceSwitchTest, SendingIntoAWorkspaceNotYetShownTakesOnlyItsOwnSaved
     // a window that no longer exists.
     auto key = scene.state()->currentKey();
     key.workspace = 3;
-    SavedStrip saved;
-    for (const WindowID id : {c, WindowID{99}}) {
-        SavedColumn column;
-        column.windows = {id};
-        column.proportion = 0.5;
-        saved.columns.push_back(column);
-    }
+    const auto saved = savedColumns({c, WindowID{99}});
     wm().stripFor(key, *scene.state())->pendingRestore = saved;
     scene.desktop.activate(scene.pid("Alpha"));
     scene.desktop.focusWindow(b);
@@ -564,13 +571,7 @@ TEST_F(TwoDisplayWorkspaces, ANewManagerSendingIntoAWorkspaceNeverShownMovesOnly
 
     // What an earlier run saved for workspace 3 of the first display: c, which now tiles on the
     // second display, and a window that has closed since.
-    SavedStrip saved;
-    for (const WindowID id : {c, WindowID{99}}) {
-        SavedColumn column;
-        column.windows = {id};
-        column.proportion = 0.5;
-        saved.columns.push_back(column);
-    }
+    const auto saved = savedColumns({c, WindowID{99}});
     auto layout = platform::parseJson(scene.storedText("layout.v2").value_or("{}")).value();
     layout[three.storageKey()] = platform::toJson(saved);
     scene.storeText("layout.v2", platform::dumpJson(layout));
