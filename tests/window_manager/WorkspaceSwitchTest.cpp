@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -301,8 +302,11 @@ TEST_F(WorkspaceSwitchTest, AWindowThatStaysMinimizedIsUnconfirmedAfterTheDeadli
     EXPECT_EQ(results.size(), 1u);
 }
 
-TEST_F(WorkspaceSwitchTest, ACommandOrAPauseDuringTheConfirmationEndsIt) {
-    for (const bool pause : {false, true}) {
+TEST_F(WorkspaceSwitchTest, ACommandAPauseOrASpaceChangeDuringTheConfirmationEndsIt) {
+    const auto home = scene.desktop.display(display)->currentSpace;
+    const auto other = scene.desktop.addSpace(display).value();
+    for (const std::string interruption : {"command", "pause", "Space change"}) {
+        SCOPED_TRACE(interruption);
         ASSERT_TRUE(scene.settle());
         results.clear();
         // The first reading waits behind d's move; it comes well before the deadline.
@@ -311,15 +315,18 @@ TEST_F(WorkspaceSwitchTest, ACommandOrAPauseDuringTheConfirmationEndsIt) {
         untilCommitted(scene);
         ASSERT_FALSE(wm().workspaceTransition);
         ASSERT_TRUE(results.empty());
-        if (pause) {
+        if (interruption == "pause") {
             scene.settings->enabled = false;
-        } else {
+        } else if (interruption == "command") {
             wm().performAction(Action::focusLeft, {}, true);
+        } else {
+            scene.desktop.switchSpace(display, other);
         }
         scene.advance(1.0);
-        EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed}) << (pause ? "pause" : "command");
+        EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed});
         slowDown(d, 0);
         scene.settings->enabled = true;
+        scene.desktop.switchSpace(display, home);
     }
 }
 
