@@ -352,6 +352,15 @@ public:
     bool isPracticing = false;
     /// Pinned columns by scope storage text; loaded from "layout.pins" on first use.
     std::optional<std::map<std::string, std::vector<SavedColumn>>> scopedPins;
+    /// The stored "layout.v2" as last read and what it decoded to: a save reads the stored layout
+    /// before writing over it, and decodes it once as long as it has not changed.
+    struct DecodedLayout {
+        std::optional<std::string> text;
+        bool notData = false;
+        std::map<std::string, SavedStrip> entries;
+        std::string unreadable;
+    };
+    std::optional<DecodedLayout> lastReadLayout;
     AppSettings& settings;
     const std::shared_ptr<platform::Defaults> defaults;
     /// Stiffness of every scroll and column spring: 420 × animationSpeed², set by start and by
