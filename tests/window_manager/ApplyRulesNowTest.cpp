@@ -42,6 +42,7 @@ TEST(ApplyRulesNowTest, RulesApplyAgainToTheShownWindowsOrTheManagerRefuses) {
         /// Rules in force when the windows open, and a floating window e of Gamma with them.
         std::vector<AppRule> startRules = {};
         std::function<void(WindowManagerScene&)> prepare = {};
+        platform::Rect floatingFrame = {200, 200, 500, 300};
     };
     const auto refusal = [&](const char* name, std::function<void(WindowManagerScene&)> prepare) {
         return Row{name, "[a] [b*] [c]", {widthRule(alpha, 0.75)}, std::nullopt, "[a] [b*] [c]", {}, std::move(prepare)};
@@ -59,6 +60,8 @@ TEST(ApplyRulesNowTest, RulesApplyAgainToTheShownWindowsOrTheManagerRefuses) {
          {AppRule::floatingRule(alpha)}, 2, "[c*]"},
         {"a floating window whose rule now tiles is admitted", "[a] [b*] [c]", {AppRule::tiling(gamma)}, 1,
          "[a] [b*] [e] [c]", {AppRule::floatingRule(gamma)}},
+        {"a floating window on no display is not taken by the nearest one", "[a] [b*] [c]", {AppRule::tiling(gamma)}, 0,
+         "[a] [b*] [c]", {AppRule::floatingRule(gamma)}, {}, {4000, 200, 500, 300}},
         {"a minimized inactive tab counts as present", "<a|b*> [c]", {AppRule::tiling(alpha)}, 2, "<a|b*> [c]"},
         refusal("paused", [](auto& s) { s.settings->enabled = false; }),
         refusal("start-up not finished", [](auto& s) { s.manager->startupDone = false; }),
@@ -81,7 +84,7 @@ TEST(ApplyRulesNowTest, RulesApplyAgainToTheShownWindowsOrTheManagerRefuses) {
         scene.settings->appRules = row.startRules;
         scene.openLetters("Alpha", "ab", {100, 100, 600, 400});
         scene.openLetters("Beta", "c", {300, 150, 600, 400});
-        if (!row.startRules.empty()) scene.openLetters("Gamma", "e", {200, 200, 500, 300});
+        if (!row.startRules.empty()) scene.openLetters("Gamma", "e", row.floatingFrame);
         scene.startPastStartup();
         ASSERT_TRUE(scene.settle());
         const auto state = scene.state();
