@@ -22,6 +22,13 @@
 namespace sliverine::test {
 namespace {
 
+/// The application comes to the front with `window` focused, and the manager has heard of it.
+void focusInFront(WindowManagerScene& scene, const std::string& application, WindowID window) {
+    scene.desktop.activate(scene.pid(application));
+    scene.desktop.focusWindow(window);
+    scene.advance(0.2);
+}
+
 /// A saved strip of one column per window.
 SavedStrip savedColumns(std::initializer_list<WindowID> ids) {
     SavedStrip saved;
@@ -400,9 +407,7 @@ TEST_F(WorkspaceSwitchTest, HiddenTabsStayMinimizedAcrossSwitchesAndBelongToTheS
 
 TEST_F(WorkspaceSwitchTest, ASentWindowWaitsMinimizedAndArrivesAfterTheFocusedColumn) {
     ASSERT_TRUE(scene.settle());
-    scene.desktop.activate(scene.pid("Alpha"));
-    scene.desktop.focusWindow(b);
-    scene.advance(0.2);
+    focusInFront(scene, "Alpha", b);
     ASSERT_EQ(wm().actualFocusedWindow, b);
     automation(Action::sendToWorkspace2);
     ASSERT_TRUE(scene.settle());
@@ -427,9 +432,7 @@ TEST_F(WorkspaceSwitchTest, SendingIntoAWorkspaceNotYetShownTakesOnlyItsOwnSaved
     key.workspace = 3;
     const auto saved = savedColumns({c, WindowID{99}});
     wm().stripFor(key, *scene.state())->pendingRestore = saved;
-    scene.desktop.activate(scene.pid("Alpha"));
-    scene.desktop.focusWindow(b);
-    scene.advance(0.2);
+    focusInFront(scene, "Alpha", b);
     automation(Action::sendToWorkspace3);
     ASSERT_TRUE(scene.settle());
     EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::completed});
@@ -586,9 +589,7 @@ TEST_F(TwoDisplayWorkspaces, ANewManagerSendingIntoAWorkspaceNeverShownMovesOnly
     makeManager();
     scene.startPastStartup();
     ASSERT_TRUE(scene.settle());
-    scene.desktop.activate(scene.pid("Alpha"));
-    scene.desktop.focusWindow(b);
-    scene.advance(0.2);
+    focusInFront(scene, "Alpha", b);
     automation(Action::sendToWorkspace3);
     ASSERT_TRUE(scene.settle());
     EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::completed});
