@@ -19,8 +19,7 @@ std::shared_ptr<HotKeyManager> ProgramServices::hotKeys() {
 
 std::optional<std::int64_t> ProgramServices::applyRulesNow() {
     auto* manager = manager_ ? manager_() : nullptr;
-    if (!manager) return std::nullopt;
-    return std::nullopt;
+    return manager ? manager->applyRulesNow() : std::nullopt;
 }
 
 std::vector<SetupCheck> ProgramServices::setupChecks(std::int64_t fingers) {

@@ -352,6 +352,15 @@ public:
     bool isPracticing = false;
     /// Pinned columns by scope storage text; loaded from "layout.pins" on first use.
     std::optional<std::map<std::string, std::vector<SavedColumn>>> scopedPins;
+    /// The stored "layout.v2" as last read and what it decoded to: a save reads the stored layout
+    /// before writing over it, and decodes it once as long as it has not changed.
+    struct DecodedLayout {
+        std::optional<std::string> text;
+        bool notData = false;
+        std::map<std::string, SavedStrip> entries;
+        std::string unreadable;
+    };
+    std::optional<DecodedLayout> lastReadLayout;
     AppSettings& settings;
     const std::shared_ptr<platform::Defaults> defaults;
     /// Stiffness of every scroll and column spring: 420 × animationSpeed², set by start and by
@@ -502,6 +511,11 @@ public:
     /// The first reason a command on automation's behalf cannot run now, none when it can
     /// (workspaces/AutomationReadiness.cpp).
     std::optional<AutomationResult> automationReadiness() const;
+    /// Applies the current app rules again to the open windows of the shown strips
+    /// (workspaces/ApplyRulesNow.cpp): answers how many windows got their rule anew, none when the
+    /// manager cannot do it now (paused, starting, practising, a drag or an interactive scroll, a
+    /// display whose Space is not reconciled yet).
+    std::optional<std::int64_t> applyRulesNow();
     void abortWorkspaceTransition(bool refocus);
     void switchWorkspaceToRevealWindow(std::int64_t workspace, const std::shared_ptr<DisplayState>& state,
                                        const ManagedWindowRef& window);

@@ -4,19 +4,42 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/Json.hpp"
 #include "platform/input/Pointer.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
 #include "support/WindowLetters.hpp"
 #include "support/WindowManagerScene.hpp"
+#include "strip/SavedStrip.hpp"
 #include "window_manager/workspaces/WorkspaceBook.hpp"
 
 namespace sliverine::test {
 namespace {
+
+/// The application comes to the front with `window` focused, and the manager has heard of it.
+void focusInFront(WindowManagerScene& scene, const std::string& application, WindowID window) {
+    scene.desktop.activate(scene.pid(application));
+    scene.desktop.focusWindow(window);
+    scene.advance(0.2);
+}
+
+/// A saved strip of one column per window.
+SavedStrip savedColumns(std::initializer_list<WindowID> ids) {
+    SavedStrip saved;
+    for (const WindowID id : ids) {
+        SavedColumn column;
+        column.windows = {id};
+        column.proportion = 0.5;
+        saved.columns.push_back(column);
+    }
+    return saved;
+}
 
 class WorkspaceSwitchTest : public ::testing::Test {
 protected:
@@ -95,6 +118,8 @@ TEST_F(WorkspaceSwitchTest, CommandsThatNameNoOtherWorkspaceChangeNothing) {
         Action action;
         std::int64_t shown;
         AutomationResult result;
+        /// The count as a hand-edited stored book gives it until the settings apply.
+        std::optional<std::int64_t> bookCount = std::nullopt;
     };
     const Row rows[] = {
         {"previous from 1 wraps to the last", 4, true, Action::previousWorkspace, 4, AutomationResult::completed},
@@ -103,19 +128,24 @@ TEST_F(WorkspaceSwitchTest, CommandsThatNameNoOtherWorkspaceChangeNothing) {
         {"the workspace already shown", 4, true, Action::switchWorkspace1, 1, AutomationResult::noChange},
         {"one workspace only", 1, true, Action::nextWorkspace, 1, AutomationResult::noChange},
         {"workspaces off", 4, false, Action::switchWorkspace2, 1, AutomationResult::noChange},
+        {"a stored count of 0", 4, true, Action::nextWorkspace, 1, AutomationResult::noChange, 0},
+        {"a stored count of -3", 4, true, Action::previousWorkspace, 1, AutomationResult::noChange, -3},
+        {"a stored count of -3, by number", 4, true, Action::switchWorkspace2, 1, AutomationResult::noChange, -3},
     };
     ASSERT_TRUE(scene.settle());
     for (const auto& row : rows) {
         scene.settings->workspaceCount = row.count;
         scene.settings->workspacesEnabled = row.enabled;
         ASSERT_TRUE(scene.settle()) << row.name;
-        if (row.action == Action::nextWorkspace && row.count == 4) {
+        if (row.action == Action::nextWorkspace && row.count == 4 && !row.bookCount) {
             automation(Action::switchWorkspace4);
             ASSERT_TRUE(scene.settle()) << row.name;
         }
+        if (row.bookCount) wm().workspaceCount = *row.bookCount;
         results.clear();
         automation(row.action);
         ASSERT_TRUE(scene.settle()) << row.name;
+        wm().workspaceCount = row.count;
         EXPECT_EQ(scene.state()->activeWorkspace, row.shown) << row.name;
         EXPECT_EQ(results, std::vector<AutomationResult>{row.result}) << row.name;
         if (scene.state()->activeWorkspace != 1) {
@@ -279,8 +309,11 @@ TEST_F(WorkspaceSwitchTest, AWindowThatStaysMinimizedIsUnconfirmedAfterTheDeadli
     EXPECT_EQ(results.size(), 1u);
 }
 
-TEST_F(WorkspaceSwitchTest, ACommandOrAPauseDuringTheConfirmationEndsIt) {
-    for (const bool pause : {false, true}) {
+TEST_F(WorkspaceSwitchTest, ACommandAPauseOrASpaceChangeDuringTheConfirmationEndsIt) {
+    const auto home = scene.desktop.display(display)->currentSpace;
+    const auto other = scene.desktop.addSpace(display).value();
+    for (const std::string interruption : {"command", "pause", "Space change"}) {
+        SCOPED_TRACE(interruption);
         ASSERT_TRUE(scene.settle());
         results.clear();
         // The first reading waits behind d's move; it comes well before the deadline.
@@ -289,15 +322,18 @@ TEST_F(WorkspaceSwitchTest, ACommandOrAPauseDuringTheConfirmationEndsIt) {
         untilCommitted(scene);
         ASSERT_FALSE(wm().workspaceTransition);
         ASSERT_TRUE(results.empty());
-        if (pause) {
+        if (interruption == "pause") {
             scene.settings->enabled = false;
-        } else {
+        } else if (interruption == "command") {
             wm().performAction(Action::focusLeft, {}, true);
+        } else {
+            scene.desktop.switchSpace(display, other);
         }
         scene.advance(1.0);
-        EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed}) << (pause ? "pause" : "command");
+        EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed});
         slowDown(d, 0);
         scene.settings->enabled = true;
+        scene.desktop.switchSpace(display, home);
     }
 }
 
@@ -315,11 +351,63 @@ TEST_F(WorkspaceSwitchTest, ADestinationWindowClosingDuringTheConfirmationStillL
     EXPECT_FALSE(wm().workspaceError);
 }
 
-TEST_F(WorkspaceSwitchTest, ASentWindowWaitsMinimizedAndArrivesAfterTheFocusedColumn) {
+TEST_F(WorkspaceSwitchTest, AFocusedWindowWhoseApplicationStaysBehindIsUnconfirmed) {
     ASSERT_TRUE(scene.settle());
     scene.desktop.activate(scene.pid("Alpha"));
-    scene.desktop.focusWindow(b);
-    scene.advance(0.2);
+    // Delta cannot be brought to the front: d shows, but Alpha keeps the keyboard.
+    scene.desktop.updateApplicationBehaviour(scene.pid("Delta"), [](auto& b) {
+        b.failingWrites["AXFrontmost"] = platform::AXError::cannotComplete;
+    });
+    automation(Action::switchWorkspace2);
+    untilCommitted(scene);
+    scene.advance(1.6);
+    EXPECT_TRUE(results.empty());
+    EXPECT_FALSE(scene.minimized(d));
+    scene.advance(0.15);
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed});
+    EXPECT_EQ(scene.desktop.frontmost(), scene.pid("Alpha"));
+    EXPECT_EQ(scene.state()->activeWorkspace, 2);
+}
+
+TEST_F(WorkspaceSwitchTest, APassThatConfirmsAfterTheDeadlineDoesNotAnswerAgain) {
+    ASSERT_TRUE(scene.settle());
+    // Every call to d takes 0.4 s: the first reading of d comes back after the deadline, and by
+    // then d is shown and in front.
+    slowDown(d, 0.4);
+    automation(Action::switchWorkspace2);
+    untilCommitted(scene);
+    scene.advance(1.75);
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed});
+    slowDown(d, 0);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_FALSE(scene.minimized(d));
+    EXPECT_EQ(scene.desktop.application(scene.pid("Delta"))->focusedWindow, d);
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::unconfirmed}) << "answered once";
+}
+
+TEST_F(WorkspaceSwitchTest, HiddenTabsStayMinimizedAcrossSwitchesAndBelongToTheShownWorkspace) {
+    scene.setStrip("<a|b*> [c]");
+    ASSERT_TRUE(scene.settle());
+    ASSERT_TRUE(scene.minimized(a));
+    const auto one = scene.state()->currentKey();
+    const auto minimizeWrites = scene.writesOf(a, "AXMinimized");
+    automation(Action::switchWorkspace2);
+    ASSERT_TRUE(scene.settle());
+    automation(Action::switchWorkspace1);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(results, (std::vector<AutomationResult>{AutomationResult::completed, AutomationResult::completed}));
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "<a|b*> [c]");
+    EXPECT_TRUE(scene.minimized(a)) << "the inactive tab stays minimized";
+    EXPECT_EQ(scene.writesOf(a, "AXMinimized"), minimizeWrites) << "and is never shown in between";
+    ASSERT_TRUE(wm().tabTargets.contains(a));
+    EXPECT_TRUE(wm().tabTargets.at(a).hidden);
+    EXPECT_EQ(wm().tabTargets.at(a).owner, one);
+    for (const auto w : {b, c}) EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+}
+
+TEST_F(WorkspaceSwitchTest, ASentWindowWaitsMinimizedAndArrivesAfterTheFocusedColumn) {
+    ASSERT_TRUE(scene.settle());
+    focusInFront(scene, "Alpha", b);
     ASSERT_EQ(wm().actualFocusedWindow, b);
     automation(Action::sendToWorkspace2);
     ASSERT_TRUE(scene.settle());
@@ -342,17 +430,9 @@ TEST_F(WorkspaceSwitchTest, SendingIntoAWorkspaceNotYetShownTakesOnlyItsOwnSaved
     // a window that no longer exists.
     auto key = scene.state()->currentKey();
     key.workspace = 3;
-    SavedStrip saved;
-    for (const WindowID id : {c, WindowID{99}}) {
-        SavedColumn column;
-        column.windows = {id};
-        column.proportion = 0.5;
-        saved.columns.push_back(column);
-    }
+    const auto saved = savedColumns({c, WindowID{99}});
     wm().stripFor(key, *scene.state())->pendingRestore = saved;
-    scene.desktop.activate(scene.pid("Alpha"));
-    scene.desktop.focusWindow(b);
-    scene.advance(0.2);
+    focusInFront(scene, "Alpha", b);
     automation(Action::sendToWorkspace3);
     ASSERT_TRUE(scene.settle());
     EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::completed});
@@ -433,6 +513,98 @@ TEST_F(WorkspaceSwitchTest, ANewManagerKeepsAHiddenWorkspaceHiddenUntilItIsShown
     EXPECT_FALSE(scene.minimized(d));
     EXPECT_TRUE(scene.holdsTarget(d));
     for (const auto w : {a, b, c}) EXPECT_TRUE(scene.minimized(w)) << windowName(w);
+}
+
+/// Two displays side by side, each with a strip of its own and workspaces on.
+class TwoDisplayWorkspaces : public ::testing::Test {
+protected:
+    WindowManagerScene scene;
+    std::vector<AutomationResult> results;
+
+    TwoDisplayWorkspaces() {
+        testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+        testsupport::addDisplay(scene.desktop, {1440, 0, 1920, 1080});
+        makeManager();
+    }
+    void makeManager() {
+        scene.makeManager();
+        scene.settings->workspacesEnabled = true;
+        scene.settings->displayStripLayout = DisplayStripLayout::perDisplay;
+    }
+    void automation(Action action) {
+        const auto command = workspaceCommand(action).value();
+        scene.manager->switchWorkspaceForAutomation(command.number, command.kind, scene.state(), std::nullopt,
+                                                    [this](AutomationResult result) { results.push_back(result); });
+    }
+};
+
+TEST_F(TwoDisplayWorkspaces, AParkedWindowConfirmsOnlyWhenItIsOffEveryDisplay) {
+    scene.openLetters("Alpha", "a", {100, 100, 600, 400});
+    scene.openLetters("Delta", "def", {100, 100, 600, 400});
+    scene.startPastStartup();
+    scene.setStrip("[d*] [e] [f]", std::nullopt, 2);
+    scene.setStrip("[a*]");
+    ASSERT_TRUE(scene.settle());
+    ASSERT_TRUE(scene.minimized(f));
+    for (const bool stuck : {false, true}) {
+        SCOPED_TRACE(stuck ? "f stays on the second display" : "f parks beside the first");
+        results.clear();
+        if (stuck) {
+            // f waits on the second display and can no longer be moved from there.
+            scene.desktop.moveWindow(f, {1600, 200});
+            scene.desktop.updateWindowBehaviour(f, [](auto& b) { b.positionSettable = false; });
+            ASSERT_TRUE(scene.settle());
+        }
+        automation(Action::switchWorkspace2);
+        untilCommitted(scene);
+        ASSERT_EQ(scene.state()->activeWorkspace, 2);
+        scene.advance(0.5);
+        EXPECT_TRUE(scene.manager->parkedTargets.contains(f)) << "scrolled out of view";
+        EXPECT_EQ(scene.frame(f).minX() >= 1440, stuck);
+        scene.advance(1.3);
+        EXPECT_EQ(results, std::vector<AutomationResult>{stuck ? AutomationResult::unconfirmed : AutomationResult::completed});
+        automation(Action::switchWorkspace1);
+        ASSERT_TRUE(scene.settle());
+    }
+}
+
+TEST_F(TwoDisplayWorkspaces, ANewManagerSendingIntoAWorkspaceNeverShownMovesOnlyTheSentWindow) {
+    scene.openLetters("Alpha", "ab", {100, 100, 600, 400});
+    scene.openLetters("Beta", "c", {1600, 100, 600, 400});
+    scene.startPastStartup();
+    ASSERT_TRUE(scene.settle());
+    const auto second = scene.state(scene.displayIDs().at(1));
+    ASSERT_TRUE(second->currentStrip()->columnIndex(c));
+    auto three = scene.state()->currentKey();
+    three.workspace = 3;
+    ASSERT_EQ(scene.stopAndWait(), 1);
+
+    // What an earlier run saved for workspace 3 of the first display: c, which now tiles on the
+    // second display, and a window that has closed since.
+    const auto saved = savedColumns({c, WindowID{99}});
+    auto layout = platform::parseJson(scene.storedText("layout.v2").value_or("{}")).value();
+    layout[three.storageKey()] = platform::toJson(saved);
+    scene.storeText("layout.v2", platform::dumpJson(layout));
+
+    makeManager();
+    scene.startPastStartup();
+    ASSERT_TRUE(scene.settle());
+    focusInFront(scene, "Alpha", b);
+    automation(Action::sendToWorkspace3);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::completed});
+    EXPECT_EQ(printStrip(*scene.manager->stripFor(three, *scene.state())), "[b*]");
+    EXPECT_TRUE(scene.minimized(b));
+
+    // Later scans leave c where it tiles.
+    scene.manager->scheduleRefresh();
+    ASSERT_TRUE(scene.settle());
+    const auto stays = scene.state(scene.displayIDs().at(1));
+    EXPECT_TRUE(stays->currentStrip()->columnIndex(c));
+    EXPECT_FALSE(scene.minimized(c));
+    EXPECT_TRUE(scene.holdsTarget(c));
+    EXPECT_FALSE(scene.manager->workspaces.windows.contains(99));
+    EXPECT_EQ(printStrip(*scene.state()->currentStrip()), "[a*]");
 }
 
 }  // namespace

@@ -45,10 +45,30 @@ void keepUnreadableAside(platform::Defaults& defaults, const platform::Log& log,
     if (!stored.unreadable.empty()) keepUnreadableRecord(defaults, key, log, stored.unreadable);
 }
 
+/// The stored layout decoded, taken from the last read while the stored text is the same.
+const WindowManager::DecodedLayout& decodedStoredLayout(const platform::Defaults& defaults,
+                                                        std::optional<WindowManager::DecodedLayout>& last) {
+    bool notData = false;
+    auto text = storedData(defaults, WindowManager::kLayoutKey, notData);
+    if (last && last->notData == notData && last->text == text) return *last;
+    WindowManager::DecodedLayout read;
+    read.notData = notData;
+    if (notData) {
+        read.unreadable = "not data";
+    } else if (text) {
+        auto table = decodeSavedLayout(*text);
+        read.entries = std::move(table.entries);
+        read.unreadable = std::move(table.unreadable);
+    }
+    read.text = std::move(text);
+    last = std::move(read);
+    return *last;
+}
+
 }  // namespace
 
 std::map<std::string, SavedStrip> WindowManager::savedLayout() {
-    auto layout = readTable(*defaults, kLayoutKey, decodeSavedLayout).entries;
+    auto layout = decodedStoredLayout(*defaults, lastReadLayout).entries;
     if (!primaryConnected(connectedDisplays)) return layout;
     const auto& primary = *std::find_if(connectedDisplays.begin(), connectedDisplays.end(),
                                         [](const DisplayInfo& d) { return d.isPrimary; });
@@ -60,7 +80,8 @@ std::map<std::string, SavedStrip> WindowManager::savedLayout() {
 
 void WindowManager::saveLayout(const std::map<std::string, SavedStrip>& layout) {
     const std::string text = platform::dumpJson(platform::toJson(layout));
-    keepUnreadableAside(*defaults, log, kLayoutKey, decodeSavedLayout);
+    const auto& stored = decodedStoredLayout(*defaults, lastReadLayout);
+    if (!stored.unreadable.empty()) keepUnreadableRecord(*defaults, kLayoutKey, log, stored.unreadable);
     storeRecordText(*defaults, kLayoutKey, text);
     if (primaryConnected(connectedDisplays) && defaults->hasValue(kLegacyLayoutKey)) {
         keepUnreadableAside(*defaults, log, kLegacyLayoutKey, decodeLegacyLayout);

@@ -263,7 +263,7 @@ void WindowManager::commitWorkspaceSwitch(const std::shared_ptr<WorkspaceTransit
     } else {
         workspaces.selected.erase(spaceText);
     }
-    saveWorkspaces();
+    // The book is written with the rest of the state at the end of the commit, in this same turn.
     state->hasReconciledCurrentSpace = false;
     workspaceTransition.reset();
 
