@@ -34,6 +34,9 @@ public:
     virtual void refresh(WindowManager& manager) = 0;
     /// Shows or hides each display's panel for the pointer at `point` (global, top-left origin).
     virtual void updateReveal(platform::Point) {}
+    /// Gives the keyboard to the dock under `point` (global, top-left origin), else to the first
+    /// with icons; false when no panel has any icon.
+    virtual bool focusForKeyboard(platform::Point) = 0;
 };
 
 /// The stand-in used until the dock layer installs its factory: it records its calls.
@@ -49,6 +52,7 @@ public:
         ++revealUpdates;
         lastRevealPoint = point;
     }
+    bool focusForKeyboard(platform::Point) override { return false; }
 };
 
 using DockPanelsFactory = std::function<std::shared_ptr<DockPanels>()>;
