@@ -246,6 +246,24 @@ TEST_F(StatusItemTest, ChoosingAWorkspaceSwitchesOnceTheMenuHasClosed) {
     EXPECT_EQ(shell.status->statusItem()->button()->title(), "2");
 }
 
+TEST_F(StatusItemTest, TheOpenMenuTakesTheKeysWhicheverApplicationIsInFront) {
+    ShellDesktop shell;
+    shell.launch();
+    auto& input = shell.scene.world.input();
+    ASSERT_NE(shell.scene.desktop.frontmost(), shell.scene.desktop.ownProcess());
+    auto& menu = shell.openMenu();
+    input.pressKey(53);  // Escape
+    shell.scene.world.runUntilIdle();
+    EXPECT_FALSE(menu.isOpen());
+    EXPECT_FALSE(shell.settingsWindow->window());
+    shell.openMenu();
+    input.pressKey(43, platform::ModifierFlag::command);  // ⌘,
+    shell.scene.world.runUntilIdle();
+    EXPECT_FALSE(menu.isOpen());
+    ASSERT_TRUE(shell.settingsWindow->window());
+    EXPECT_TRUE(shell.settingsWindow->window()->isVisible());
+}
+
 TEST_F(StatusItemTest, FocusWideloomDockBeepsWhenTheDockCannotTakeTheKeyboard) {
     ShellDesktop shell;
     shell.launch();
