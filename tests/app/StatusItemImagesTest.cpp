@@ -46,7 +46,9 @@ TEST(StatusItemImagesTest, TheItemAndItsMenuArePictured) {
             }
             if (picture.paused) shell.scene.settings->enabled = false;
             shell.status->refreshButton();
-            if (picture.menuOpen) ASSERT_TRUE(shell.openMenu().isOpen());
+            if (picture.menuOpen) {
+                ASSERT_TRUE(shell.openMenu().isOpen());
+            }
             shell.scene.world.runUntilIdle();
 
             const auto display = shell.scene.desktop.displays().front();

@@ -121,8 +121,12 @@ TEST(ProgramScript, TheReadmeExamplesChangeTheFramesOnTheDefaultScene) {
     for (std::size_t i = 0; i < examples.size(); ++i) {
         const auto& line = examples[i];
         EXPECT_THAT(run.transcript, HasSubstr("sliverine> " + line)) << "each line is echoed";
-        // Looking at the screens changes nothing; every other example moves windows.
-        if (line.starts_with("screens")) {
+        // Looking at the screens or the menu, and a click in the menu bar that opens the program's
+        // menu, change nothing; every other example moves windows.
+        const bool inMenuBar = line.starts_with("click ") && std::stod(line.substr(line.rfind(' '))) < 25;
+        if (line.starts_with("menu") || inMenuBar) {
+            EXPECT_EQ(listings[i + 1], listings[i]) << line;
+        } else if (line.starts_with("screens")) {
             EXPECT_EQ(listings[i + 1], listings[i]) << line;
             EXPECT_THAT(run.transcript, HasSubstr("display-1.png"));
         } else {
@@ -144,6 +148,8 @@ TEST(ProgramScript, TheReadmeExamplesChangeTheFramesOnTheDefaultScene) {
         for (auto id : column->windows)
             EXPECT_THAT(run.transcript, HasSubstr("\n  " + std::to_string(id) + " \"")) << "each window with its title";
     EXPECT_THAT(run.transcript, HasSubstr("(Terminal)"));
+    EXPECT_THAT(run.transcript, HasSubstr("menu-bar item \"Sliverine — Running — 3 windows on 1 displays\": click 1492 13"));
+    EXPECT_THAT(run.transcript, HasSubstr("    Carousel Mode  ⌃⌥S: click 1374 140"));
     EXPECT_THAT(run.transcript, HasSubstr("sliverine: end of the console's input; quitting"));
 }
 
