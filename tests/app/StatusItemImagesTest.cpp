@@ -1,6 +1,6 @@
 // Pictures of the primary display with the status item managing, paused and at workspace 3, and
-// with its menu open, in the light and the dark appearance, written as PNG images under the
-// build's test-images folder for a person to look at.
+// with its menu open in English and in German, in the light and the dark appearance, written as
+// PNG images under the build's test-images folder for a person to look at.
 
 #include <gtest/gtest.h>
 
@@ -23,16 +23,21 @@ TEST(StatusItemImagesTest, TheItemAndItsMenuArePictured) {
         bool paused;
         bool workspaces;
         bool menuOpen;
+        std::string language = "en";
     } pictures[] = {
         {"managing", false, false, false},
         {"paused", true, false, false},
         {"workspace-3", false, true, false},
         {"menu", false, true, true},
+        {"menu-de", false, true, true, "de"},
     };
+    std::vector<std::string> missing;
+    platform::setMissingTranslationObserver([&](std::string_view english) { missing.emplace_back(english); });
     for (const auto& picture : pictures) {
         for (const auto appearance : {platform::Appearance::light, platform::Appearance::dark}) {
             const std::string name = picture.name + (appearance == platform::Appearance::light ? "-light" : "-dark");
             SCOPED_TRACE(name);
+            platform::setLanguage(picture.language);
             ShellDesktop shell;
             platform::Application::shared().setSystemAppearance(appearance);
             if (picture.workspaces) {
@@ -60,8 +65,12 @@ TEST(StatusItemImagesTest, TheItemAndItsMenuArePictured) {
             EXPECT_EQ(png->width, static_cast<int>(display.frame.width()));
             EXPECT_EQ(png->height, static_cast<int>(display.frame.height()));
             EXPECT_GT(png->distinctColors, 50) << "the desktop, its windows, the menu bar and the item were drawn";
+            EXPECT_TRUE(missing.empty()) << "drawn without its translation: \"" << (missing.empty() ? "" : missing.front()) << "\"";
+            missing.clear();
         }
     }
+    platform::setMissingTranslationObserver(nullptr);
+    platform::setLanguage(std::string("en"));
 }
 
 }  // namespace
