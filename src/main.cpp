@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/Defaults.hpp"
+#include "platform/foundation/Localization.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/runtime/SignalTaker.hpp"
@@ -29,6 +30,12 @@
 #include "program/ProgramLines.hpp"
 #include "app/ProgramServices.hpp"
 #include "app/TutorialWindowController.hpp"
+#include "app/MainMenu.hpp"
+#include "app/PrivacyPolicy.hpp"
+#include "app/StatusItemController.hpp"
+#include "app/UpdateManager.hpp"
+#include "settings/InterfaceLanguage.hpp"
+#include "settings_ui/SettingsWindowController.hpp"
 
 namespace {
 
@@ -41,6 +48,26 @@ void announceQuit(int signo) { platform::printLine(std::string("sliverine: recei
 void announceRepeat(int signo) {
     platform::printLine(std::string("sliverine: received ") + signalName(signo) + " while quitting; it changes nothing");
 }
+
+// A quit from a menu, like a signal, stops the window manager first, which brings back every
+// window it moved; the loop ends once it has. Asked again while that runs, it waits for the same
+// stop.
+class QuitAfterStop final : public platform::ApplicationDelegate {
+public:
+    explicit QuitAfterStop(std::weak_ptr<sliverine::WindowManager> manager) : manager_(std::move(manager)) {}
+    platform::TerminateReply applicationShouldTerminate() override {
+        if (stopping_) return platform::TerminateReply::terminateLater;
+        const auto manager = manager_.lock();
+        if (!manager || !manager->isRunning) return platform::TerminateReply::terminateNow;
+        stopping_ = true;
+        manager->stop([] { platform::Application::shared().replyToApplicationShouldTerminate(true); });
+        return platform::TerminateReply::terminateLater;
+    }
+
+private:
+    std::weak_ptr<sliverine::WindowManager> manager_;
+    bool stopping_ = false;
+};
 
 }  // namespace
 
@@ -71,7 +98,6 @@ int main(int argc, char** argv) {
     options.virtualTime = false;
     options.realHome = true;
     sim::World world(options);
-    auto& engine = *world.threadEngine();
 
     std::string sceneError;
     if (!world.loadScene(sim::defaultScenePath(), &sceneError)) {
@@ -112,10 +138,25 @@ int main(int argc, char** argv) {
     // The settings window reaches the window manager through the program's services.
     sliverine::SettingsServices::installShared(
         std::make_shared<sliverine::ProgramServices>([] { return &sliverine::WindowManager::shared(); }));
+    // The shell, in the language the user chose: the main menu, the updater and the item in the
+    // menu bar, whose button follows the window manager. Held until the loop ends.
+    setLanguage(sliverine::launchLanguage());
+    const auto quit = std::make_shared<QuitAfterStop>(manager.weak_from_this());
+    Application::shared().setDelegate(quit);
+    const auto updates = sliverine::UpdateManager::shared();
+    updates->start();
+    Application::shared().setMainMenu(sliverine::buildMainMenu(updates));
+    auto statusItem = sliverine::StatusItemController::make(
+        {settings, []() -> sliverine::WindowManager& { return sliverine::WindowManager::shared(); }, updates,
+         [] { return sliverine::SettingsWindowController::shared(); },
+         [] { sliverine::SettingsServices::shared()->showTutorial(); }, sliverine::openPrivacyPolicy});
+    manager.onStateChange = [item = std::weak_ptr(statusItem)] {
+        if (auto controller = item.lock()) controller->refreshButton();
+    };
     if (axIsProcessTrusted()) manager.start();
     sliverine::showTutorialIfPending();
-    auto signals = sliverine::routeQuitSignals(manager.weak_from_this(), announceQuit, [&engine] { engine.stop(); },
-                                               announceRepeat);
+    // The signals quit as the menus do.
+    auto signals = sliverine::routeQuitSignals({}, announceQuit, [] { Application::shared().terminate(); }, announceRepeat);
     auto signalTaker = std::make_unique<SignalTaker>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
     // A person at the desktop: their keyboard, pointer and applications, from the console, once
     // the window manager has laid out what it found. Its "strips" and "keys" lines look at the
@@ -134,6 +175,7 @@ int main(int argc, char** argv) {
     signalTaker.reset();
     console.reset();
     signals.clear();
+    statusItem.reset();
     // Stored changes reach the file in the background; a stop waits for the last of them.
     Defaults::standard()->flush();
     for (const auto& line : sliverine::stopSummaryLines(manager)) printLine(line);

@@ -516,6 +516,8 @@ TEST_F(AppKitTest, TheStatusItemOpensItsMenuWhenThePersonClicksIt) {
 
     click(item->frameOnScreen().center());
     ASSERT_TRUE(menu->isOpen());
+    EXPECT_EQ(menu->frameOnScreen().maxX(), 1440) << "opened at the item near the edge, the menu moves left to stay on the display";
+    EXPECT_EQ(menu->frameOnScreen().minY(), StatusBar::thickness);
     // The open menu is a pop-up-menu-level window of the program; a click on a row chooses it.
     bool listed = false;
     for (auto& r : onScreen()) listed = listed || r.layer == WindowLevel::popUpMenu;

@@ -2,7 +2,7 @@
 // click on another application's window brings it forward, a window dragged by its title bar
 // changes places in the strip, the leak checker keeps quiet when nothing leaked, and interrupts
 // and terminations end it cleanly however they come: two in a row, a stream of them while it
-// stops, or one as soon as it has started.
+// stops, or one as soon as it has started. Quit in the status item's menu ends it the same way.
 
 #include <gtest/gtest.h>
 
@@ -318,6 +318,43 @@ TEST(ProgramDesktop, ASignalAsSoonAsItStartsEndsItCleanly) {
     EXPECT_EQ(program.wait(), 0) << program.output();
     EXPECT_NE(program.output().find("received a termination signal, quitting"), std::string::npos) << program.output();
     EXPECT_NE(program.output().find("sliverine: stopped"), std::string::npos) << program.output();
+}
+
+/// Sends the `menu` line and answers the click it prints on the line of `label` (a menu-bar
+/// item's tooltip or an item's title), or none.
+std::optional<std::string> menuClick(Program& program, const std::string& label) {
+    const std::size_t from = program.output().size();
+    program.send("menu");
+    const auto at = program.waitFor(label, from);
+    if (!at || !program.waitFor("\n", *at)) return std::nullopt;
+    const std::string& output = program.output();
+    const auto click = output.find("click ", *at);
+    const auto end = output.find('\n', *at);
+    if (click == std::string::npos || click > end) return std::nullopt;
+    return output.substr(click, end - click);
+}
+
+TEST(ProgramDesktop, QuitInTheStatusItemsMenuStopsTheWindowManagerFirst) {
+    Program program;
+    ASSERT_GT(program.pid(), 0);
+    ASSERT_TRUE(program.waitFor("running the main loop")) << program.output();
+    program.send("wait 1.5");
+    const auto open = menuClick(program, "menu-bar item \"Sliverine — Running");
+    ASSERT_TRUE(open) << program.output();
+    program.send(*open);
+    const std::size_t opened = program.output().size();
+    const auto quit = menuClick(program, "Quit Sliverine");
+    ASSERT_TRUE(quit) << program.output();
+    program.send(*quit);
+    // A signal while the window manager stops changes nothing: the one stop ends the program.
+    ASSERT_TRUE(program.waitFor("input: taken by a panel of Sliverine", opened)) << program.output();
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait(), 0) << program.output();
+    EXPECT_NE(program.output().find("every window the window manager moved was returned"), std::string::npos) << program.output();
+    EXPECT_NE(program.output().find("sliverine: stopped"), std::string::npos) << program.output();
+    std::ifstream stored(program.home() / ".config" / "org.sliverine.Sliverine" / "defaults.json");
+    const std::string defaults((std::istreambuf_iterator<char>(stored)), {});
+    EXPECT_EQ(defaults.find("unrecovered.v1"), std::string::npos) << defaults;
 }
 
 }  // namespace

@@ -71,6 +71,10 @@ void install(State& s) {
         auto w = st->keyWindow.lock();
         return w && w->isVisible() ? w->windowNumber() : 0;
     };
+    access.ownMenuOpen = [token] {
+        auto* st = stateOf(token);
+        return st && st->openMenu != nullptr;
+    };
     // The window that can take a pointer event is the frontmost one under the pointer that does
     // not let it through.
     access.windowAt = [clickThrough = s.clickThrough, desktop = &world.desktop()](Point p) -> std::uint32_t {

@@ -10,6 +10,8 @@
 #include "platform/appkit/Window.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/input/Event.hpp"
+#include "platform/sim/Desktop.hpp"
+#include "platform/sim/World.hpp"
 
 namespace platform {
 
@@ -248,6 +250,14 @@ void Menu::open(Point screenLocation) {
     if (auto d = delegate()) d->menuWillOpen(*this);
     update();
     frame_ = Rect(screenLocation.x, screenLocation.y, menuWidth(*this), menuHeight(*this));
+    // A menu opened near a display's right edge (a status item's) moves left to stay on it.
+    for (const auto& display : s->world->desktop().displays()) {
+        const Rect screen = display.frame;
+        if (!screen.contains(screenLocation)) continue;
+        const double x = std::max(screen.minX(), std::min(frame_.minX(), screen.maxX() - frame_.width()));
+        frame_ = Rect(x, frame_.minY(), frame_.width(), frame_.height());
+        break;
+    }
     s->openMenu = self;
     auto window = std::make_shared<Panel>(frame_.flipped(appkit_detail::primaryHeight()), StyleMask::borderless);
     window->setLevel(WindowLevel::popUpMenu);

@@ -238,7 +238,7 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
             }
         }
         const std::int32_t own = a.ownPID ? a.ownPID() : processIdentifier();
-        if (!hasFront || front != own) {
+        if ((!hasFront || front != own) && !(a.ownMenuOpen && a.ownMenuOpen())) {
             record(*e, Delivery::To::application, front, sentAs);
             return;
         }
@@ -390,6 +390,7 @@ void InputDevices::setDesktopAccess(DesktopAccess access) {
     if (access.ownPID) a.ownPID = std::move(access.ownPID);
     if (access.windowAt) a.windowAt = std::move(access.windowAt);
     if (access.ownKeyWindow) a.ownKeyWindow = std::move(access.ownKeyWindow);
+    if (access.ownMenuOpen) a.ownMenuOpen = std::move(access.ownMenuOpen);
 }
 
 // ---- a person's input ------------------------------------------------------------------------

@@ -72,6 +72,9 @@ public:
         std::function<std::uint32_t(Point)> windowAt{};
         /// The program's key window, 0 when none (0 until the program's windows say otherwise).
         std::function<std::uint32_t()> ownKeyWindow{};
+        /// Whether the program has a menu open: an open menu takes the keys, whichever
+        /// application is in front.
+        std::function<bool()> ownMenuOpen{};
     };
     void setDesktopAccess(DesktopAccess access);
 

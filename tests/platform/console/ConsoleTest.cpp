@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/appkit/Menu.hpp"
+#include "platform/appkit/StatusBar.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/input/Event.hpp"
 #include "platform/sim/Desktop.hpp"
@@ -278,6 +280,43 @@ TEST_F(ConsoleTest, WindowsListsTheProgramsOwnTitledWindowsLast) {
     printed.clear();
     console->run("windows notes");
     EXPECT_THAT(printed, Not(Contains(HasSubstr("Sliverine Tutorial")))) << "only that application's windows";
+}
+
+TEST_F(ConsoleTest, MenuPrintsTheClicksThatOpenTheProgramsItemAndChooseItsRows) {
+    console->run("menu");
+    EXPECT_THAT(printed, ElementsAre("no menu is open"));
+    printed.clear();
+
+    auto item = StatusBar::system().statusItem(squareStatusItemLength);
+    item->button()->setToolTip("Sliverine — Paused");
+    std::vector<std::string> chosen;
+    auto menu = Menu::make();
+    menu->autoenablesItems = false;
+    auto paused = MenuItem::make("Paused");
+    paused->setEnabled(false);
+    menu->addItem(paused);
+    menu->addItem(MenuItem::separator());
+    auto retile = MenuItem::make("Re-tile Windows", [&](MenuItem&) { chosen.push_back("retile"); });
+    retile->setAttributedTitle(AttributedString("Re-tile Windows").append("\t⌃⌥⇧T", {}));
+    retile->setState(MenuItem::State::on);
+    menu->addItem(retile);
+    item->setMenu(menu);
+
+    console->run("menu");
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0], "menu-bar item \"Sliverine — Paused\": click 1492 13");
+    events(printed[0].substr(printed[0].find("click ")));
+    ASSERT_TRUE(menu->isOpen());
+    printed.clear();
+    console->run("menu");
+    ASSERT_EQ(printed.size(), 3u);
+    EXPECT_EQ(printed[0], "    Paused (disabled)");
+    EXPECT_EQ(printed[1], "  -");
+    EXPECT_THAT(printed[2], ::testing::StartsWith("  ✓ Re-tile Windows  ⌃⌥⇧T: click "));
+    events(printed[2].substr(printed[2].find("click ")));
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_THAT(chosen, ElementsAre("retile"));
+    StatusBar::system().removeStatusItem(item);
 }
 
 TEST_F(ConsoleTest, LinesHandedOverRunOneAfterAnotherAndWaitHoldsBackTheNext) {

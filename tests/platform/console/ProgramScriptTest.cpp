@@ -127,8 +127,12 @@ TEST(ProgramScript, TheReadmeExamplesChangeTheFramesOnTheDefaultScene) {
     for (std::size_t i = 0; i < examples.size(); ++i) {
         const auto& line = examples[i];
         EXPECT_THAT(run.transcript, HasSubstr("sliverine> " + line)) << "each line is echoed";
-        // Looking changes nothing, nor do the keys the tutorial takes; every other example moves windows.
-        if (line.starts_with("screens") || line.starts_with("windows") || i <= skipIndex) {
+        // Looking at the screens, the windows or the menu, a click in the menu bar that opens the
+        // program's menu, and the keys the tutorial takes change nothing; every other example moves
+        // windows.
+        const bool inMenuBar = line.starts_with("click ") && std::stod(line.substr(line.rfind(' '))) < 25;
+        if (line.starts_with("screens") || line.starts_with("windows") || line.starts_with("menu") || inMenuBar ||
+            i <= skipIndex) {
             EXPECT_EQ(listings[i + 2], listings[i + 1]) << line;
         } else {
             EXPECT_NE(listings[i + 2], listings[i + 1]) << line << "\n" << run.transcript;
@@ -158,6 +162,8 @@ TEST(ProgramScript, TheReadmeExamplesChangeTheFramesOnTheDefaultScene) {
         for (auto id : column->windows)
             EXPECT_THAT(run.transcript, HasSubstr("\n  " + std::to_string(id) + " \"")) << "each window with its title";
     EXPECT_THAT(run.transcript, HasSubstr("(Terminal)"));
+    EXPECT_THAT(run.transcript, HasSubstr("menu-bar item \"Sliverine — Running — 3 windows on 1 displays\": click 1492 13"));
+    EXPECT_THAT(run.transcript, HasSubstr("    Carousel Mode  ⌃⌥S: click 1374 140"));
     EXPECT_THAT(run.transcript, HasSubstr("sliverine: end of the console's input; quitting"));
 }
 

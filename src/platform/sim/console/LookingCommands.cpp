@@ -1,7 +1,10 @@
 // Lines for looking at the desktop, letting time pass, help and quitting.
 
+#include <cmath>
 #include <cstdio>
 
+#include "platform/appkit/Menu.hpp"
+#include "platform/appkit/StatusBar.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/ScreenImages.hpp"
 #include "platform/sim/World.hpp"
@@ -83,6 +86,37 @@ Outcome screens(Console& c, const Arguments& args) {
     return Outcome::done();
 }
 
+// The point a click takes to reach the middle of a rectangle of the screen.
+std::string clickText(const Rect& r) { return "click " + number(std::round(r.center().x)) + " " + number(std::round(r.center().y)); }
+
+Outcome menu(Console& c, const Arguments& args) {
+    if (auto e = countError(args, 0, 0)) return Outcome::bad(*e);
+    const auto open = Menu::openMenu();
+    if (!open) {
+        bool any = false;
+        for (const auto& item : StatusBar::system().items()) {
+            if (!item->isVisible()) continue;
+            c.print("menu-bar item \"" + item->button()->toolTip() + "\": " + clickText(item->frameOnScreen()));
+            any = true;
+        }
+        if (!any) c.print("no menu is open");
+        return Outcome::done();
+    }
+    for (const auto& [item, row] : open->itemRows()) {
+        if (item->isSeparatorItem()) {
+            c.print("  -");
+            continue;
+        }
+        std::string title = item->displayedTitle();
+        if (const auto tab = title.find('\t'); tab != std::string::npos) title.replace(tab, 1, "  ");
+        std::string line = std::string(item->state() == MenuItem::State::on ? "  ✓ " : "    ") + title;
+        if (item->submenu()) line += " ▸";
+        line += item->isEnabled() && item->hasAction() ? ": " + clickText(row) : " (disabled)";
+        c.print(line);
+    }
+    return Outcome::done();
+}
+
 Outcome wait(Console&, const Arguments& args) {
     if (auto e = countError(args, 1, 1)) return Outcome::bad(*e);
     Numbers n(args);
@@ -121,6 +155,10 @@ std::vector<CommandForm> lookingCommands() {
          "without an application also the program's own windows on screen (title and frame)",
          windows},
         {"screens", "", "screens [FOLDER]", "screens", "writes the screen images now and prints their paths", screens},
+        {"menu", "", "menu", "menu",
+         "lists the open menu's items with the click that chooses each; with no menu open, the program's items in the "
+         "menu bar with the click that opens each",
+         menu},
         {"wait", "", "wait SECONDS", "wait 0.5", "lets time pass before the next line", wait},
         {"help", "?", "help [LINE]", "help swipe", "lists the lines, or tells about one", help},
         {"quit", "", "quit", "quit", "ends the program the way a person quitting it would",
