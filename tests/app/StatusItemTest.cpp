@@ -25,7 +25,7 @@ struct StatusItemTest : ::testing::Test {
     }
 };
 
-struct State {
+struct ItemState {
     std::string name;
     std::function<void(ShellDesktop&)> setUp;
     std::string symbol;
@@ -48,7 +48,7 @@ std::vector<std::string> join(std::vector<std::string> head, const std::vector<s
 
 const std::string kRunning = "Running — 2 windows on 1 displays";
 
-std::vector<State> states() {
+std::vector<ItemState> states() {
     using platform::squareStatusItemLength;
     using platform::variableStatusItemLength;
     return {
