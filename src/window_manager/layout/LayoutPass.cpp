@@ -137,11 +137,13 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
     std::vector<Move> moves;
     moves.reserve(placements.size());
 
+    // Tab targets are few or none: an empty table is not hashed into for every window.
+    const auto tabTargetOf = [&](WindowID w) { return tabTargets.empty() ? tabTargets.end() : tabTargets.find(w); };
     for (const auto& p : placements) {
         const WindowID w = p.window;
         const auto tracked = windows.find(w);
         if (tracked == windows.end()) continue;
-        auto tab = tabTargets.find(w);
+        auto tab = tabTargetOf(w);
         if (tab != tabTargets.end() && tab->second.hidden && !(tab->second.owner == key)) continue;
         if (auto last = layoutFrames.find(w); last != layoutFrames.end()) {
             if (last->second.size != p.frame.size) verifiedSizes.erase(w);
@@ -161,7 +163,7 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
             if (minimizedTab) workspaceReveals.pending[w] = {key, now + 2.0};
         }
         noteTouched(w);
-        needsRecovery.erase(w);
+        if (!needsRecovery.empty()) needsRecovery.erase(w);
 
         bool park = !overlap::showsOn(p.frame, p.display->frame);
         if (!park && !p.pinned) park = overlap::meetsAny(exclusions, p.frame);
