@@ -154,14 +154,6 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
         if (heldForDrag.contains(w)) continue;
         if (mouseDragging && pressWindow == w) continue;
         if (tab != tabTargets.end() && tab->second.hidden) tab->second = TabTarget{key, false, now + 1.0, false};
-        if (workspacesEnabled) {
-            bool minimizedTab = false;
-            {
-                std::lock_guard guard(mover->lock);
-                minimizedTab = mover->isMinimizedTab(*tracked->second);
-            }
-            if (minimizedTab) workspaceReveals.pending[w] = {key, now + 2.0};
-        }
         noteTouched(w);
         if (!needsRecovery.empty()) needsRecovery.erase(w);
 
@@ -189,12 +181,16 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
     }
 
     // One turn of the mover's lock for every frame; a request is built only for a window that
-    // moves, and the attempts go to the application queues after the lock is released.
+    // moves, and the attempts go to the application queues after the lock is released. A hidden
+    // tab the mover minimized that is laid out again waits to be revealed in this strip.
     std::vector<std::pair<platform::QueueRef, WindowID>> queued;
     {
         std::lock_guard guard(mover->lock);
         for (const auto& move : moves) {
             const ManagedWindowRef& window = *move.window;
+            if (workspacesEnabled && mover->isMinimizedTab(*window)) {
+                workspaceReveals.pending[window->id] = {key, now + 2.0};
+            }
             if (mover->keepsFrame(*window, move.frame)) continue;
             WindowMover::Request request{window, move.frame, std::nullopt, {}, 0, false};
             if (move.parkedOff) {
