@@ -44,8 +44,11 @@ public:
         : connected_(connected), pinRegions_(pinRegions) {}
 
     const Lists& beside(const DisplayInfo& display) {
+        // Parked windows come one display after another: the display asked last is asked again.
+        if (&display == lastDisplay_) return *last_;
+        lastDisplay_ = &display;
         for (const auto& lists : lists_) {
-            if (lists.displayID == display.id) return lists;
+            if (lists.displayID == display.id) return *(last_ = &lists);
         }
         Lists lists{display.id, {}, {}, false};
         for (const auto& d : connected_) {
@@ -55,7 +58,7 @@ public:
         }
         lists.all = lists.screens;
         lists.all.insert(lists.all.end(), pinRegions_.begin(), pinRegions_.end());
-        return lists_.emplace_back(std::move(lists));
+        return *(last_ = &lists_.emplace_back(std::move(lists)));
     }
 
 private:
@@ -63,6 +66,8 @@ private:
     const std::vector<platform::Rect>& pinRegions_;
     /// A deque, so that the lists handed out stay where they are as more are added.
     std::deque<Lists> lists_;
+    const DisplayInfo* lastDisplay_ = nullptr;
+    const Lists* last_ = nullptr;
 };
 
 /// Whether the parking frame lies beside the display, left or right, rather than above or below
