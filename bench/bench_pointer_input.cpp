@@ -5,6 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,11 +65,14 @@ struct Desk {
         manager->start();
         world.advance(3.0);
         display = manager->activeDisplayStates().front();
-        // Every window in a column of its own, the strip laid out and at rest.
+        // Every window in a column of its own, in window order, the strip laid out and at rest.
         auto strip = manager->stripFor(display->currentKey(), *display);
         strip->pendingRestore.reset();
         strip->columns.clear();
-        for (const auto& [id, window] : manager->windows) strip->columns.push_back(sliverine::Column::make({id}, 0.5));
+        std::vector<std::uint32_t> tracked;
+        for (const auto& [id, window] : manager->windows) tracked.push_back(id);
+        std::sort(tracked.begin(), tracked.end());
+        for (const auto id : tracked) strip->columns.push_back(sliverine::Column::make({id}, 0.5));
         strip->focusedIndex = 150;
         manager->revealFocusedColumn(*display, false, true);
         manager->startAnimatorIfManaged();
@@ -84,7 +90,8 @@ void BM_PointerMove(benchmark::State& state) {
     auto& m = *desk.manager;
     // Two windows on screen side by side: each move changes the hover candidate.
     std::vector<Point> points;
-    for (const auto& [id, frame] : m.layoutFrames) {
+    const std::map<std::uint32_t, Rect> frames(m.layoutFrames.begin(), m.layoutFrames.end());
+    for (const auto& [id, frame] : frames) {
         if (!m.parkedTargets.contains(id) && frame.minX() >= 0 && frame.maxX() <= 1440) points.push_back(frame.center());
         if (points.size() == 2) break;
     }

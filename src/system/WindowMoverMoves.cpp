@@ -96,7 +96,9 @@ bool WindowMover::scheduleMove(Request request) {
 
 bool WindowMover::keepsFrame(const ManagedWindow& window, const Rect& frame) const {
     lock.assertHeld();
-    return frame.isFinite() && !pending.contains(window.id) && hasOrGaveUpOn(window, frame);
+    // Asked for every window on every layout pass: empty tables, the usual case for the pending
+    // and give-up ones, are not hashed into.
+    return frame.isFinite() && (pending.empty() || !pending.contains(window.id)) && hasOrGaveUpOn(window, frame);
 }
 
 bool WindowMover::hasOrGaveUpOn(const ManagedWindow& window, const Rect& frame) const {
@@ -104,6 +106,7 @@ bool WindowMover::hasOrGaveUpOn(const ManagedWindow& window, const Rect& frame) 
         // A hidden tab must come back even when its frame is unchanged.
         if (!isMinimizedTab(window)) return true;
     }
+    if (gaveUp.empty()) return false;
     const auto it = gaveUp.find(window.id);
     return it != gaveUp.end() && it->second.frame == frame && platform::now() < it->second.until;
 }

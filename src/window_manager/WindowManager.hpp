@@ -20,6 +20,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -206,7 +208,8 @@ public:
     std::map<Pid, std::shared_ptr<AppObserver>> observers;
     /// Applications whose observer is being created or retried.
     std::set<Pid> trackingPIDs;
-    std::map<WindowID, ManagedWindowRef> windows;
+    /// Hashed, as it is looked up for every window on every layout pass; whoever lists it sorts.
+    std::unordered_map<WindowID, ManagedWindowRef> windows;
     /// The windows of each application as its last scan listed them.
     std::map<Pid, std::vector<WindowID>> windowsByPID;
 
@@ -227,7 +230,7 @@ public:
 
     // ---- recovery
     /// Windows whose frame this run has set.
-    std::set<WindowID> touched;
+    std::unordered_set<WindowID> touched;
     /// Windows whose return to the screen failed or had nowhere to go.
     std::set<WindowID> needsRecovery;
     platform::TimerRef recoveryTimer;
@@ -244,7 +247,7 @@ public:
     std::optional<StopReturns> lastStopReturns;
     bool tabRecoveryProbeInFlight = false;
     std::set<WindowID> parkedTargets;
-    std::map<WindowID, TabTarget> tabTargets;
+    std::unordered_map<WindowID, TabTarget> tabTargets;
 
     // ---- permission
     bool accessibilityAllowsManagement = true;
@@ -266,9 +269,10 @@ public:
     std::optional<std::string> workspaceError;
 
     // ---- layout bookkeeping
-    std::map<WindowID, std::string> windowDisplays;
-    std::map<WindowID, LastStrip> lastStrips;
-    std::map<WindowID, platform::Rect> layoutFrames;
+    // Looked up for every window on every layout pass, so hashed; whoever lists them sorts first.
+    std::unordered_map<WindowID, std::string> windowDisplays;
+    std::unordered_map<WindowID, LastStrip> lastStrips;
+    std::unordered_map<WindowID, platform::Rect> layoutFrames;
 
     // ---- components
     const std::shared_ptr<WindowMover> mover;

@@ -142,6 +142,29 @@ TEST_F(LayoutPassTest, AWorkspaceSwitchOnTheKeyOwnsTheStrip) {
     EXPECT_EQ(overlays().refreshCalls, refreshes + 1);
 }
 
+// With workspaces on, a window the mover minimized as a hidden tab that is laid out again waits to
+// be revealed in the strip that lays it out; the other windows do not.
+TEST_F(LayoutPassTest, AHiddenTabOfTheMoverLaidOutAgainWaitsForItsRevealWithWorkspacesOn) {
+    open();
+    scene.setStrip("[a*] [b] [c]");
+    ASSERT_TRUE(scene.settle());
+    const auto state = scene.state();
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled ? "workspaces on" : "workspaces off");
+        wm().workspacesEnabled = enabled;
+        wm().workspaceReveals.pending.clear();
+        {
+            std::lock_guard guard(wm().mover->lock);
+            wm().mover->minimizedTabs[std::to_string(b)] = wm().windows.at(b)->pid;
+            wm().mover->minimizedTabs[std::to_string(c)] = wm().windows.at(c)->pid + 1;  // another process's
+        }
+        wm().layoutDisplay(state);
+        const auto& pending = wm().workspaceReveals.pending;
+        EXPECT_EQ(pending.size(), enabled ? 1u : 0u);
+        if (enabled && pending.contains(b)) EXPECT_EQ(pending.at(b).scope, state->currentKey());
+    }
+}
+
 TEST_F(LayoutPassTest, AHiddenTabIsMinimizedOnceAndAgainOnlyWhenRechecked) {
     open();
     scene.setStrip("<a*|b> c");

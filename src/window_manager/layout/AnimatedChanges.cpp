@@ -3,7 +3,7 @@
 // relative to its new one. Pinned columns stand apart and keep their offsets.
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 #include "window_manager/WindowManager.hpp"
 
@@ -13,11 +13,12 @@ void WindowManager::changeStripAnimated(DisplayState& state, const std::function
     const auto strip = stripFor(state.currentKey(), state);
     // Keyed by the column objects themselves, which the table keeps alive: a column made during the
     // change can never take a removed column's place in it.
-    std::map<ColumnRef, double> before;
+    std::unordered_map<ColumnRef, double> before;
     {
         const auto geometry = stripGeometry(state);
         const auto& scrolling = *geometry.projection.scrolling;
         const auto positions = scrolling.columnPositions(geometry.metrics);
+        before.reserve(scrolling.columns.size());
         for (std::size_t i = 0; i < scrolling.columns.size() && i < positions.size(); ++i) {
             before.emplace(scrolling.columns[i], positions[i] + scrolling.columns[i]->offset.value);
         }

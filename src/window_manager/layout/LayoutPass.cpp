@@ -44,8 +44,11 @@ public:
         : connected_(connected), pinRegions_(pinRegions) {}
 
     const Lists& beside(const DisplayInfo& display) {
+        // Parked windows come one display after another: the display asked last is asked again.
+        if (&display == lastDisplay_) return *last_;
+        lastDisplay_ = &display;
         for (const auto& lists : lists_) {
-            if (lists.displayID == display.id) return lists;
+            if (lists.displayID == display.id) return *(last_ = &lists);
         }
         Lists lists{display.id, {}, {}, false};
         for (const auto& d : connected_) {
@@ -55,7 +58,7 @@ public:
         }
         lists.all = lists.screens;
         lists.all.insert(lists.all.end(), pinRegions_.begin(), pinRegions_.end());
-        return lists_.emplace_back(std::move(lists));
+        return *(last_ = &lists_.emplace_back(std::move(lists)));
     }
 
 private:
@@ -63,6 +66,8 @@ private:
     const std::vector<platform::Rect>& pinRegions_;
     /// A deque, so that the lists handed out stay where they are as more are added.
     std::deque<Lists> lists_;
+    const DisplayInfo* lastDisplay_ = nullptr;
+    const Lists* last_ = nullptr;
 };
 
 /// Whether the parking frame lies beside the display, left or right, rather than above or below
@@ -137,11 +142,13 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
     std::vector<Move> moves;
     moves.reserve(placements.size());
 
+    // Tab targets are few or none: an empty table is not hashed into for every window.
+    const auto tabTargetOf = [&](WindowID w) { return tabTargets.empty() ? tabTargets.end() : tabTargets.find(w); };
     for (const auto& p : placements) {
         const WindowID w = p.window;
         const auto tracked = windows.find(w);
         if (tracked == windows.end()) continue;
-        auto tab = tabTargets.find(w);
+        auto tab = tabTargetOf(w);
         if (tab != tabTargets.end() && tab->second.hidden && !(tab->second.owner == key)) continue;
         if (auto last = layoutFrames.find(w); last != layoutFrames.end()) {
             if (last->second.size != p.frame.size) verifiedSizes.erase(w);
@@ -152,16 +159,8 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
         if (heldForDrag.contains(w)) continue;
         if (mouseDragging && pressWindow == w) continue;
         if (tab != tabTargets.end() && tab->second.hidden) tab->second = TabTarget{key, false, now + 1.0, false};
-        if (workspacesEnabled) {
-            bool minimizedTab = false;
-            {
-                std::lock_guard guard(mover->lock);
-                minimizedTab = mover->isMinimizedTab(*tracked->second);
-            }
-            if (minimizedTab) workspaceReveals.pending[w] = {key, now + 2.0};
-        }
         noteTouched(w);
-        needsRecovery.erase(w);
+        if (!needsRecovery.empty()) needsRecovery.erase(w);
 
         bool park = !overlap::showsOn(p.frame, p.display->frame);
         if (!park && !p.pinned) park = overlap::meetsAny(exclusions, p.frame);
@@ -187,12 +186,16 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
     }
 
     // One turn of the mover's lock for every frame; a request is built only for a window that
-    // moves, and the attempts go to the application queues after the lock is released.
+    // moves, and the attempts go to the application queues after the lock is released. A hidden
+    // tab the mover minimized that is laid out again waits to be revealed in this strip.
     std::vector<std::pair<platform::QueueRef, WindowID>> queued;
     {
         std::lock_guard guard(mover->lock);
         for (const auto& move : moves) {
             const ManagedWindowRef& window = *move.window;
+            if (workspacesEnabled && mover->isMinimizedTab(*window)) {
+                workspaceReveals.pending[window->id] = {key, now + 2.0};
+            }
             if (mover->keepsFrame(*window, move.frame)) continue;
             WindowMover::Request request{window, move.frame, std::nullopt, {}, 0, false};
             if (move.parkedOff) {

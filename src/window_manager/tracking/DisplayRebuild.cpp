@@ -165,6 +165,8 @@ void WindowManager::rebuildDisplays(const std::vector<DisplayInfo>& screens, con
     for (const auto& [id, displayID] : windowDisplays) {
         if (removed.contains(displayID)) orphaned.push_back(id);
     }
+    // Released in window order, whatever order the table keeps.
+    std::sort(orphaned.begin(), orphaned.end());
     if (pendingFocus && std::find(orphaned.begin(), orphaned.end(), pendingFocus->id) != orphaned.end()) {
         focus->raise();
         pendingFocus.reset();

@@ -147,7 +147,7 @@ void WindowManager::stop(std::function<void()> completion) {
 }
 
 std::set<WindowManager::WindowID> WindowManager::windowsToReturn() const {
-    std::set<WindowID> away = touched;
+    std::set<WindowID> away(touched.begin(), touched.end());
     away.insert(needsRecovery.begin(), needsRecovery.end());
     away.insert(unrecoveredAtLaunch.begin(), unrecoveredAtLaunch.end());
     std::erase_if(away, [this](WindowID id) { return !windowStillExists(id); });

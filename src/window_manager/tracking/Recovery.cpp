@@ -224,7 +224,7 @@ void WindowManager::restoreManagedWindows(std::function<void()> completion) {
     parkedTargets.clear();
     platform::Group group;
     group.enter();
-    std::set<WindowID> pending = touched;
+    std::set<WindowID> pending(touched.begin(), touched.end());
     pending.insert(needsRecovery.begin(), needsRecovery.end());
     pending.insert(unrecoveredAtLaunch.begin(), unrecoveredAtLaunch.end());
     recoverParkedWindows(pending, [group]() mutable { group.leave(); });
@@ -240,7 +240,7 @@ void WindowManager::restoreManagedWindows(std::function<void()> completion) {
 void WindowManager::finishShutdown(const std::shared_ptr<bool>& finished, std::function<void()> completion) {
     if (*finished) return;
     *finished = true;
-    std::set<WindowID> pending = touched;
+    std::set<WindowID> pending(touched.begin(), touched.end());
     pending.insert(needsRecovery.begin(), needsRecovery.end());
     pending.insert(unrecoveredAtLaunch.begin(), unrecoveredAtLaunch.end());
     std::set<WindowID> live;
