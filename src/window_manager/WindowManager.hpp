@@ -246,7 +246,7 @@ public:
     /// Set when a stop completes.
     std::optional<StopReturns> lastStopReturns;
     bool tabRecoveryProbeInFlight = false;
-    std::set<WindowID> parkedTargets;
+    std::unordered_set<WindowID> parkedTargets;
     std::unordered_map<WindowID, TabTarget> tabTargets;
 
     // ---- permission

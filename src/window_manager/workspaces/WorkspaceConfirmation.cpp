@@ -120,7 +120,7 @@ void WindowManager::verifyWorkspaceTransition(const WorkspaceConfirmation& confi
         if (display.id != state->info.id && !state->coversDisplay(display.id)) inputs.otherDisplays.push_back(display.frame);
     if (focusExpected) inputs.focus = confirmation.expectedFocus;
     if (const auto front = platform::Workspace::frontmostApplication()) inputs.frontmost = front->processIdentifier();
-    inputs.parked = parkedTargets;
+    inputs.parked = {parkedTargets.begin(), parkedTargets.end()};
 
     const auto passed = std::make_shared<bool>(true);
     platform::Group group;
