@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Defaults.hpp"
@@ -27,6 +28,7 @@
 #include "window_manager/WindowManager.hpp"
 #include "program/ProgramLines.hpp"
 #include "app/ProgramServices.hpp"
+#include "automation/CommandLine.hpp"
 
 namespace {
 
@@ -44,6 +46,12 @@ void announceRepeat(int signo) {
 
 int main(int argc, char** argv) {
     using namespace platform;
+    // Started with "--cli" first, the program is the command-line client of the running one: no
+    // world, no desktop, nothing written.
+    if (argc >= 2 && std::string_view(argv[1]) == "--cli") {
+        std::signal(SIGPIPE, SIG_IGN);
+        return sliverine::runClientMode(std::vector<std::string>(argv + 2, argv + argc));
+    }
     // Interrupt, terminate and hang-up wait, pending, until the program's handlers exist: every
     // thread holds them back, and one thread of their own takes them once the window manager's
     // quit is in place, so a signal at any moment ends the program cleanly.
