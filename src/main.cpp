@@ -20,14 +20,14 @@
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "overlays/OverlayController.hpp"
-#include "platform/ax/AXElement.hpp"
 #include "settings/AppSettings.hpp"
 #include "system/CurrentDisplays.hpp"
 #include "system/WindowServer.hpp"
-#include "window_manager/QuitSignals.hpp"
 #include "window_manager/WindowManager.hpp"
 #include "program/ProgramLines.hpp"
+#include "app/AppDelegate.hpp"
 #include "app/ProgramServices.hpp"
+#include "app/QuitSignals.hpp"
 #include "automation/CommandLine.hpp"
 
 namespace {
@@ -77,7 +77,6 @@ int main(int argc, char** argv) {
     options.virtualTime = false;
     options.realHome = true;
     sim::World world(options);
-    auto& engine = *world.threadEngine();
 
     std::string sceneError;
     if (!world.loadScene(sim::defaultScenePath(), &sceneError)) {
@@ -104,9 +103,6 @@ int main(int argc, char** argv) {
     if (const char* dir = std::getenv("SLIVERINE_SCREEN_DIR"); dir && *dir)
         printLine("sliverine: writing screen images to " + std::string(dir));
 
-    // The window manager tiles once the process is trusted for Accessibility. An interrupt, a
-    // termination signal or a hang-up stops it, which brings back every window it moved, and the
-    // loop ends when that is done.
     // Each display state draws its minimap, focus indicator, shades, arrows and tab bars.
     sliverine::WindowManager::installOverlaysFactory([&settings]() -> std::shared_ptr<sliverine::DisplayOverlays> {
         return sliverine::OverlayController::create(settings);
@@ -115,20 +111,26 @@ int main(int argc, char** argv) {
     // The settings window reaches the window manager through the program's services.
     sliverine::SettingsServices::installShared(
         std::make_shared<sliverine::ProgramServices>([] { return &sliverine::WindowManager::shared(); }));
-    if (axIsProcessTrusted()) manager.start();
-    auto signals = sliverine::routeQuitSignals(manager.weak_from_this(), announceQuit, [&engine] { engine.stop(); },
-                                               announceRepeat);
+    // The application's delegate starts the window manager once launching has finished (it tiles
+    // once the process is trusted for Accessibility) and opens the command port. Quitting closes
+    // the port and stops the manager, which brings back every window it moved; the loop ends when
+    // that is done. An interrupt, a termination signal or a hang-up quits the same way.
+    auto delegate = std::make_shared<sliverine::AppDelegate>(manager.weak_from_this());
+    Application::shared().setDelegate(delegate);
+    auto signals = sliverine::routeQuitSignals(announceQuit, announceRepeat);
     auto signalTaker = std::make_unique<SignalTaker>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
     // A person at the desktop: their keyboard, pointer and applications, from the console, once
     // the window manager has laid out what it found. Its "strips" and "keys" lines look at the
     // window manager.
     std::unique_ptr<sim::console::ConsoleSession> console;
-    sliverine::whenManagerSettled(manager.weak_from_this(), [&] {
-        console = std::make_unique<sim::console::ConsoleSession>(
-            world, *consoleOptions,
-            sim::console::ProgramAdditions{sliverine::programConsoleLines(manager.weak_from_this()),
-                                           sliverine::programWatchNote(manager.weak_from_this())});
-    });
+    delegate->onLaunched = [&] {
+        sliverine::whenManagerSettled(manager.weak_from_this(), [&] {
+            console = std::make_unique<sim::console::ConsoleSession>(
+                world, *consoleOptions,
+                sim::console::ProgramAdditions{sliverine::programConsoleLines(manager.weak_from_this()),
+                                               sliverine::programWatchNote(manager.weak_from_this())});
+        });
+    };
     printLine("sliverine: running the main loop (interrupt or terminate to quit)");
     // The application object finishes launching (it then writes the screen images) and runs the loop.
     Application::shared().run();
