@@ -23,22 +23,6 @@ struct Reply {
     std::atomic<AutomationResult> result{AutomationResult::unconfirmed};
 };
 
-struct Request {
-    std::string action;
-    double expires = 0;
-};
-
-std::optional<Request> decodeRequest(const platform::PortBytes& body) {
-    const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
-    const auto json = platform::parseJson(text);
-    if (!json || !json->is_object()) return std::nullopt;
-    const auto action = json->find("action");
-    const auto expires = json->find("expires");
-    if (action == json->end() || !action->is_string()) return std::nullopt;
-    if (expires == json->end() || !expires->is_number()) return std::nullopt;
-    return Request{action->get<std::string>(), expires->get<double>()};
-}
-
 platform::PortBytes answer(AutomationResult result) { return {static_cast<std::uint8_t>(code(result))}; }
 
 /// Takes the request up on the main queue: the handler runs only while the port exists and the
@@ -67,16 +51,27 @@ void runRequest(const std::weak_ptr<AutomationPort::Endpoint>& weakEndpoint, con
 
 }  // namespace
 
+std::optional<CommandRequest> decodeCommandRequest(const platform::PortBytes& body) {
+    if (body.size() > AutomationPort::kLongestRequest) return std::nullopt;
+    const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    const auto json = platform::parseJson(text);
+    if (!json || !json->is_object()) return std::nullopt;
+    const auto action = json->find("action");
+    const auto expires = json->find("expires");
+    if (action == json->end() || !action->is_string()) return std::nullopt;
+    if (expires == json->end() || !expires->is_number()) return std::nullopt;
+    const auto command = parseCommandName(action->get_ref<const std::string&>());
+    if (!command) return std::nullopt;
+    return CommandRequest{*command, expires->get<double>()};
+}
+
 std::optional<platform::PortBytes> AutomationPort::handleMessage(const std::weak_ptr<Endpoint>& endpoint,
                                                                  std::int32_t messageID, const platform::PortBytes& body) {
     if (messageID != kMessageID || body.empty() || endpoint.expired()) return std::nullopt;
-    if (body.size() > kLongestRequest) return answer(AutomationResult::invalidCommand);
-    const auto request = decodeRequest(body);
+    const auto request = decodeCommandRequest(body);
     if (!request) return answer(AutomationResult::invalidCommand);
-    const auto action = parseCommandName(request->action);
-    if (!action) return answer(AutomationResult::invalidCommand);
     auto reply = std::make_shared<Reply>();
-    platform::mainQueue()->async([endpoint, reply, action = *action, expires = request->expires] {
+    platform::mainQueue()->async([endpoint, reply, action = request->action, expires = request->expires] {
         runRequest(endpoint, reply, action, expires);
     });
     if (!reply->ready.wait(kHandlerWait)) return answer(AutomationResult::unconfirmed);

@@ -44,7 +44,7 @@ public:
 
     const std::string& name() const { return port_->name(); }
 
-    /// The answer to one message (the port's callout), on the port's queue; public for the fuzzer.
+    /// The answer to one message (the port's callout), on the port's queue.
     struct Endpoint;
     static std::optional<platform::PortBytes> handleMessage(const std::weak_ptr<Endpoint>& endpoint,
                                                             std::int32_t messageID, const platform::PortBytes& body);
@@ -55,6 +55,15 @@ private:
     std::shared_ptr<Endpoint> endpoint_;
     std::shared_ptr<platform::LocalMessagePort> port_;
 };
+
+/// A request as the port reads it: a public command and its expiry (seconds of system uptime).
+struct CommandRequest {
+    Action action = Action::focusLeft;
+    double expires = 0;
+};
+/// The request a message body holds; none for more than 128 bytes, a body that is not a JSON
+/// object with a text "action" and a number "expires", or a name that is no public command.
+std::optional<CommandRequest> decodeCommandRequest(const platform::PortBytes& body);
 
 /// The JSON request for a command that expires at `expires` (seconds of system uptime).
 platform::PortBytes encodeCommandRequest(Action action, double expires);
