@@ -9,17 +9,12 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -27,6 +22,7 @@
 #include "automation/AutomationPort.hpp"
 #include "automation/CommandNames.hpp"
 #include "platform/services/PortFrame.hpp"
+#include "SocketEcho.hpp"
 
 extern char** environ;
 
@@ -35,17 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kScene = R"({
-  "displays": [ { "name": "Display", "frame": { "x": 0, "y": 0, "width": 1440, "height": 900 } } ],
-  "applications": [
-    { "name": "Alpha", "bundleIdentifier": "org.example.Alpha",
-      "windows": [ { "number": 201, "title": "Alpha", "frame": { "x": 40, "y": 60, "width": 600, "height": 500 } } ] },
-    { "name": "Beta", "bundleIdentifier": "org.example.Beta",
-      "windows": [ { "number": 202, "title": "Beta", "frame": { "x": 700, "y": 60, "width": 600, "height": 500 } } ] }
-  ],
-  "frontmost": "Alpha",
-  "trusted": true
-})";
 
 /// Spawns the program (or its client) with the words, its output thrown away; answers its pid.
 pid_t spawnProgram(const std::vector<std::string>& words) {
@@ -97,12 +82,11 @@ private:
         fs::create_directories(dir_ / "run");
         fs::permissions(dir_ / "run", fs::perms::owner_all);
         fs::create_directories(dir_ / "config" / "org.sliverine.Sliverine");
-        std::ofstream(dir_ / "scene.json") << kScene;
         std::ofstream(dir_ / "config" / "org.sliverine.Sliverine" / "defaults.json") << R"({"tutorial.v1": "completed"})";
         ::setenv("HOME", dir_.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
-        ::setenv("SLIVERINE_SCENE", (dir_ / "scene.json").c_str(), 1);
+        ::setenv("SLIVERINE_SCENE", SLIVERINE_SOURCE_RESOURCE_DIR "/scenes/two-columns.json", 1);
         pid_ = spawnProgram({"--no-console"});
         // Ready once it answers: the first column is then focused and in front.
         for (int i = 0; i < 300 && pid_ > 0 && !ready_; ++i) {
@@ -159,56 +143,13 @@ void ClientAccepted(benchmark::State& state) {
 }
 BENCHMARK(ClientAccepted)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// The same request frame over a bare socket in the same folder: one connection per message, one
-// thread answering one byte.
+// The same request frame over a bare socket in the same folder.
 void BareSocketEcho(benchmark::State& state) {
-    const auto path = (RunningProgram::shared().folder() / "run" / "echo.sock").string();
-    ::unlink(path.c_str());
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 64) != 0) {
-        state.SkipWithError("no socket");
-        return;
-    }
-    const auto frame = *platform::encodePortFrame(1, encodeCommandRequest(Action::focusLeft, 12345.678));
-    const auto reply = *platform::encodePortReply(platform::PortBytes{3});
-    std::atomic<bool> stop{false};
-    std::thread server([&] {
-        std::vector<std::uint8_t> buffer(frame.size());
-        while (!stop) {
-            const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) break;
-            std::size_t got = 0;
-            while (got < buffer.size()) {
-                const ssize_t n = ::recv(c, buffer.data() + got, buffer.size() - got, 0);
-                if (n <= 0) break;
-                got += static_cast<std::size_t>(n);
-            }
-            ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-            ::close(c);
-        }
-    });
-    std::vector<std::uint8_t> in(reply.size());
-    for (auto _ : state) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
-        std::size_t got = 0;
-        while (got < in.size()) {
-            const ssize_t n = ::recv(fd, in.data() + got, in.size() - got, 0);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-        benchmark::DoNotOptimize(in);
-    }
-    stop = true;
-    ::shutdown(listener, SHUT_RDWR);
-    ::close(listener);
-    server.join();
-    ::unlink(path.c_str());
+    benchsupport::SocketEcho echo((RunningProgram::shared().folder() / "run" / "echo.sock").string(),
+                                  *platform::encodePortFrame(1, encodeCommandRequest(Action::focusLeft, 12345.678)),
+                                  *platform::encodePortReply(platform::PortBytes{3}));
+    if (!echo.ok()) return state.SkipWithError("no socket");
+    for (auto _ : state) benchmark::DoNotOptimize(echo.roundTrip());
 }
 BENCHMARK(BareSocketEcho)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

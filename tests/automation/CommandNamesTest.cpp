@@ -150,7 +150,9 @@ TEST(CommandLineTest, WordsDecideWhatIsPrintedAndWhatIsSent) {
         const std::string label = c.words.empty() ? "(none)" : c.words.front();
         EXPECT_EQ(result, c.result) << label;
         EXPECT_EQ(out.str().substr(0, c.printedStart.size()), c.printedStart) << label;
-        if (c.printedStart.empty()) EXPECT_EQ(out.str(), "") << label;
+        if (c.printedStart.empty()) {
+            EXPECT_EQ(out.str(), "") << label;
+        }
         EXPECT_EQ(sent, c.sent) << label;
     }
     std::ostringstream list;

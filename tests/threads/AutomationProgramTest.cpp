@@ -1,4 +1,4 @@
-// The real program on a trusted desktop of two windows and its real command-line client, each a
+// The real program on a trusted desktop of two windows (resources/scenes/two-columns.json) and its real command-line client, each a
 // process of its own sharing one runtime folder: what the client prints and exits with, what the
 // commands do to the strip, a second instance, quitting, and the console's cli and url lines.
 
@@ -29,17 +29,6 @@ namespace automation_program_test {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kScene = R"({
-  "displays": [ { "name": "Display", "frame": { "x": 0, "y": 0, "width": 1440, "height": 900 } } ],
-  "applications": [
-    { "name": "Alpha", "bundleIdentifier": "org.example.Alpha",
-      "windows": [ { "number": 201, "title": "Alpha", "frame": { "x": 40, "y": 60, "width": 600, "height": 500 } } ] },
-    { "name": "Beta", "bundleIdentifier": "org.example.Beta",
-      "windows": [ { "number": 202, "title": "Beta", "frame": { "x": 700, "y": 60, "width": 600, "height": 500 } } ] }
-  ],
-  "frontmost": "Alpha",
-  "trusted": true
-})";
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -68,7 +57,6 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
-        std::ofstream(dir / "scene.json") << kScene;
         configure(dir / "config");
         configure(dir / "second");
     }
@@ -87,7 +75,8 @@ protected:
     }
     std::vector<std::string> environment(const fs::path& config) const {
         std::vector<std::string> env{"HOME=" + dir.string(), "XDG_CONFIG_HOME=" + config.string(),
-                                     "XDG_RUNTIME_DIR=" + runtime.string(), "SLIVERINE_SCENE=" + (dir / "scene.json").string(),
+                                     "XDG_RUNTIME_DIR=" + runtime.string(),
+                                     "SLIVERINE_SCENE=" SLIVERINE_SOURCE_RESOURCE_DIR "/scenes/two-columns.json",
                                      "LSAN_OPTIONS=suppressions=" SLIVERINE_LSAN_SUPPRESSIONS};
         for (char** e = environ; *e; ++e) {
             const std::string entry(*e);
@@ -183,7 +172,9 @@ TEST_F(AutomationProgramTest, WithoutTheProgramTheClientListsHelpsRefusesAndSays
         const std::string label = c.words.empty() ? "(none)" : c.words.front();
         EXPECT_EQ(run.status, c.status) << label;
         EXPECT_EQ(run.out.substr(0, c.outStart.size()), c.outStart) << label;
-        if (c.outStart.empty()) EXPECT_EQ(run.out, "") << label;
+        if (c.outStart.empty()) {
+            EXPECT_EQ(run.out, "") << label;
+        }
         EXPECT_EQ(run.err, c.err) << label;
     }
     const std::string list = client({"list"}).out;
