@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "CommandScene.hpp"
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
 #include "support/WindowLetters.hpp"
@@ -155,6 +156,29 @@ TEST_F(AutomationRunTest, AnOldPassNeverAnswersANewerRequest) {
     EXPECT_EQ(run(Action::focusLeft), R::completed);
     scene.advance(5);
     EXPECT_EQ(results.size(), 2u) << "no late answer of the first request";
+}
+
+TEST(AutomationDisplayMove, AMovedWindowIsConfirmedOnlyOnItsTargetDisplay) {
+    CommandScene s(2, "abc");
+    s.scene.setStrip("[a*] [b]", s.displayID(0));
+    s.scene.setStrip("[c*]", s.displayID(1));
+    s.focus(a);
+    ASSERT_TRUE(s.scene.settle());
+    std::vector<R> results;
+    const auto run = [&](Action action) {
+        s.wm().runPortCommand(action, [&results](R r) { results.push_back(r); });
+        for (int i = 0; i < 600 && s.wm().automationRequest; ++i) s.scene.advance(0.01);
+        return results.empty() ? R::busy : results.back();
+    };
+    EXPECT_EQ(run(Action::moveToNextDisplay), R::completed);
+    EXPECT_EQ(s.printed(0), "[b*]");
+    EXPECT_EQ(s.printed(1), "[c] [a*]");
+    ASSERT_TRUE(s.scene.settle());
+    // The application keeps the window where it was: the move cannot be confirmed.
+    s.scene.desktop.updateWindowBehaviour(b, [](auto& behaviour) { behaviour.positionSettable = false; });
+    s.focus(b);
+    EXPECT_EQ(run(Action::moveToNextDisplay), R::unconfirmed);
+    EXPECT_EQ(s.printed(1), "[c] [a] [b*]");
 }
 
 }  // namespace
