@@ -145,6 +145,20 @@ TEST_F(AutomationRunTest, AHungApplicationIsUnconfirmedAtTheDeadlineAndHoldsNoth
     EXPECT_EQ(scene.desktop.application(scene.pid("Beta"))->focusedWindow, c);
 }
 
+TEST_F(AutomationRunTest, AFocusThatItsApplicationNeverReportsIsUnconfirmedAtTheDeadline) {
+    EXPECT_EQ(run(Action::focusRight), R::completed);
+    ASSERT_TRUE(scene.settle());
+    // Beta cannot tell which of its windows is focused.
+    scene.desktop.updateApplicationBehaviour(scene.pid("Beta"), [](auto& behaviour) {
+        behaviour.failingAttributes.emplace("AXFocusedWindow", platform::AXError::cannotComplete);
+    });
+    send(Action::focusRight);
+    scene.advance(4.1);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results.back().first, R::unconfirmed);
+    EXPECT_NEAR(results.back().second, 4.0, 0.011);
+}
+
 TEST_F(AutomationRunTest, AnOldPassNeverAnswersANewerRequest) {
     // The first request is answered (busy: the pointer is down at its first pass) while its
     // passes are still scheduled; the next request's answer is its own.
