@@ -16,6 +16,7 @@
 #include "platform/services/MessagePort.hpp"
 #include "platform/services/PortFrame.hpp"
 #include "platform/sim/World.hpp"
+#include "SocketEcho.hpp"
 
 using namespace platform;
 
@@ -47,53 +48,13 @@ BENCHMARK(PortRefusedCommandRoundTrip)->Unit(benchmark::kMicrosecond)->Repetitio
 // The same bytes over a bare socket: one connection per message, one thread answering.
 void BareSocketEcho(benchmark::State& state) {
     sim::World world(sim::World::Options::threaded());  // for the same private directory
-    const auto path = (runtimeDirectory().parent_path() / "bench-echo.sock").string();
-    ::unlink(path.c_str());
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 64) != 0) {
+    benchsupport::SocketEcho echo((runtimeDirectory().parent_path() / "bench-echo.sock").string(),
+                                  *encodePortFrame(1, kRequest), *encodePortReply(PortBytes{2}));
+    if (!echo.ok()) {
         state.SkipWithError("no socket");
         return;
     }
-    const auto frame = *encodePortFrame(1, kRequest);
-    const auto reply = *encodePortReply(PortBytes{2});
-    std::atomic<bool> stop{false};
-    std::thread server([&] {
-        std::vector<std::uint8_t> buffer(frame.size());
-        while (!stop) {
-            const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) break;
-            std::size_t got = 0;
-            while (got < buffer.size()) {
-                const ssize_t n = ::recv(c, buffer.data() + got, buffer.size() - got, 0);
-                if (n <= 0) break;
-                got += static_cast<std::size_t>(n);
-            }
-            ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-            ::close(c);
-        }
-    });
-    std::array<std::uint8_t, 5> in{};
-    for (auto _ : state) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
-        std::size_t got = 0;
-        while (got < in.size()) {
-            const ssize_t n = ::recv(fd, in.data() + got, in.size() - got, 0);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-        benchmark::DoNotOptimize(in);
-    }
-    stop = true;
-    ::shutdown(listener, SHUT_RDWR);
-    ::close(listener);
-    server.join();
-    ::unlink(path.c_str());
+    for (auto _ : state) benchmark::DoNotOptimize(echo.roundTrip());
 }
 BENCHMARK(BareSocketEcho)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

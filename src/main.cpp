@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Defaults.hpp"
@@ -21,13 +22,12 @@
 #include "platform/appkit/Workspace.hpp"
 #include "dock/WideloomDock.hpp"
 #include "overlays/OverlayController.hpp"
-#include "platform/ax/AXElement.hpp"
 #include "settings/AppSettings.hpp"
 #include "system/CurrentDisplays.hpp"
 #include "system/WindowServer.hpp"
-#include "window_manager/QuitSignals.hpp"
 #include "window_manager/WindowManager.hpp"
 #include "program/ProgramLines.hpp"
+#include "app/AppDelegate.hpp"
 #include "app/ProgramServices.hpp"
 #include "app/TutorialWindowController.hpp"
 #include "app/MainMenu.hpp"
@@ -36,6 +36,8 @@
 #include "app/UpdateManager.hpp"
 #include "settings/InterfaceLanguage.hpp"
 #include "settings_ui/SettingsWindowController.hpp"
+#include "app/QuitSignals.hpp"
+#include "automation/CommandLine.hpp"
 
 namespace {
 
@@ -49,30 +51,16 @@ void announceRepeat(int signo) {
     platform::printLine(std::string("sliverine: received ") + signalName(signo) + " while quitting; it changes nothing");
 }
 
-// A quit from a menu, like a signal, stops the window manager first, which brings back every
-// window it moved; the loop ends once it has. Asked again while that runs, it waits for the same
-// stop.
-class QuitAfterStop final : public platform::ApplicationDelegate {
-public:
-    explicit QuitAfterStop(std::weak_ptr<sliverine::WindowManager> manager) : manager_(std::move(manager)) {}
-    platform::TerminateReply applicationShouldTerminate() override {
-        if (stopping_) return platform::TerminateReply::terminateLater;
-        const auto manager = manager_.lock();
-        if (!manager || !manager->isRunning) return platform::TerminateReply::terminateNow;
-        stopping_ = true;
-        manager->stop([] { platform::Application::shared().replyToApplicationShouldTerminate(true); });
-        return platform::TerminateReply::terminateLater;
-    }
-
-private:
-    std::weak_ptr<sliverine::WindowManager> manager_;
-    bool stopping_ = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace platform;
+    // Started with "--cli" first, the program is the command-line client of the running one: no
+    // world, no desktop, nothing written.
+    if (argc >= 2 && std::string_view(argv[1]) == "--cli") {
+        std::signal(SIGPIPE, SIG_IGN);
+        return sliverine::runClientMode(std::vector<std::string>(argv + 2, argv + argc));
+    }
     // Interrupt, terminate and hang-up wait, pending, until the program's handlers exist: every
     // thread holds them back, and one thread of their own takes them once the window manager's
     // quit is in place, so a signal at any moment ends the program cleanly.
@@ -124,9 +112,6 @@ int main(int argc, char** argv) {
     if (const char* dir = std::getenv("SLIVERINE_SCREEN_DIR"); dir && *dir)
         printLine("sliverine: writing screen images to " + std::string(dir));
 
-    // The window manager tiles once the process is trusted for Accessibility. An interrupt, a
-    // termination signal or a hang-up stops it, which brings back every window it moved, and the
-    // loop ends when that is done.
     // Each display state draws its minimap, focus indicator, shades, arrows and tab bars.
     sliverine::WindowManager::installOverlaysFactory([&settings]() -> std::shared_ptr<sliverine::DisplayOverlays> {
         return sliverine::OverlayController::create(settings);
@@ -141,8 +126,6 @@ int main(int argc, char** argv) {
     // The shell, in the language the user chose: the main menu, the updater and the item in the
     // menu bar, whose button follows the window manager. Held until the loop ends.
     setLanguage(sliverine::launchLanguage());
-    const auto quit = std::make_shared<QuitAfterStop>(manager.weak_from_this());
-    Application::shared().setDelegate(quit);
     const auto updates = sliverine::UpdateManager::shared();
     updates->start();
     Application::shared().setMainMenu(sliverine::buildMainMenu(updates));
@@ -153,21 +136,28 @@ int main(int argc, char** argv) {
     manager.onStateChange = [item = std::weak_ptr(statusItem)] {
         if (auto controller = item.lock()) controller->refreshButton();
     };
-    if (axIsProcessTrusted()) manager.start();
-    sliverine::showTutorialIfPending();
-    // The signals quit as the menus do.
-    auto signals = sliverine::routeQuitSignals({}, announceQuit, [] { Application::shared().terminate(); }, announceRepeat);
+    // The application's delegate starts the window manager once launching has finished (it tiles
+    // once the process is trusted for Accessibility) and opens the command port. Quitting closes
+    // the port and stops the manager, which brings back every window it moved; the loop ends when
+    // that is done. An interrupt, a termination signal or a hang-up quits the same way.
+    auto delegate = std::make_shared<sliverine::AppDelegate>(manager.weak_from_this());
+    Application::shared().setDelegate(delegate);
+    auto signals = sliverine::routeQuitSignals(announceQuit, announceRepeat);
     auto signalTaker = std::make_unique<SignalTaker>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
     // A person at the desktop: their keyboard, pointer and applications, from the console, once
     // the window manager has laid out what it found. Its "strips" and "keys" lines look at the
     // window manager.
     std::unique_ptr<sim::console::ConsoleSession> console;
-    sliverine::whenManagerSettled(manager.weak_from_this(), [&] {
-        console = std::make_unique<sim::console::ConsoleSession>(
-            world, *consoleOptions,
-            sim::console::ProgramAdditions{sliverine::programConsoleLines(manager.weak_from_this()),
-                                           sliverine::programWatchNote(manager.weak_from_this())});
-    });
+    delegate->onLaunched = [&] {
+        // A first start shows the tutorial.
+        sliverine::showTutorialIfPending();
+        sliverine::whenManagerSettled(manager.weak_from_this(), [&] {
+            console = std::make_unique<sim::console::ConsoleSession>(
+                world, *consoleOptions,
+                sim::console::ProgramAdditions{sliverine::programConsoleLines(manager.weak_from_this()),
+                                               sliverine::programWatchNote(manager.weak_from_this())});
+        });
+    };
     printLine("sliverine: running the main loop (interrupt or terminate to quit)");
     // The application object finishes launching (it then writes the screen images) and runs the loop.
     Application::shared().run();

@@ -64,7 +64,8 @@
 #include "window_manager/DockPanels.hpp"
 #include "window_manager/layout/AutomationTransfer.hpp"
 #include "window_manager/layout/StripGeometry.hpp"
-#include "window_manager/workspaces/AutomationResult.hpp"
+#include "automation/AutomationResult.hpp"
+#include "window_manager/workspaces/AutomationChecks.hpp"
 #include "window_manager/workspaces/WorkspaceBook.hpp"
 
 namespace sliverine {
@@ -509,7 +510,7 @@ public:
     /// The strip of a key, created (and primed from the saved layout and pins) when missing.
     StripRef stripFor(const DisplayStripKey& key, DisplayState& state);
 
-    // ==== workspaces (workspaces/WorkspaceBookStore.cpp, WorkspaceSwitch.cpp; workspaces/WorkspaceSeams.cpp) =
+    // ==== workspaces (workspaces/WorkspaceBookStore.cpp, WorkspaceSwitch.cpp) ==========================
 
     void saveWorkspaces();
     /// The first reason a command on automation's behalf cannot run now, none when it can
@@ -527,8 +528,21 @@ public:
     /// `completion` gets the result once, at once for a switch that does not start.
     void switchWorkspaceForAutomation(std::int64_t number, WorkspaceCommandKind kind, std::shared_ptr<DisplayState> state,
                                       std::optional<WindowID> window, std::function<void(AutomationResult)> completion);
+
+    // ==== automation's confirmed commands (workspaces/AutomationRun.cpp, AutomationConfirmation.cpp) ==
+
+    /// What a confirmation carries from pass to pass (workspaces/AutomationRun.hpp).
+    struct AutomationCheck;
     /// The confirmed execution of an ordinary command for automation.
     void runAutomationAction(Action action, const std::string& token, std::function<void(AutomationResult)> completion);
+    /// The managed strips' windows by scope, column index and column, and their scroll targets.
+    AutomationLayout makeAutomationLayout() const;
+    /// Where the last layout pass put a window of a scope; none when it placed it nowhere.
+    std::optional<AutomationPlacement> expectedAutomationPlacement(WindowID window, const DisplayStripKey& scope) const;
+    bool windowBelongsToFrontmostApp(WindowID window) const;
+    void confirmAutomation(const std::shared_ptr<const AutomationCheck>& check);
+    void evaluateAutomationChecks(const std::shared_ptr<const AutomationCheck>& check, const AutomationLayout& pass,
+                                  const std::vector<std::pair<WindowID, AutomationPlacement>>& items, bool probesPassed);
 
     // ==== automation entries (tracking/AutomationEntries.cpp) =====================================
 

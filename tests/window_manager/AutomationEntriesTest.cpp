@@ -27,7 +27,7 @@ TEST_F(AutomationEntriesTest, InternalCommandsAreRefusedAtOnceAlsoWhileAnotherRu
     EXPECT_FALSE(wm().automationRequest);
 
     results.clear();
-    port(Action::focusLeft);
+    port(Action::switchWorkspace2);
     port(Action::retile);
     EXPECT_EQ(results, std::vector<AutomationResult>{AutomationResult::invalidCommand});
 }
@@ -46,7 +46,8 @@ TEST_F(AutomationEntriesTest, ASecondCommandIsBusyUntilTheFirstAnswers) {
 }
 
 TEST_F(AutomationEntriesTest, AResultForAnOlderTokenIsDropped) {
-    port(Action::focusLeft);
+    port(Action::switchWorkspace2);
+    ASSERT_TRUE(wm().automationRequest);
     const auto current = *wm().automationRequest;
     std::vector<AutomationResult> delivered;
     const auto deliver = [&](AutomationResult r) { delivered.push_back(r); };

@@ -14,7 +14,9 @@
 #include "platform/runtime/VirtualEngine.hpp"
 #include "support/StripNotation.hpp"
 #include "support/WindowManagerScene.hpp"
-#include "window_manager/QuitSignals.hpp"
+#include "app/AppDelegate.hpp"
+#include "app/QuitSignals.hpp"
+#include "platform/appkit/Application.hpp"
 
 namespace sliverine::test {
 namespace {
@@ -136,8 +138,13 @@ TEST_P(QuitTest, LeavesEveryWindowOnScreen) {
     if (GetParam() == 0) {
         wm().stop([&] { ++ended; });
     } else {
-        sources = routeQuitSignals(scene.manager, [](int) {}, [&] { ++ended; });
+        // A signal quits the application; its delegate stops the manager first.
+        auto delegate = std::make_shared<AppDelegate>(scene.manager);
+        platform::Application::shared().setDelegate(delegate);
+        sources = routeQuitSignals([](int) {});
         scene.world.virtualEngine()->deliverSignal(GetParam());
+        scene.advance(5.5);
+        ended = platform::Application::shared().isTerminated() ? 1 : 0;
     }
     scene.advance(5.5);
     EXPECT_EQ(ended, 1);

@@ -9,7 +9,9 @@
 #include "platform/runtime/VirtualEngine.hpp"
 #include "support/StripNotation.hpp"
 #include "support/WindowManagerScene.hpp"
-#include "window_manager/QuitSignals.hpp"
+#include "app/AppDelegate.hpp"
+#include "app/QuitSignals.hpp"
+#include "platform/appkit/Application.hpp"
 
 namespace sliverine::test {
 namespace {
@@ -43,11 +45,13 @@ TEST_P(WholeRoadTest, StartStopOnASignalAndRestartGiveTheSameStripsAndFrames) {
     EXPECT_FALSE(scene.manager->displayStateContaining(9)) << "a dialog floats";
     const auto laidOut = frames();
 
-    int ended = 0;
-    auto sources = routeQuitSignals(scene.manager, [](int) {}, [&] { ++ended; });
+    // A signal quits the application; its delegate stops the manager first.
+    auto delegate = std::make_shared<AppDelegate>(scene.manager);
+    platform::Application::shared().setDelegate(delegate);
+    auto sources = routeQuitSignals([](int) {});
     scene.world.virtualEngine()->deliverSignal(GetParam());
     scene.advance(6);
-    ASSERT_EQ(ended, 1);
+    ASSERT_TRUE(platform::Application::shared().isTerminated());
     for (const auto& w : scene.desktop.windows()) {
         EXPECT_FALSE(w.minimized) << w.number;
         bool shown = false;

@@ -25,11 +25,17 @@ namespace {
 
 constexpr std::string_view kOwnScheme = "sliverine";
 
-std::filesystem::path executableFolder() {
+std::optional<std::filesystem::path> runningExecutable() {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return std::filesystem::current_path(ec);
-    return exe.parent_path();
+    if (ec || exe.empty()) return std::nullopt;
+    return exe;
+}
+
+std::filesystem::path executableFolder() {
+    if (const auto exe = runningExecutable()) return exe->parent_path();
+    std::error_code ec;
+    return std::filesystem::current_path(ec);
 }
 
 std::filesystem::path defaultResources() {
@@ -71,6 +77,7 @@ Bundle Bundle::main() {
     Bundle bundle(path ? *path : executableFolder(), std::move(identifier));
     bundle.info_ = std::move(info);
     bundle.resources_ = resources ? *resources : defaultResources();
+    bundle.executable_ = runningExecutable();
     return bundle;
 }
 

@@ -22,6 +22,8 @@ public:
     static std::optional<Bundle> atPath(const std::filesystem::path& path);
 
     const std::filesystem::path& path() const { return path_; }
+    /// The program file of the running program for the main bundle; none for other bundles.
+    const std::optional<std::filesystem::path>& executablePath() const { return executable_; }
     /// The identifier from the bundle's information, or none when it has none.
     const std::optional<std::string>& bundleIdentifier() const { return bundleIdentifier_; }
     /// A value of the bundle's information ("CFBundleShortVersionString", "CFBundleVersion",
@@ -39,6 +41,7 @@ private:
     std::optional<std::string> bundleIdentifier_;
     ValueDictionary info_;
     std::optional<std::filesystem::path> resources_;
+    std::optional<std::filesystem::path> executable_;
 };
 
 }  // namespace platform

@@ -20,15 +20,20 @@ namespace {
 std::string describe(int error) { return std::strerror(error); }
 
 // Waits for the child on a thread of its own, so that it never lingers as a zombie.
-void reapWhenItEnds(pid_t pid) {
-    std::thread([pid] {
+void reapWhenItEnds(pid_t pid, std::function<void(int)> ended) {
+    std::thread([pid, ended = std::move(ended)] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t reaped = -1;
+        while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (!ended) return;
+        if (reaped < 0) ended(-1);
+        else ended(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
     }).detach();
 }
 
-LaunchedProcess spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments) {
+LaunchedProcess spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                      std::function<void(int)> ended) {
     std::vector<std::string> words;
     words.reserve(arguments.size() + 1);
     words.push_back(executable.string());
@@ -58,16 +63,17 @@ LaunchedProcess spawn(const std::filesystem::path& executable, const std::vector
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (e) return {std::nullopt, describe(e)};
-    reapWhenItEnds(pid);
+    reapWhenItEnds(pid, std::move(ended));
     return {static_cast<std::int32_t>(pid), {}};
 }
 
 }  // namespace
 
-LaunchedProcess launchProcess(const std::filesystem::path& executable, const std::vector<std::string>& arguments) {
+LaunchedProcess launchProcess(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                              std::function<void(int status)> ended) {
     sim::World* world = sim::World::current();
     if (world && world->virtualEngine()) return world->services().recordLaunch(executable, arguments);
-    LaunchedProcess result = spawn(executable, arguments);
+    LaunchedProcess result = spawn(executable, arguments, std::move(ended));
     if (world) world->services().noteLaunch(executable, arguments, result);
     return result;
 }

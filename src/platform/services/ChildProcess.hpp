@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,10 @@ struct LaunchedProcess {
 };
 
 /// Starts `executable` with `arguments` (the executable's path is the child's first argument,
-/// as usual; `arguments` follow it) and the program's environment.
-LaunchedProcess launchProcess(const std::filesystem::path& executable, const std::vector<std::string>& arguments);
+/// as usual; `arguments` follow it) and the program's environment. `ended`, when given, hears
+/// the child's exit status once it has ended (128 plus the signal's number for a child a signal
+/// ended), on a thread of its own; a launch on virtual time never ends.
+LaunchedProcess launchProcess(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                              std::function<void(int status)> ended = {});
 
 }  // namespace platform

@@ -5,25 +5,12 @@
 #include <cstdio>
 #include <random>
 
+#include "automation/CommandNames.hpp"
 #include "window_manager/WindowManager.hpp"
 
 namespace sliverine {
 
 namespace {
-
-/// The commands automation does not accept: they stay with hot keys and the status menu.
-bool isInternalCommand(Action action) {
-    switch (action) {
-        case Action::toggleFloat:
-        case Action::retile:
-        case Action::togglePause:
-        case Action::toggleCarousel:
-        case Action::showMinimap:
-            return true;
-        default:
-            return false;
-    }
-}
 
 /// A random (version 4) UUID text.
 std::string randomUUID() {

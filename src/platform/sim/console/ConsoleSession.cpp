@@ -82,6 +82,7 @@ std::optional<ConsoleOptions> parseOptions(int argc, const char* const* argv, st
 
 std::string helpText() {
     return "usage: sliverine [--script FILE [--exit-after-script]] [--no-console]\n"
+           "       sliverine --cli COMMAND | list | help\n"
            "\n"
            "Starts Sliverine on the simulated desktop. The console reads lines from standard input that\n"
            "stand for a person's keyboard, pointer and trackpad and for the desktop's applications and\n"
@@ -93,6 +94,8 @@ std::string helpText() {
            "  --exit-after-script   quit once the script has run instead of reading standard input\n"
            "  --no-console          do not read standard input (quit with an interrupt or a termination signal)\n"
            "  -h, --help            print this help\n"
+           "  --cli WORD            (first) the command-line client: run the command WORD in the running\n"
+           "                        Sliverine, or print its commands (list) or its usage (help)\n"
            "\n"
            "Environment: SLIVERINE_SCENE names the scene file of the desktop; SLIVERINE_SCREEN_DIR names a\n"
            "folder for the screen images (written whenever the screens settle, and by \"screens\").\n";

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/appkit/Bundle.hpp"
+#include "platform/runtime/Runtime.hpp"
+#include "platform/services/ChildProcess.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "platform/sim/World.hpp"
@@ -134,6 +137,39 @@ Outcome windowLine(Console& c, const Arguments& args, std::size_t numbers,
     if (!w) return Outcome::bad(error);
     Numbers n(args);
     if (auto e = act(desktop(c), *w, n)) return Outcome::bad(*e);
+    return Outcome::done();
+}
+
+/// Runs the program's own command-line client with the words; the next line waits until it has
+/// ended, while the main queue goes on (the running program answers the client there).
+Outcome cli(Console& c, const Arguments& args) {
+    if (c.world().virtualEngine()) return Outcome::bad("the command-line client runs only while the program runs");
+    const auto executable = Bundle::main().executablePath();
+    if (!executable) return Outcome::bad("the program's executable cannot be found");
+    Outcome outcome = Outcome::done();
+    outcome.finish = [console = c.weak_from_this(), executable = *executable, words = args.words](Task finished) {
+        std::vector<std::string> arguments{"--cli"};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        const auto queue = mainQueue();
+        const auto launched = launchProcess(executable, arguments, [console, finished, queue](int status) {
+            queue->async([console, finished, status] {
+                if (const auto c = console.lock()) c->print("cli: exit status " + std::to_string(status));
+                finished();
+            });
+        });
+        if (!launched.pid) {
+            if (const auto c = console.lock()) c->print("cli: the client cannot be started: " + launched.error);
+            finished();
+        }
+    };
+    return outcome;
+}
+
+/// Opens a link as a person clicking it would: the application of its scheme gets it.
+Outcome url(Console& c, const Arguments& args) {
+    if (auto e = countError(args, 1, 1)) return Outcome::bad(*e);
+    if (!desktop(c).openURL(args.words[0])) return Outcome::bad("no application opens \"" + args.words[0] + "\"");
+    c.print("opened " + args.words[0]);
     return Outcome::done();
 }
 
@@ -298,6 +334,10 @@ std::vector<CommandForm> desktopCommands() {
                  return std::nullopt;
              });
          }},
+        {"cli", "", "cli [WORD...]", "cli focusRight",
+         "runs the program's command-line client with the words (sliverine --cli WORD...) and prints its exit status",
+         cli},
+        {"url", "", "url URL", "url sliverine://command/focusLeft", "opens a link, as clicking it would", url},
         {"hang", "", "hang APPLICATION SECONDS", "hang Mail 5", "the application stops answering for a while (0 ends it)", hang},
         {"refuse", "", "refuse WINDOW shrink|below W H|above W H|nothing", "refuse 12 below 600 400",
          "the window refuses sizes: any shrinking, sizes below or above a limit; nothing clears these", refuse},

@@ -4,6 +4,8 @@
 // assigned.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace sliverine {
 
@@ -19,5 +21,14 @@ enum class AutomationResult : std::int32_t {
     unconfirmed = 10,
     linksDisabled = 11,
 };
+
+/// The code of a result: the reply byte and the exit status.
+constexpr std::int32_t code(AutomationResult result) { return static_cast<std::int32_t>(result); }
+
+/// The result with this code; none for 1, 4, negative numbers and numbers above 11.
+std::optional<AutomationResult> resultFromCode(std::int32_t code);
+
+/// The person-facing text of a result, in the current language.
+std::string message(AutomationResult result);
 
 }  // namespace sliverine

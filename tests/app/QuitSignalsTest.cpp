@@ -1,5 +1,6 @@
-// An interrupt, a termination signal and a hang-up each stop the manager and end the loop once
-// the stop has completed; a second signal while stopping changes nothing.
+// An interrupt, a termination signal and a hang-up each ask the application to terminate: the
+// delegate stops the manager and the application ends once the stop has completed; a second
+// signal while stopping changes nothing.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include "platform/runtime/VirtualEngine.hpp"
 #include "support/SimDesktop.hpp"
 #include "support/WindowManagerScene.hpp"
-#include "window_manager/QuitSignals.hpp"
+#include "app/AppDelegate.hpp"
+#include "app/QuitSignals.hpp"
+#include "platform/appkit/Application.hpp"
 
 namespace sliverine::test {
 namespace {
@@ -27,20 +30,22 @@ TEST_P(QuitSignalsTest, StopsTheManagerAndEndsTheLoopOnce) {
 
     std::vector<int> received;
     std::vector<int> repeated;
-    int ended = 0;
-    auto sources = routeQuitSignals(scene.manager, [&](int s) { received.push_back(s); }, [&] { ++ended; },
-                                    [&](int s) { repeated.push_back(s); });
+    auto delegate = std::make_shared<AppDelegate>(scene.manager);
+    auto& application = platform::Application::shared();
+    application.setDelegate(delegate);
+    auto sources = routeQuitSignals([&](int s) { received.push_back(s); }, [&](int s) { repeated.push_back(s); });
     scene.world.virtualEngine()->deliverSignal(GetParam());
     scene.advance(0.1);
     EXPECT_FALSE(scene.manager->isRunning);
-    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(delegate->isTerminating);
+    EXPECT_FALSE(application.isTerminated());
     scene.world.virtualEngine()->deliverSignal(SIGTERM);
     scene.advance(2.5);
-    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(application.isTerminated());
     EXPECT_EQ(received, std::vector<int>{GetParam()}) << "the repeated signal changed nothing";
     EXPECT_EQ(repeated, std::vector<int>{SIGTERM}) << "but it is said";
     scene.advance(5.0);
-    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(application.isTerminated());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSignal, QuitSignalsTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP));

@@ -1,14 +1,12 @@
-#include "window_manager/QuitSignals.hpp"
+#include "app/QuitSignals.hpp"
 
 #include <csignal>
 
-#include "window_manager/WindowManager.hpp"
+#include "platform/appkit/Application.hpp"
 
 namespace sliverine {
 
-std::vector<std::shared_ptr<platform::SignalSource>> routeQuitSignals(std::weak_ptr<WindowManager> manager,
-                                                                       std::function<void(int signal)> received,
-                                                                       std::function<void()> ended,
+std::vector<std::shared_ptr<platform::SignalSource>> routeQuitSignals(std::function<void(int signal)> received,
                                                                        std::function<void(int signal)> repeated) {
     auto quitting = std::make_shared<bool>(false);
     std::vector<std::shared_ptr<platform::SignalSource>> sources;
@@ -20,11 +18,7 @@ std::vector<std::shared_ptr<platform::SignalSource>> routeQuitSignals(std::weak_
             }
             *quitting = true;
             if (received) received(signo);
-            if (auto m = manager.lock()) {
-                m->stop(ended);
-            } else if (ended) {
-                ended();
-            }
+            platform::mainQueue()->async([] { platform::Application::shared().terminate(); });
         }));
     }
     return sources;

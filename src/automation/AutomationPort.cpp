@@ -1,0 +1,121 @@
+#include "automation/AutomationPort.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <string_view>
+
+#include "automation/CommandNames.hpp"
+#include "platform/foundation/Json.hpp"
+#include "platform/runtime/Runtime.hpp"
+
+namespace sliverine {
+
+struct AutomationPort::Endpoint {
+    Handler handler;
+};
+
+namespace {
+
+/// One accepted request's answer, shared by the port's queue (which waits) and the main queue
+/// (which answers). The main queue writes the result before it signals.
+struct Reply {
+    platform::Semaphore ready{0};
+    std::atomic<AutomationResult> result{AutomationResult::unconfirmed};
+};
+
+platform::PortBytes answer(AutomationResult result) { return {static_cast<std::uint8_t>(code(result))}; }
+
+/// Takes the request up on the main queue: the handler runs only while the port exists and the
+/// request is neither stale nor dated too far ahead.
+void runRequest(const std::weak_ptr<AutomationPort::Endpoint>& weakEndpoint, const std::shared_ptr<Reply>& reply,
+                Action action, double expires) {
+    const auto endpoint = weakEndpoint.lock();
+    if (!endpoint) {
+        reply->ready.signal();
+        return;
+    }
+    const double left = expires - platform::systemUptime();
+    if (!(left >= AutomationPort::kEarliestLeft && left <= AutomationPort::kLatestLeft)) {
+        reply->result = AutomationResult::busy;
+        reply->ready.signal();
+        return;
+    }
+    auto answered = std::make_shared<bool>(false);
+    endpoint->handler(action, [reply, answered](AutomationResult result) {
+        if (*answered) return;
+        *answered = true;
+        reply->result = result;
+        reply->ready.signal();
+    });
+}
+
+}  // namespace
+
+std::optional<CommandRequest> decodeCommandRequest(const platform::PortBytes& body) {
+    if (body.size() > AutomationPort::kLongestRequest) return std::nullopt;
+    const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    const auto json = platform::parseJson(text);
+    if (!json || !json->is_object()) return std::nullopt;
+    const auto action = json->find("action");
+    const auto expires = json->find("expires");
+    if (action == json->end() || !action->is_string()) return std::nullopt;
+    if (expires == json->end() || !expires->is_number()) return std::nullopt;
+    const auto command = parseCommandName(action->get_ref<const std::string&>());
+    if (!command) return std::nullopt;
+    return CommandRequest{*command, expires->get<double>()};
+}
+
+std::optional<platform::PortBytes> AutomationPort::handleMessage(const std::weak_ptr<Endpoint>& endpoint,
+                                                                 std::int32_t messageID, const platform::PortBytes& body) {
+    if (messageID != kMessageID || body.empty() || endpoint.expired()) return std::nullopt;
+    const auto request = decodeCommandRequest(body);
+    if (!request) return answer(AutomationResult::invalidCommand);
+    auto reply = std::make_shared<Reply>();
+    platform::mainQueue()->async([endpoint, reply, action = request->action, expires = request->expires] {
+        runRequest(endpoint, reply, action, expires);
+    });
+    if (!reply->ready.wait(kHandlerWait)) return answer(AutomationResult::unconfirmed);
+    return answer(reply->result.load());
+}
+
+std::unique_ptr<AutomationPort> AutomationPort::create(std::optional<std::string> name, Handler handler) {
+    if (!handler) return nullptr;
+    auto endpoint = std::make_shared<Endpoint>(Endpoint{std::move(handler)});
+    std::weak_ptr<Endpoint> weak = endpoint;
+    auto port = platform::LocalMessagePort::create(
+        name.value_or(automationPortName()),
+        [weak](std::int32_t id, const platform::PortBytes& body) { return handleMessage(weak, id, body); });
+    if (!port) return nullptr;
+    return std::unique_ptr<AutomationPort>(new AutomationPort(std::move(endpoint), std::move(port)));
+}
+
+AutomationPort::~AutomationPort() {
+    port_->invalidate();
+    endpoint_.reset();
+}
+
+platform::PortBytes encodeCommandRequest(Action action, double expires) {
+    platform::Json json = platform::Json::object();
+    json["action"] = std::string(rawValue(action));
+    json["expires"] = expires;
+    const std::string text = platform::dumpJson(json);
+    return platform::PortBytes(text.begin(), text.end());
+}
+
+AutomationResult sendCommand(Action action, const std::string& portName) {
+    const auto remote = platform::RemoteMessagePort::open(portName);
+    if (!remote) return AutomationResult::unavailable;
+    const double expires = platform::systemUptime() + AutomationPort::kExpiry;
+    const auto body = encodeCommandRequest(action, expires);
+    if (!std::isfinite(expires) || body.size() > AutomationPort::kLongestRequest) {
+        remote->invalidate();
+        return AutomationResult::invalidCommand;
+    }
+    const auto reply = remote->send(AutomationPort::kMessageID, body, 1, 8);
+    remote->invalidate();
+    if (reply.status != platform::PortSendStatus::success || !reply.data || reply.data->size() != 1)
+        return AutomationResult::unconfirmed;
+    return resultFromCode(reply.data->front()).value_or(AutomationResult::unconfirmed);
+}
+
+}  // namespace sliverine

@@ -1,0 +1,83 @@
+#include "automation/CommandLine.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "automation/AutomationPort.hpp"
+#include "automation/CommandNames.hpp"
+#include "platform/foundation/DefaultsFile.hpp"
+#include "platform/foundation/Localization.hpp"
+#include "platform/foundation/Process.hpp"
+#include "settings/InterfaceLanguage.hpp"
+
+namespace sliverine {
+
+namespace {
+
+bool isOnly(const std::vector<std::string>& words, std::string_view word) {
+    return words.size() == 1 && words.front() == word;
+}
+
+/// The language the user chose in the settings, read from the defaults file without opening
+/// the database (which could move an unreadable file aside); none: the system's language.
+std::optional<std::string> storedLanguage() {
+    std::ifstream file(platform::configDirectory() / platform::bundleIdentifier() / "defaults.json", std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    const auto contents = platform::readDefaultsFile(text.str());
+    const auto value = contents.values.find("language");
+    if (value == contents.values.end() || !value->second.text()) return std::nullopt;
+    const std::string& code = *value->second.text();
+    return isInterfaceLanguage(code) ? std::optional<std::string>(code) : std::nullopt;
+}
+
+/// Writes all of `text` to a descriptor, in one write unless the descriptor takes less.
+void writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+AutomationResult runCommandLine(const std::vector<std::string>& words, std::ostream& out,
+                                const std::function<AutomationResult(Action)>& send) {
+    if (isOnly(words, "list")) {
+        for (const Action action : listCommands()) out << rawValue(action) << '\n';
+        return AutomationResult::completed;
+    }
+    if (isOnly(words, "help") || isOnly(words, "--help") || isOnly(words, "-h")) {
+        out << platform::localized("Run sliverine <command> or sliverine list") << '\n';
+        return AutomationResult::completed;
+    }
+    if (words.size() != 1) return AutomationResult::invalidCommand;
+    const auto action = parseCommandName(words.front());
+    if (!action) return AutomationResult::invalidCommand;
+    return send ? send(*action) : sendCommand(*action, automationPortName());
+}
+
+ClientReport clientReport(const std::vector<std::string>& words, const std::function<AutomationResult(Action)>& send) {
+    std::ostringstream out;
+    const AutomationResult result = runCommandLine(words, out, send);
+    if (result != AutomationResult::completed) return {code(result), out.str(), message(result) + "\n"};
+    if (!words.empty() && parseCommandName(words.front())) out << message(AutomationResult::completed) << '\n';
+    return {0, out.str(), {}};
+}
+
+int runClientMode(const std::vector<std::string>& words) {
+    platform::setLanguage(storedLanguage());
+    const ClientReport report = clientReport(words);
+    writeAll(STDOUT_FILENO, report.out);
+    writeAll(STDERR_FILENO, report.err);
+    return report.status;
+}
+
+}  // namespace sliverine

@@ -1,0 +1,252 @@
+// The real program on a trusted desktop of two windows (resources/scenes/two-columns.json) and its real command-line client, each a
+// process of its own sharing one runtime folder: what the client prints and exits with, what the
+// commands do to the strip, a second instance, quitting, and the console's cli and url lines.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Defaults.hpp"
+#include "platform/foundation/PropertyList.hpp"
+
+extern char** environ;
+
+namespace automation_program_test {
+
+namespace fs = std::filesystem;
+
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct ClientRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class AutomationProgramTest : public ::testing::Test {
+protected:
+    // Short: the port's socket path must fit its address.
+    fs::path dir = fs::path("/tmp") / ("sla-" + std::to_string(::getpid()) + "-" +
+                                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                                       std::to_string(++runs));
+    static inline int runs = 0;
+    fs::path runtime = dir / "run";
+    std::vector<pid_t> programs;
+
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        configure(dir / "config");
+        configure(dir / "second");
+    }
+    void TearDown() override {
+        for (const pid_t pid : programs) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        fs::remove_all(dir);
+    }
+    /// Settings the program starts with: the tutorial done, links and workspaces on.
+    static void configure(const fs::path& config) {
+        fs::create_directories(config / "org.sliverine.Sliverine");
+        std::ofstream(config / "org.sliverine.Sliverine" / "defaults.json")
+            << R"({"tutorial.v1": "completed", "acceptsURLCommands.v1": true, "workspacesEnabled.v1": true})";
+    }
+    std::vector<std::string> environment(const fs::path& config) const {
+        std::vector<std::string> env{"HOME=" + dir.string(), "XDG_CONFIG_HOME=" + config.string(),
+                                     "XDG_RUNTIME_DIR=" + runtime.string(),
+                                     "SLIVERINE_SCENE=" SLIVERINE_SOURCE_RESOURCE_DIR "/scenes/two-columns.json",
+                                     "LSAN_OPTIONS=suppressions=" SLIVERINE_LSAN_SUPPRESSIONS};
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            bool replaced = false;
+            for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "SLIVERINE_SCENE=", "LSAN_OPTIONS="})
+                replaced = replaced || entry.rfind(name, 0) == 0;
+            if (!replaced) env.push_back(entry);
+        }
+        return env;
+    }
+    /// Starts the program (or its client) with the words; output and errors go to the files.
+    pid_t spawn(const std::vector<std::string>& words, const fs::path& out, const fs::path& err, const fs::path& config) {
+        std::vector<std::string> args{SLIVERINE_PROGRAM};
+        args.insert(args.end(), words.begin(), words.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        auto env = environment(config);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err == out) posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        else posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        const int e = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return e == 0 ? pid : -1;
+    }
+    pid_t startProgram(const std::string& name, std::vector<std::string> words = {"--no-console"},
+                       const fs::path* config = nullptr) {
+        const pid_t pid = spawn(words, dir / (name + ".log"), dir / (name + ".log"), config ? *config : dir / "config");
+        if (pid > 0) programs.push_back(pid);
+        return pid;
+    }
+    std::string programLog(const std::string& name) const { return readFile(dir / (name + ".log")); }
+    /// Ends a program with a signal and answers its exit status.
+    int quit(pid_t pid, int signo = SIGTERM) {
+        ::kill(pid, signo);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        std::erase(programs, pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    ClientRun client(const std::vector<std::string>& words) {
+        std::vector<std::string> args{"--cli"};
+        args.insert(args.end(), words.begin(), words.end());
+        const pid_t pid = spawn(args, dir / "client.out", dir / "client.err", dir / "config");
+        ClientRun run;
+        if (pid <= 0) return run;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = readFile(dir / "client.out");
+        run.err = readFile(dir / "client.err");
+        return run;
+    }
+    /// Asks the program to focus its first column until it answers that it is ready.
+    bool waitUntilReady() {
+        for (int i = 0; i < 300; ++i) {
+            const auto run = client({"focusFirst"});
+            if (run.status == 0 || run.status == 3) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+};
+
+const std::string kConfirmed = "Sliverine confirmed the window operation.\n";
+const std::string kInvalid = "Unknown command or invalid arguments. Use sliverine list to see the available commands.\n";
+const std::string kUnavailable = "Open Sliverine and wait for it to finish starting.\n";
+
+TEST_F(AutomationProgramTest, WithoutTheProgramTheClientListsHelpsRefusesAndSaysItIsNotRunning) {
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        std::string outStart;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"list"}, 0, "focusLeft\nfocusRight\n", ""},
+        {{"help"}, 0, "Run sliverine <command> or sliverine list\n", ""},
+        {{}, 2, "", kInvalid},
+        {{"retile"}, 2, "", kInvalid},
+        {{"list", "x"}, 2, "", kInvalid},
+        {{"focusLeft"}, 8, "", kUnavailable},
+    };
+    for (const auto& c : cases) {
+        const auto run = client(c.words);
+        const std::string label = c.words.empty() ? "(none)" : c.words.front();
+        EXPECT_EQ(run.status, c.status) << label;
+        EXPECT_EQ(run.out.substr(0, c.outStart.size()), c.outStart) << label;
+        if (c.outStart.empty()) {
+            EXPECT_EQ(run.out, "") << label;
+        }
+        EXPECT_EQ(run.err, c.err) << label;
+    }
+    const std::string list = client({"list"}).out;
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 65);
+}
+
+TEST_F(AutomationProgramTest, CommandsReachTheRunningProgramUntilItQuits) {
+    const pid_t program = startProgram("first");
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(waitUntilReady()) << programLog("first");
+
+    auto refused = client({"focusLeft"});
+    EXPECT_EQ(refused.status, 3) << programLog("first");
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "The command made no applicable window change.\n");
+    auto moved = client({"focusRight"});
+    EXPECT_EQ(moved.status, 0) << moved.err;
+    EXPECT_EQ(moved.out, kConfirmed);
+    EXPECT_EQ(moved.err, "");
+
+    // A second instance cannot open the port and says so; the first goes on answering.
+    const fs::path secondConfig = dir / "second";
+    const pid_t second = startProgram("second", {"--no-console"}, &secondConfig);
+    ASSERT_GT(second, 0);
+    bool logged = false;
+    for (int i = 0; i < 200 && !logged; ++i) {
+        logged = programLog("second").find("Could not start the local command port") != std::string::npos;
+        if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(logged) << programLog("second");
+    EXPECT_EQ(client({"focusLeft"}).status, 0);
+    EXPECT_EQ(quit(second), 0);
+
+    EXPECT_EQ(client({"moveRight"}).status, 0);
+    EXPECT_EQ(client({"switchWorkspace2"}).status, 0);
+    EXPECT_EQ(client({"switchWorkspace1"}).status, 0);
+    EXPECT_EQ(quit(program), 0);
+    const std::string log = programLog("first");
+    EXPECT_NE(log.find("sliverine: stopped"), std::string::npos) << log;
+
+    // The new order was stored: Alpha's window now stands after Beta's.
+    platform::Defaults stored(dir / "config" / "org.sliverine.Sliverine", "org.sliverine.Sliverine");
+    const auto layout = stored.dataForKey("layout.v2");
+    ASSERT_TRUE(layout);
+    const std::string text = platform::textOf(*layout);
+    ASSERT_NE(text.find("201"), std::string::npos) << text;
+    EXPECT_LT(text.find("202"), text.find("201")) << text;
+
+    const auto after = client({"focusLeft"});
+    EXPECT_EQ(after.status, 8);
+    EXPECT_EQ(after.err, kUnavailable);
+}
+
+TEST_F(AutomationProgramTest, TheConsoleRunsTheClientAndOpensCommandLinks) {
+    std::ofstream(dir / "script") << "cli focusRight\nstrips\nurl sliverine://command/focusLeft\nwait 1\nstrips\n"
+                                     "cli retile\nurl sliverine://command/nothing\n";
+    const pid_t program = startProgram("console", {"--script", (dir / "script").string(), "--exit-after-script"});
+    ASSERT_GT(program, 0);
+    int status = 0;
+    for (int i = 0; i < 600 && ::waitpid(program, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::erase(programs, program);
+    const std::string log = programLog("console");
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    const auto at = [&log](const std::string& text) { return log.find(text); };
+    ASSERT_NE(at("cli: exit status 0"), std::string::npos) << log;
+    EXPECT_LT(at(kConfirmed), at("cli: exit status 0")) << log;
+    EXPECT_NE(at("[201] [202*]"), std::string::npos) << log;
+    EXPECT_NE(at("[201*] [202]"), std::string::npos) << log;
+    EXPECT_NE(at("cli: exit status 2"), std::string::npos) << log;
+    EXPECT_NE(at("error: " + kInvalid.substr(0, kInvalid.size() - 1)), std::string::npos) << log;
+}
+
+}  // namespace automation_program_test
