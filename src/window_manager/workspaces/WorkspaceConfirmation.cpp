@@ -21,7 +21,7 @@ constexpr double kPassInterval = 0.1;
 constexpr double kSliver = 8;
 
 /// What one pass's probes read against, captured on the main queue.
-struct ProbeInputs {
+struct SwitchProbeInputs {
     platform::Rect display;
     std::vector<platform::Rect> otherDisplays;
     std::optional<WindowManager::WindowID> focus;
@@ -31,7 +31,7 @@ struct ProbeInputs {
 
 /// Application queue: whether the window sits where the model puts it, and whether it is the
 /// focused window of the frontmost application when it should be.
-bool probeWorkspaceWindow(const ManagedWindow& window, const ProbeInputs& inputs) {
+bool probeWorkspaceWindow(const ManagedWindow& window, const SwitchProbeInputs& inputs) {
     const auto frame = AXUIElement::frame(window.element);
     if (!frame) return false;
     const auto minimized = AXUIElement::copyBool(window.element, "AXMinimized");
@@ -114,7 +114,7 @@ void WindowManager::verifyWorkspaceTransition(const WorkspaceConfirmation& confi
                                            confirmation);
     }
 
-    ProbeInputs inputs;
+    SwitchProbeInputs inputs;
     inputs.display = state->info.frame;
     for (const auto& display : connectedDisplays)
         if (display.id != state->info.id && !state->coversDisplay(display.id)) inputs.otherDisplays.push_back(display.frame);
