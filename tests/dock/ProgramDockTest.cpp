@@ -3,27 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Json.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "settings/WideloomDockSettings.hpp"
+#include "support/ProgramRun.hpp"
 #include "support/ProgramSettings.hpp"
 #include "support/ScratchFolder.hpp"
 
 namespace {
 
-std::string programText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::fileText;
 
 TEST(ProgramDock, AClickOnADockIconFocusesItsWindow) {
     testsupport::ScratchFolder scratch;
@@ -40,32 +30,25 @@ TEST(ProgramDock, AClickOnADockIconFocusesItsWindow) {
     // 45 pt apart, the first 28.5 pt right of the panel's left edge (three icons: 147 pt wide,
     // centred at 756).
     const auto shots = scratch.path() / "shots";
-    {
-        std::ofstream script(scratch.path() / "script.txt");
-        script << "wait 2\n"
-                  "strips\n"
-                  "move 757 879\n"
-                  "click\n"
-                  "wait 1\n"
-                  "strips\n"
-                  "scroll -40 0 continuous\n"
-                  "wait 1\n"
-                  "screens " << shots.string() << "\n"
-                  "quit\n";
-    }
-    const auto output = scratch.path() / "output.txt";
-    const std::string command = "cd " + scratch.path().string() + " && env -u SLIVERINE_SCREEN_DIR -u SLIVERINE_SCENE HOME=" +
-                                scratch.path().string() + " XDG_CONFIG_HOME=" + (scratch.path() / "config").string() +
-                                " timeout 120 " + SLIVERINE_PROGRAM + " --script script.txt </dev/null >" + output.string() + " 2>&1";
-    const int status = std::system(command.c_str());
-    const auto transcript = programText(output);
-    ASSERT_TRUE(WIFEXITED(status)) << transcript;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << transcript;
+    const auto run = testsupport::runProgramScript(SLIVERINE_PROGRAM, scratch.path(),
+                                                   "wait 2\n"
+                                                   "strips\n"
+                                                   "move 757 879\n"
+                                                   "click\n"
+                                                   "wait 1\n"
+                                                   "strips\n"
+                                                   "scroll -40 0 continuous\n"
+                                                   "wait 1\n"
+                                                   "screens " + shots.string() + "\n"
+                                                   "quit\n");
+    const auto& transcript = run.transcript;
+    ASSERT_TRUE(run.exited) << transcript;
+    EXPECT_EQ(run.status, 0) << transcript;
     EXPECT_EQ(transcript.find("error:"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("[105*] [106] [110]"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("taken by a panel of Sliverine"), std::string::npos) << "the click reached the dock\n" << transcript;
     EXPECT_NE(transcript.find("[105] [106*] [110]"), std::string::npos) << "the second icon's window is focused\n" << transcript;
-    EXPECT_FALSE(programText(shots / "display-1.png").empty()) << transcript;
+    EXPECT_FALSE(fileText(shots / "display-1.png").empty()) << transcript;
 }
 
 }  // namespace

@@ -3,23 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
+#include "support/ProgramRun.hpp"
 #include "support/ProgramSettings.hpp"
 #include "support/ScratchFolder.hpp"
 
 namespace {
 
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::fileText;
 
 TEST(ProgramOverlays, TheMinimapAndWidthKeysShowTheirOverlays) {
     testsupport::ScratchFolder scratch;
@@ -27,29 +17,22 @@ TEST(ProgramOverlays, TheMinimapAndWidthKeysShowTheirOverlays) {
     ASSERT_TRUE(testsupport::storeTutorialCompleted(scratch.path() / "config"));
     const auto before = scratch.path() / "before";
     const auto after = scratch.path() / "after";
-    {
-        std::ofstream script(scratch.path() / "script.txt");
-        script << "wait 2\n"
-                  "activate Notes\n"
-                  "wait 1\n"
-                  "move 700 400\n"
-                  "wait 1\n"
-                  "screens " << before.string() << "\n"
-                  "key ctrl+opt+m\n"
-                  "wait 0.3\n"
-                  "key ctrl+opt+r\n"
-                  "wait 0.3\n"
-                  "screens " << after.string() << "\n"
-                  "quit\n";
-    }
-    const auto output = scratch.path() / "output.txt";
-    const std::string command = "cd " + scratch.path().string() + " && env -u SLIVERINE_SCREEN_DIR -u SLIVERINE_SCENE HOME=" +
-                                scratch.path().string() + " XDG_CONFIG_HOME=" + (scratch.path() / "config").string() +
-                                " timeout 120 " + SLIVERINE_PROGRAM + " --script script.txt </dev/null >" + output.string() + " 2>&1";
-    const int status = std::system(command.c_str());
-    const auto transcript = fileText(output);
-    ASSERT_TRUE(WIFEXITED(status)) << transcript;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << transcript;
+    const auto run = testsupport::runProgramScript(SLIVERINE_PROGRAM, scratch.path(),
+                                                   "wait 2\n"
+                                                   "activate Notes\n"
+                                                   "wait 1\n"
+                                                   "move 700 400\n"
+                                                   "wait 1\n"
+                                                   "screens " + before.string() + "\n"
+                                                   "key ctrl+opt+m\n"
+                                                   "wait 0.3\n"
+                                                   "key ctrl+opt+r\n"
+                                                   "wait 0.3\n"
+                                                   "screens " + after.string() + "\n"
+                                                   "quit\n");
+    const auto& transcript = run.transcript;
+    ASSERT_TRUE(run.exited) << transcript;
+    EXPECT_EQ(run.status, 0) << transcript;
     EXPECT_EQ(transcript.find("error:"), std::string::npos) << transcript;
     const auto first = fileText(before / "display-1.png");
     const auto second = fileText(after / "display-1.png");
