@@ -28,7 +28,7 @@
 #include "window_manager/WindowManager.hpp"
 #include "program/ProgramLines.hpp"
 #include "app/AppDelegate.hpp"
-#include "app/ProgramServices.hpp"
+#include "app/AppServices.hpp"
 #include "app/TutorialWindowController.hpp"
 #include "app/MainMenu.hpp"
 #include "app/PrivacyPolicy.hpp"
@@ -120,27 +120,35 @@ int main(int argc, char** argv) {
     sliverine::WindowManager::installDockFactory(
         []() -> std::shared_ptr<sliverine::DockPanels> { return sliverine::WideloomDock::create(); });
     auto& manager = sliverine::WindowManager::shared();
-    // The settings window reaches the window manager through the program's services.
-    sliverine::SettingsServices::installShared(
-        std::make_shared<sliverine::ProgramServices>([] { return &sliverine::WindowManager::shared(); }));
-    // The shell, in the language the user chose: the main menu, the updater and the item in the
-    // menu bar, whose button follows the window manager. Held until the loop ends.
+    // The shell, in the language the user chose: the main menu and the updater it checks with.
     setLanguage(sliverine::launchLanguage());
     const auto updates = sliverine::UpdateManager::shared();
-    updates->start();
+    // The settings window reaches the window manager, the updater and the delegate through the
+    // program's services.
+    auto heldDelegate = std::make_shared<std::weak_ptr<sliverine::AppDelegate>>();
+    sliverine::SettingsServices::installShared(std::make_shared<sliverine::AppServices>(
+        [] { return &sliverine::WindowManager::shared(); }, &settings, sliverine::AppServices::TutorialGetter{}, updates,
+        [heldDelegate] { return heldDelegate->lock(); }));
     Application::shared().setMainMenu(sliverine::buildMainMenu(updates));
-    auto statusItem = sliverine::StatusItemController::make(
-        {settings, []() -> sliverine::WindowManager& { return sliverine::WindowManager::shared(); }, updates,
-         [] { return sliverine::SettingsWindowController::shared(); },
-         [] { sliverine::SettingsServices::shared()->showTutorial(); }, sliverine::openPrivacyPolicy});
-    manager.onStateChange = [item = std::weak_ptr(statusItem)] {
-        if (auto controller = item.lock()) controller->refreshButton();
+    // The application's delegate, once launching has finished, applies the appearance, starts the
+    // updater, puts the item into the menu bar (its button follows the window manager), starts the
+    // window manager once the process is trusted for Accessibility and watches that permission,
+    // opens the command port and shows the tutorial on a first start. Opening the program again
+    // shows the settings window. Quitting closes the port and stops the manager, which brings back
+    // every window it moved; the loop ends when that is done. An interrupt, a termination signal
+    // or a hang-up quits the same way.
+    sliverine::AppDelegate::Shell shell;
+    shell.makeStatusItem = [&settings, updates] {
+        return sliverine::StatusItemController::make(
+            {settings, []() -> sliverine::WindowManager& { return sliverine::WindowManager::shared(); }, updates,
+             [] { return sliverine::SettingsWindowController::shared(); },
+             [] { sliverine::SettingsServices::shared()->showTutorial(); }, sliverine::openPrivacyPolicy});
     };
-    // The application's delegate starts the window manager once launching has finished (it tiles
-    // once the process is trusted for Accessibility) and opens the command port. Quitting closes
-    // the port and stops the manager, which brings back every window it moved; the loop ends when
-    // that is done. An interrupt, a termination signal or a hang-up quits the same way.
-    auto delegate = std::make_shared<sliverine::AppDelegate>(manager.weak_from_this());
+    shell.updates = updates;
+    shell.showTutorial = [] { sliverine::SettingsServices::shared()->showTutorial(); };
+    shell.showSettings = [] { sliverine::SettingsWindowController::shared()->show(); };
+    auto delegate = std::make_shared<sliverine::AppDelegate>(manager.weak_from_this(), std::nullopt, std::move(shell));
+    *heldDelegate = delegate;
     Application::shared().setDelegate(delegate);
     auto signals = sliverine::routeQuitSignals(announceQuit, announceRepeat);
     auto signalTaker = std::make_unique<SignalTaker>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
@@ -149,8 +157,6 @@ int main(int argc, char** argv) {
     // window manager.
     std::unique_ptr<sim::console::ConsoleSession> console;
     delegate->onLaunched = [&] {
-        // A first start shows the tutorial.
-        sliverine::showTutorialIfPending();
         sliverine::whenManagerSettled(manager.weak_from_this(), [&] {
             console = std::make_unique<sim::console::ConsoleSession>(
                 world, *consoleOptions,
@@ -165,7 +171,6 @@ int main(int argc, char** argv) {
     signalTaker.reset();
     console.reset();
     signals.clear();
-    statusItem.reset();
     // Stored changes reach the file in the background; a stop waits for the last of them.
     Defaults::standard()->flush();
     for (const auto& line : sliverine::stopSummaryLines(manager)) printLine(line);
