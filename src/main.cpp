@@ -1,75 +1,91 @@
 // Starts Sliverine on the built-in simulated desktop.
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <variant>
 #include <vector>
 
+#include "app/ProgramMain.hpp"
+#include "platform/appkit/Workspace.hpp"
 #include "platform/foundation/Defaults.hpp"
-#include "platform/foundation/Localization.hpp"
 #include "platform/foundation/Log.hpp"
-#include "platform/runtime/Runtime.hpp"
-#include "platform/runtime/SignalTaker.hpp"
-#include "platform/runtime/ThreadEngine.hpp"
 #include "platform/sim/Scene.hpp"
 #include "platform/sim/World.hpp"
 #include "platform/sim/console/ConsoleSession.hpp"
-#include "platform/appkit/Application.hpp"
-#include "platform/appkit/Workspace.hpp"
-#include "dock/WideloomDock.hpp"
-#include "overlays/OverlayController.hpp"
+#include "program/ProgramLines.hpp"
 #include "settings/AppSettings.hpp"
 #include "system/CurrentDisplays.hpp"
 #include "system/WindowServer.hpp"
-#include "window_manager/WindowManager.hpp"
-#include "program/ProgramLines.hpp"
-#include "app/AppDelegate.hpp"
-#include "app/ProgramServices.hpp"
-#include "app/TutorialWindowController.hpp"
-#include "app/MainMenu.hpp"
-#include "app/PrivacyPolicy.hpp"
-#include "app/StatusItemController.hpp"
-#include "app/UpdateManager.hpp"
-#include "settings/InterfaceLanguage.hpp"
-#include "settings_ui/SettingsWindowController.hpp"
-#include "app/QuitSignals.hpp"
-#include "automation/CommandLine.hpp"
 
 namespace {
 
-const char* signalName(int signo) {
-    return signo == SIGINT ? "an interrupt" : signo == SIGTERM ? "a termination signal" : "a hang-up";
-}
+using namespace platform;
 
-void announceQuit(int signo) { platform::printLine(std::string("sliverine: received ") + signalName(signo) + ", quitting"); }
+/// The simulated desktop on real threads, with the user's real home, the default scene and a
+/// person at the console: their keyboard, pointer and applications.
+class SimulatedDesktop final : public sliverine::ProgramDesktop {
+public:
+    explicit SimulatedDesktop(sim::console::ConsoleOptions options) : options_(std::move(options)), world_(worldOptions()) {}
 
-void announceRepeat(int signo) {
-    platform::printLine(std::string("sliverine: received ") + signalName(signo) + " while quitting; it changes nothing");
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    using namespace platform;
-    // Started with "--cli" first, the program is the command-line client of the running one: no
-    // world, no desktop, nothing written.
-    if (argc >= 2 && std::string_view(argv[1]) == "--cli") {
-        std::signal(SIGPIPE, SIG_IGN);
-        return sliverine::runClientMode(std::vector<std::string>(argv + 2, argv + argc));
+    bool loadScene() {
+        std::string sceneError;
+        if (world_.loadScene(sim::defaultScenePath(), &sceneError)) return true;
+        printLine("sliverine: the scene cannot be loaded: " + sceneError);
+        return false;
     }
-    // Interrupt, terminate and hang-up wait, pending, until the program's handlers exist: every
-    // thread holds them back, and one thread of their own takes them once the window manager's
-    // quit is in place, so a signal at any moment ends the program cleanly.
-    holdSignals({SIGINT, SIGTERM, SIGHUP});
-    // A reader that goes away (a closed pipe or socket) makes the write fail with an error the
-    // caller reports, instead of ending the program.
-    std::signal(SIGPIPE, SIG_IGN);
+
+    void announce() override {
+        // The settings learn the connected displays from the screen list whenever they are first opened.
+        sliverine::installCurrentDisplaysForSettings();
+        printLine("sliverine: loaded the scene " + sim::defaultScenePath().string());
+        for (const auto& d : sliverine::currentDisplays())
+            printLine("sliverine: display \"" + d.name + "\" (" + d.id + ")" + (d.isPrimary ? ", primary" : ""));
+        printLine("sliverine: " + std::to_string(Workspace::runningApplications().size()) + " running applications, " +
+                  std::to_string(sliverine::WindowServer::entries().size()) + " windows on screen");
+        auto& settings = sliverine::AppSettings::shared();
+        // What the start stored is written before the program says where its settings live.
+        std::optional<std::string> saveError;
+        if (Defaults::standard()->flush() != Defaults::WriteResult::ok)
+            saveError = Defaults::standard()->lastWriteError().value_or("the unreadable file cannot be moved aside");
+        printLine("sliverine: settings read from " + (world_.configDirectory() / world_.bundleIdentifier()).string() +
+                  " (" + (settings.enabled.get() ? "tiling enabled" : "tiling disabled") + ")" +
+                  (saveError ? "; they cannot be saved: " + *saveError : std::string()));
+        // The application object writes the pictures of the screens each time they settle.
+        if (const char* dir = std::getenv("SLIVERINE_SCREEN_DIR"); dir && *dir)
+            printLine("sliverine: writing screen images to " + std::string(dir));
+    }
+
+    // The console's "strips" and "keys" lines look at the window manager.
+    void managerSettled(const std::weak_ptr<sliverine::WindowManager>& manager) override {
+        console_ = std::make_unique<sim::console::ConsoleSession>(
+            world_, options_,
+            sim::console::ProgramAdditions{sliverine::programConsoleLines(manager), sliverine::programWatchNote(manager)});
+    }
+
+    void loopEnded() override { console_.reset(); }
+
+private:
+    static sim::World::Options worldOptions() {
+        sim::World::Options options;
+        options.virtualTime = false;
+        options.realHome = true;
+        return options;
+    }
+
+    sim::console::ConsoleOptions options_;
+    sim::World world_;
+    std::unique_ptr<sim::console::ConsoleSession> console_;
+};
+
+/// The console's options, then the world and its scene; a help text or a refusal ends the run.
+std::variant<int, std::unique_ptr<sliverine::ProgramDesktop>> makeDesktop(const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    for (const auto& arg : args) argv.push_back(arg.c_str());
     std::string optionError;
-    const auto consoleOptions = sim::console::parseOptions(argc, argv, &optionError);
+    const auto consoleOptions = sim::console::parseOptions(static_cast<int>(argv.size()), argv.data(), &optionError);
     if (!consoleOptions) {
         printLine("sliverine: " + optionError + " (--help lists the options)");
         return 2;
@@ -82,93 +98,13 @@ int main(int argc, char** argv) {
         printLine("sliverine: " + *problem);
         return 2;
     }
-    sim::World::Options options;
-    options.virtualTime = false;
-    options.realHome = true;
-    sim::World world(options);
+    auto desktop = std::make_unique<SimulatedDesktop>(*consoleOptions);
+    if (!desktop->loadScene()) return 1;
+    return std::unique_ptr<sliverine::ProgramDesktop>(std::move(desktop));
+}
 
-    std::string sceneError;
-    if (!world.loadScene(sim::defaultScenePath(), &sceneError)) {
-        printLine("sliverine: the scene cannot be loaded: " + sceneError);
-        return 1;
-    }
+}  // namespace
 
-    // The settings learn the connected displays from the screen list whenever they are first opened.
-    sliverine::installCurrentDisplaysForSettings();
-    printLine("sliverine: loaded the scene " + sim::defaultScenePath().string());
-    for (const auto& d : sliverine::currentDisplays())
-        printLine("sliverine: display \"" + d.name + "\" (" + d.id + ")" + (d.isPrimary ? ", primary" : ""));
-    printLine("sliverine: " + std::to_string(Workspace::runningApplications().size()) + " running applications, " +
-              std::to_string(sliverine::WindowServer::entries().size()) + " windows on screen");
-    auto& settings = sliverine::AppSettings::shared();
-    // What the start stored is written before the program says where its settings live.
-    std::optional<std::string> saveError;
-    if (Defaults::standard()->flush() != Defaults::WriteResult::ok)
-        saveError = Defaults::standard()->lastWriteError().value_or("the unreadable file cannot be moved aside");
-    printLine("sliverine: settings read from " + (world.configDirectory() / world.bundleIdentifier()).string() + " (" +
-              (settings.enabled.get() ? "tiling enabled" : "tiling disabled") + ")" +
-              (saveError ? "; they cannot be saved: " + *saveError : std::string()));
-    // The application object writes the pictures of the screens each time they settle.
-    if (const char* dir = std::getenv("SLIVERINE_SCREEN_DIR"); dir && *dir)
-        printLine("sliverine: writing screen images to " + std::string(dir));
-
-    // Each display state draws its minimap, focus indicator, shades, arrows and tab bars.
-    sliverine::WindowManager::installOverlaysFactory([&settings]() -> std::shared_ptr<sliverine::DisplayOverlays> {
-        return sliverine::OverlayController::create(settings);
-    });
-    // The program's own dock, one panel per display, while its setting is on.
-    sliverine::WindowManager::installDockFactory(
-        []() -> std::shared_ptr<sliverine::DockPanels> { return sliverine::WideloomDock::create(); });
-    auto& manager = sliverine::WindowManager::shared();
-    // The settings window reaches the window manager through the program's services.
-    sliverine::SettingsServices::installShared(
-        std::make_shared<sliverine::ProgramServices>([] { return &sliverine::WindowManager::shared(); }));
-    // The shell, in the language the user chose: the main menu, the updater and the item in the
-    // menu bar, whose button follows the window manager. Held until the loop ends.
-    setLanguage(sliverine::launchLanguage());
-    const auto updates = sliverine::UpdateManager::shared();
-    updates->start();
-    Application::shared().setMainMenu(sliverine::buildMainMenu(updates));
-    auto statusItem = sliverine::StatusItemController::make(
-        {settings, []() -> sliverine::WindowManager& { return sliverine::WindowManager::shared(); }, updates,
-         [] { return sliverine::SettingsWindowController::shared(); },
-         [] { sliverine::SettingsServices::shared()->showTutorial(); }, sliverine::openPrivacyPolicy});
-    manager.onStateChange = [item = std::weak_ptr(statusItem)] {
-        if (auto controller = item.lock()) controller->refreshButton();
-    };
-    // The application's delegate starts the window manager once launching has finished (it tiles
-    // once the process is trusted for Accessibility) and opens the command port. Quitting closes
-    // the port and stops the manager, which brings back every window it moved; the loop ends when
-    // that is done. An interrupt, a termination signal or a hang-up quits the same way.
-    auto delegate = std::make_shared<sliverine::AppDelegate>(manager.weak_from_this());
-    Application::shared().setDelegate(delegate);
-    auto signals = sliverine::routeQuitSignals(announceQuit, announceRepeat);
-    auto signalTaker = std::make_unique<SignalTaker>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
-    // A person at the desktop: their keyboard, pointer and applications, from the console, once
-    // the window manager has laid out what it found. Its "strips" and "keys" lines look at the
-    // window manager.
-    std::unique_ptr<sim::console::ConsoleSession> console;
-    delegate->onLaunched = [&] {
-        // A first start shows the tutorial.
-        sliverine::showTutorialIfPending();
-        sliverine::whenManagerSettled(manager.weak_from_this(), [&] {
-            console = std::make_unique<sim::console::ConsoleSession>(
-                world, *consoleOptions,
-                sim::console::ProgramAdditions{sliverine::programConsoleLines(manager.weak_from_this()),
-                                               sliverine::programWatchNote(manager.weak_from_this())});
-        });
-    };
-    printLine("sliverine: running the main loop (interrupt or terminate to quit)");
-    // The application object finishes launching (it then writes the screen images) and runs the loop.
-    Application::shared().run();
-    // From here to the exit a signal changes nothing: it stays pending until the process ends.
-    signalTaker.reset();
-    console.reset();
-    signals.clear();
-    statusItem.reset();
-    // Stored changes reach the file in the background; a stop waits for the last of them.
-    Defaults::standard()->flush();
-    for (const auto& line : sliverine::stopSummaryLines(manager)) printLine(line);
-    printLine("sliverine: stopped");
-    return 0;
+int main(int argc, char** argv) {
+    return sliverine::programMain(std::vector<std::string>(argv, argv + argc), makeDesktop);
 }

@@ -1,20 +1,55 @@
 #include "app/AppDelegate.hpp"
 
+#include "app/StatusItemController.hpp"
+#include "app/UpdateManager.hpp"
 #include "automation/CommandNames.hpp"
 #include "automation/CommandURL.hpp"
+#include "platform/appkit/Bundle.hpp"
 #include "platform/ax/AXElement.hpp"
+#include "platform/services/ChildProcess.hpp"
+#include "platform/foundation/Process.hpp"
 #include "platform/runtime/Runtime.hpp"
+#include "settings/AppSettings.hpp"
+#include "settings/InterfaceLanguage.hpp"
 #include "window_manager/WindowManager.hpp"
 
 namespace sliverine {
 
-AppDelegate::AppDelegate(std::weak_ptr<WindowManager> manager, std::optional<std::string> portName)
-    : manager_(std::move(manager)), portName_(std::move(portName)) {}
+namespace {
+
+platform::AppearanceSetting appearanceSetting(AppAppearance appearance) {
+    switch (appearance) {
+        case AppAppearance::light: return platform::AppearanceSetting::light;
+        case AppAppearance::dark: return platform::AppearanceSetting::dark;
+        case AppAppearance::system: break;
+    }
+    return platform::AppearanceSetting::system;
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(std::weak_ptr<WindowManager> manager, std::optional<std::string> portName, Shell shell)
+    : manager_(std::move(manager)), portName_(std::move(portName)), shell_(std::move(shell)) {}
 
 void AppDelegate::applicationDidFinishLaunching() {
-    // The window manager tiles once the process is trusted for Accessibility.
+    // Under a test host the program brings up nothing at all.
+    if (platform::environmentValue(kTestEnvironmentVariable)) return;
+    // The language of this run is the one chosen now.
+    (void)launchLanguage();
     const auto manager = manager_.lock();
-    if (manager && !manager->isRunning && platform::axIsProcessTrusted()) manager->start();
+    // The appearance setting applies at once and on every change.
+    if (manager)
+        appearanceObserver = manager->settings.appearance.publisher().removeDuplicates().sink(
+            [](AppAppearance appearance) { platform::Application::shared().setAppearance(appearanceSetting(appearance)); });
+    if (shell_.updates) shell_.updates->start();
+    // The item in the menu bar, whose button follows the window manager.
+    if (shell_.makeStatusItem) statusItem = shell_.makeStatusItem();
+    if (manager && statusItem)
+        manager->onStateChange = [weak = weak_from_this()] {
+            if (const auto self = weak.lock(); self && self->statusItem) self->statusItem->refreshButton();
+        };
+    // The window manager tiles once the process is trusted for Accessibility.
+    refreshPermissions();
 
     // The command port: requests run in the window manager while the program is not quitting.
     automationPort = AutomationPort::create(portName_, [weak = weak_from_this()](Action action,
@@ -26,14 +61,74 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
     if (!automationPort) automationLog().error("Could not start the local command port");
 
+    startPermissionPolling();
+    if (manager && manager->settings.tutorialState.get() == TutorialState::pending && shell_.showTutorial)
+        shell_.showTutorial();
+
     didFinishLaunching = true;
     if (const auto command = std::exchange(launchCommand, std::nullopt); command && !isTerminating)
         runLinkCommand(*command, platform::mediaTime() + kLinkDeadline);
     if (onLaunched) onLaunched();
 }
 
+void AppDelegate::refreshPermissions() {
+    if (isTerminating) return;
+    const bool trusted = platform::axIsProcessTrusted();
+    if (const auto manager = manager_.lock()) {
+        // A running manager is never stopped here: it pauses without the permission and resumes with it.
+        manager->setAccessibilityAllowsManagement(trusted);
+        if (!manager->isRunning) {
+            if (trusted) {
+                manager->start();
+            } else if (!requestedAccessibility) {
+                requestedAccessibility = true;
+                (void)platform::axIsProcessTrustedWithOptions(
+                    {{std::string(platform::kAXTrustedCheckOptionPrompt), platform::Value(true)}});
+            }
+        }
+    }
+    if (statusItem) statusItem->refreshButton();
+}
+
+void AppDelegate::startPermissionPolling() {
+    // Each tick costs one permission query; the permission is handed over only when it changed.
+    permissionTimer = platform::RepeatingTimer::schedule(kPermissionPollInterval, platform::mainQueue(),
+                                                         [weak = weak_from_this()] {
+        platform::mainQueue()->async([weak] {
+            const auto self = weak.lock();
+            if (!self || self->isTerminating) return;
+            const auto manager = self->manager_.lock();
+            if (manager && manager->accessibilityAllowsManagement != platform::axIsProcessTrusted())
+                self->refreshPermissions();
+        });
+    });
+}
+
+void AppDelegate::relaunchApp() {
+    // Each start is a new instance: once quitting began, another one would only be a second copy.
+    if (isTerminating) return;
+    // The executable and the process id are the script's parameters, never part of its text.
+    const auto executable = platform::Bundle::main().executablePath();
+    const auto launched = executable ? platform::launchProcess("/bin/sh", {"-c", std::string(kRelaunchScript),
+                                                                          executable->string(),
+                                                                          std::to_string(platform::processIdentifier())})
+                                     : platform::LaunchedProcess{std::nullopt, "no executable"};
+    if (!launched.pid) {
+        platform::Application::shared().beep();
+        return;
+    }
+    platform::Application::shared().terminate();
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool) {
+    if (shell_.showSettings) shell_.showSettings();
+    return true;
+}
+
 platform::TerminateReply AppDelegate::applicationShouldTerminate() {
-    // A second request while the windows come back waits for the same reply.
+    // A second request while the windows come back (another quit, a signal, a relaunch) starts
+    // nothing and waits for the same one reply; answering "now" would end the process before the
+    // windows are back.
     if (isTerminating) return platform::TerminateReply::terminateLater;
     isTerminating = true;
     automationPort.reset();

@@ -173,8 +173,4 @@ std::optional<platform::AppEvent> TutorialWindowController::handleKeyDown(const 
     return std::nullopt;
 }
 
-void showTutorialIfPending() {
-    if (AppSettings::shared().tutorialState.get() == TutorialState::pending) TutorialWindowController::shared()->show();
-}
-
 }  // namespace sliverine

@@ -76,7 +76,4 @@ private:
     std::vector<platform::Subscription> subscriptions_;
 };
 
-/// The program's start: shows the shared tutorial while the tutorial state is pending.
-void showTutorialIfPending();
-
 }  // namespace sliverine

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/PrivacyPolicy.hpp"
-#include "app/ProgramServices.hpp"
+#include "app/AppServices.hpp"
 #include "app/StatusItemController.hpp"
 #include "app/UpdateManager.hpp"
 #include "platform/appkit/Menu.hpp"
@@ -25,7 +25,7 @@ class ShellDesktop {
 public:
     WindowManagerScene scene;
     std::shared_ptr<UpdateManager> updates = std::make_shared<UpdateManager>();
-    std::shared_ptr<ProgramServices> services = std::make_shared<ProgramServices>([this] { return scene.manager.get(); });
+    std::shared_ptr<AppServices> services = std::make_shared<AppServices>([this] { return scene.manager.get(); });
     std::shared_ptr<SettingsWindowController> settingsWindow;
     std::shared_ptr<StatusItemController> status;
     int tutorials = 0;

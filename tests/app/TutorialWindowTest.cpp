@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ProgramServices.hpp"
+#include "app/AppServices.hpp"
 #include "app/SetupChecks.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/sim/HotKeyRegistry.hpp"
@@ -213,7 +213,7 @@ TEST_F(TutorialWindow, ReadinessPanelFollowsThePermissionAndOpensTheSetupTab) {
 }
 
 TEST_F(TutorialWindow, TheProgramsServicesShowItAndAnswerTheChecklist) {
-    ProgramServices services([this] { return scene.manager.get(); }, scene.settings.get(), [this] { return tutorial; });
+    AppServices services([this] { return scene.manager.get(); }, scene.settings.get(), [this] { return tutorial; });
     services.showTutorial();
     scene.world.runUntilIdle();
     ASSERT_TRUE(tutorial->window());

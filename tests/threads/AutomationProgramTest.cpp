@@ -181,6 +181,26 @@ TEST_F(AutomationProgramTest, WithoutTheProgramTheClientListsHelpsRefusesAndSays
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 65);
 }
 
+TEST_F(AutomationProgramTest, ClientWordsAfterAnotherFirstWordAreRefusedOptionsNotTheClient) {
+    // Only "--cli" first is the client: a mistyped or later one is an unknown option (status 2),
+    // never a desktop started by mistake and never a command sent (the client would answer 8 here).
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-cli", "focusLeft"}, "unknown option \"-cli\""},
+        {{"x", "--cli", "focusLeft"}, "unknown option \"x\""},
+    };
+    for (const auto& [words, said] : cases) {
+        const pid_t pid = spawn(words, dir / "refused.log", dir / "refused.log", dir / "config");
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << words.front();
+        EXPECT_EQ(WEXITSTATUS(status), 2) << words.front();
+        const auto log = readFile(dir / "refused.log");
+        EXPECT_NE(log.find(said), std::string::npos) << log;
+        EXPECT_EQ(log.find("running the main loop"), std::string::npos) << log;
+    }
+}
+
 TEST_F(AutomationProgramTest, CommandsReachTheRunningProgramUntilItQuits) {
     const pid_t program = startProgram("first");
     ASSERT_GT(program, 0);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ProgramServices.hpp"
+#include "app/AppServices.hpp"
 #include "platform/forms/FormHost.hpp"
 #include "settings_ui/SettingsWindowController.hpp"
 #include "support/SimDesktop.hpp"
@@ -14,7 +14,7 @@
 namespace sliverine::test {
 namespace {
 
-TEST(RulesTabOverProgramServicesTest, TheButtonAppliesTheRulesAndShowsTheCountsCaption) {
+TEST(RulesTabOverAppServicesTest, TheButtonAppliesTheRulesAndShowsTheCountsCaption) {
     WindowManagerScene scene;
     testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
     scene.makeManager();
@@ -22,7 +22,7 @@ TEST(RulesTabOverProgramServicesTest, TheButtonAppliesTheRulesAndShowsTheCountsC
     scene.openLetters("Alpha", "ab", {100, 100, 600, 400});
     scene.openLetters("Beta", "c", {300, 150, 600, 400});
 
-    auto services = std::make_shared<ProgramServices>([&scene] { return scene.manager.get(); });
+    auto services = std::make_shared<AppServices>([&scene] { return scene.manager.get(); });
     const auto controller =
         SettingsWindowController::make(*scene.settings, std::make_shared<ShortcutStatus>(), services);
     controller->show(SettingsTab::rules);
