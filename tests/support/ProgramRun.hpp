@@ -28,14 +28,16 @@ struct ProgramRun {
 };
 
 /// Runs `program` in `folder` over `script` (its console lines, written to script.txt there): its
-/// home and its settings ("config") in the folder, the default scene, no screen images unless
+/// home, its settings ("config") and its runtime folder (so its command port is its own while other
+/// tests run the program too) in the folder, which must be private to the user, the default scene, no screen images unless
 /// the script asks, standard input closed, at most 120 seconds.
 inline ProgramRun runProgramScript(const std::filesystem::path& program, const std::filesystem::path& folder,
                                    const std::string& script) {
     std::ofstream(folder / "script.txt") << script;
     const auto output = folder / "output.txt";
     const std::string command = "cd " + folder.string() + " && env -u SLIVERINE_SCREEN_DIR -u SLIVERINE_SCENE HOME=" +
-                                folder.string() + " XDG_CONFIG_HOME=" + (folder / "config").string() + " timeout 120 " +
+                                folder.string() + " XDG_CONFIG_HOME=" + (folder / "config").string() + " XDG_RUNTIME_DIR=" +
+                                folder.string() + " timeout 120 " +
                                 program.string() + " --script script.txt </dev/null >" + output.string() + " 2>&1";
     const int status = std::system(command.c_str());
     ProgramRun run;

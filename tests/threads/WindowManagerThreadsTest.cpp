@@ -68,6 +68,7 @@ std::pair<int, std::string> runProgramAndSignal(int signo) {
     const auto home = std::filesystem::temp_directory_path() / ("sliverine-signal-" + std::to_string(::getpid()) + "-" +
                                                                std::to_string(signo));
     std::filesystem::create_directories(home);
+    std::filesystem::permissions(home, std::filesystem::perms::owner_all);
     int out[2];
     if (::pipe(out) != 0) return {-1, "no pipe"};
     posix_spawn_file_actions_t actions;
@@ -76,11 +77,14 @@ std::pair<int, std::string> runProgramAndSignal(int signo) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Its runtime folder is its home, so that its command port is its own while other tests run the
+    // program too.
     std::vector<std::string> env{"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
-                                 "LSAN_OPTIONS=suppressions=" SLIVERINE_LSAN_SUPPRESSIONS};
+                                 "XDG_RUNTIME_DIR=" + home.string(), "LSAN_OPTIONS=suppressions=" SLIVERINE_LSAN_SUPPRESSIONS};
     for (char** e = environ; *e; ++e) {
         std::string entry(*e);
-        if (entry.rfind("HOME=", 0) && entry.rfind("XDG_CONFIG_HOME=", 0) && entry.rfind("LSAN_OPTIONS=", 0))
+        if (entry.rfind("HOME=", 0) && entry.rfind("XDG_CONFIG_HOME=", 0) && entry.rfind("XDG_RUNTIME_DIR=", 0) &&
+            entry.rfind("LSAN_OPTIONS=", 0))
             env.push_back(entry);
     }
     std::vector<char*> envp;

@@ -48,13 +48,14 @@ struct Run {
     std::string transcript;
 };
 
-/// Runs the program in the scratch folder (its home and configuration there) with `arguments`
+/// Runs the program in the scratch folder (its home, configuration and runtime folder there, so that
+/// its command port is its own while other tests run the program too) with `arguments`
 /// and standard input from `input`.
 Run runProgram(const ScratchFolder& scratch, const std::string& arguments, const std::string& input) {
     const auto output = scratch.path / "output.txt";
     const auto config = scratch.path / "config";
     const std::string command = "cd " + scratch.path.string() + " && env -u SLIVERINE_SCREEN_DIR -u SLIVERINE_SCENE HOME=" +
-                                scratch.path.string() + " TMPDIR=" + scratch.path.string() + " XDG_CONFIG_HOME=" +
+                                scratch.path.string() + " TMPDIR=" + scratch.path.string() + " XDG_RUNTIME_DIR=" + scratch.path.string() + " XDG_CONFIG_HOME=" +
                                 config.string() + " timeout 120 " + SLIVERINE_PROGRAM + " " + arguments + " <" + input + " >" + output.string() + " 2>&1";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(output)};
