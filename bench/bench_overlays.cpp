@@ -38,15 +38,11 @@ struct OverlayDesk {
 
     OverlayDesk() {
         auto& desktop = world.desktop();
-        sim::DisplaySpec display;
-        display.frame = {0, 0, 1440, 900};
-        desktop.addDisplay(display);
+        benchsupport::addDisplaysSideBySide(desktop, 1);
+        const auto apps = benchsupport::launchApplications(desktop, 10);
         std::vector<sliverine::WindowID> ids;
         for (int a = 0; a < 10; ++a) {
-            sim::ApplicationSpec spec;
-            spec.name = "App" + std::to_string(a);
-            spec.bundleIdentifier = "org.example.app" + std::to_string(a);
-            const auto pid = desktop.launch(spec).value();
+            const auto pid = apps[static_cast<std::size_t>(a)];
             for (int i = 0; i < 10; ++i) {
                 sim::WindowSpec w;
                 w.title = "Window " + std::to_string(i);
@@ -54,7 +50,7 @@ struct OverlayDesk {
                 ids.push_back(desktop.openWindow(pid, w).value());
             }
         }
-        db = std::make_shared<Defaults>(world.home() / "defaults", "org.sliverine.Sliverine");
+        db = benchsupport::defaultsOf(world);
         settings = std::make_unique<sliverine::AppSettings>(db, sliverine::currentDisplays().front().id);
         settings->showFocusBorder = true;
         settings->dimInactive = true;
@@ -105,16 +101,8 @@ BENCHMARK(BM_RefreshScrollFrame)->Unit(benchmark::kMicrosecond);
 void BM_MinimapFrame300(benchmark::State& st) {
     sim::World world;
     auto& desktop = world.desktop();
-    sim::DisplaySpec display;
-    display.frame = {0, 0, 1440, 900};
-    desktop.addDisplay(display);
-    std::vector<sim::Pid> pids;
-    for (int a = 0; a < 10; ++a) {
-        sim::ApplicationSpec spec;
-        spec.name = "App" + std::to_string(a);
-        spec.bundleIdentifier = "org.example.app" + std::to_string(a);
-        pids.push_back(desktop.launch(spec).value());
-    }
+    benchsupport::addDisplaysSideBySide(desktop, 1);
+    const auto pids = benchsupport::launchApplications(desktop, 10);
     sliverine::StripSnapshot s;
     for (int c = 0; c < 150; ++c) {
         sliverine::ColumnInfo column;
