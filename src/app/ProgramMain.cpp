@@ -44,10 +44,7 @@ int programMain(const std::vector<std::string>& args, const DesktopMaker& makeDe
     using namespace platform;
     // Started with "--cli" first, the program is the command-line client of the running one: no
     // world, no desktop, nothing written.
-    if (args.size() >= 2 && args[1] == "--cli") {
-        std::signal(SIGPIPE, SIG_IGN);
-        return runClientMode(std::vector<std::string>(args.begin() + 2, args.end()));
-    }
+    if (const auto status = clientModeStatus(args)) return *status;
     // Interrupt, terminate and hang-up wait, pending, until the program's handlers exist: every
     // thread holds them back, and one thread of their own takes them once the desktop exists, so
     // a signal at any moment ends the program cleanly.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -78,6 +79,13 @@ int runClientMode(const std::vector<std::string>& words) {
     writeAll(STDOUT_FILENO, report.out);
     writeAll(STDERR_FILENO, report.err);
     return report.status;
+}
+
+std::optional<int> clientModeStatus(const std::vector<std::string>& args) {
+    if (args.size() < 2 || args[1] != "--cli") return std::nullopt;
+    // A reader that goes away makes the write fail quietly instead of ending the client.
+    std::signal(SIGPIPE, SIG_IGN);
+    return runClientMode(std::vector<std::string>(args.begin() + 2, args.end()));
 }
 
 }  // namespace sliverine

@@ -2,6 +2,7 @@
 // The command-line client: the program's executable started with "--cli" and one word.
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,5 +31,10 @@ ClientReport clientReport(const std::vector<std::string>& words, const std::func
 /// the result (a failure's message on standard error in one write). Answers the exit status,
 /// the result's code. Creates no world and writes nothing.
 int runClientMode(const std::vector<std::string>& words);
+
+/// The program's arguments (its name first) with "--cli" second make it the command-line client
+/// of the running program: runs the words after it and answers the exit status. None: the
+/// program was not started as the client.
+std::optional<int> clientModeStatus(const std::vector<std::string>& args);
 
 }  // namespace sliverine
