@@ -58,9 +58,12 @@ Rect offscreenParkingFrame(const Rect& window, const Rect& display, const std::v
         }
         // Nothing beats a spot that covers nothing.
         if (bestScore <= 0) break;
-        if (c == 3 && overlap::meetsAny(others, display)) {
-            // Every spot beside the display covers something and another display overlaps this
-            // one (mirroring or an odd arrangement): try straight below and above as well.
+        if (c == 3) {
+            // Every spot beside the display covers something: another display overlaps this one
+            // (mirroring or an odd arrangement), or displays stand on both sides and the spots
+            // below reach under them. Try straight below and above as well, so that a window
+            // parked between two displays is not left touching one, where it would never count
+            // as hidden.
             const double x = displayMidX - width / 2;
             candidates[count++] = {x, screen.maxY - 1};
             candidates[count++] = {x, screen.minY - height + 1};

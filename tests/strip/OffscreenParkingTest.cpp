@@ -24,9 +24,18 @@ TEST(OffscreenParking, AvoidsNeighbouringDisplays) {
     const std::vector<Rect> right = {Rect(1512, 0, 1920, 1080)};
     EXPECT_EQ(offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplayFrame, right), Rect(-799, 40, 800, 600));
 
-    // Displays on both sides at the window's height: hang below the display instead.
-    const std::vector<Rect> both = {Rect(1512, 0, 1920, 1080), Rect(-1920, 0, 1920, 1080)};
-    EXPECT_EQ(offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplayFrame, both), Rect(1511, 981, 800, 600));
+    // Displays on both sides, taller than this one or as tall: the spots beside it and those
+    // hanging below it at its edges all cover a neighbour, so the window hangs below the middle
+    // of the display, where it covers nothing and counts as hidden.
+    for (const double neighbourHeight : {1080.0, 982.0}) {
+        const std::vector<Rect> both = {Rect(1512, 0, 1920, neighbourHeight), Rect(-1920, 0, 1920, neighbourHeight)};
+        const Rect parked = offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplayFrame, both);
+        EXPECT_EQ(parked, Rect(356, 981, 800, 600)) << neighbourHeight;
+        EXPECT_TRUE(isHiddenFromDisplays(parked, kDisplayFrame, both)) << neighbourHeight;
+    }
+    // Shorter neighbours leave the spot below the display's edge free: it is taken first.
+    const std::vector<Rect> shorter = {Rect(1512, 0, 1920, 900), Rect(-1920, 0, 1920, 900)};
+    EXPECT_EQ(offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplayFrame, shorter), Rect(1511, 981, 800, 600));
 
     // With nothing to avoid the first spot is taken without scoring.
     EXPECT_EQ(offscreenParkingFrame(Rect(100, 40, 800, 600), kDisplayFrame, {}).origin.x, -799);
@@ -34,9 +43,10 @@ TEST(OffscreenParking, AvoidsNeighbouringDisplays) {
 
 TEST(OffscreenParking, SpotsAreScoredByAllTheyCover) {
     // The left spot misses the first rectangle but covers two others; a band under the display
-    // covers both spots below it. The right spot covers least in total.
+    // covers both spots below it and the one straight below, a band over it the one straight
+    // above. The right spot covers least in total.
     const std::vector<Rect> others = {Rect(2000, 40, 100, 100), Rect(-700, 40, 100, 100), Rect(-500, 40, 100, 100),
-                                      Rect(-2000, 983, 5000, 1000)};
+                                      Rect(-2000, 983, 5000, 1000), Rect(-2000, -1000, 5000, 999)};
     EXPECT_EQ(offscreenParkingFrame(Rect(900, 40, 800, 600), kDisplayFrame, others), Rect(1511, 40, 800, 600));
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "strip/OffscreenParking.hpp"
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
 #include "support/WindowLetters.hpp"
@@ -108,6 +109,44 @@ TEST_F(LayoutPassTest, AWindowParkedBesideAPinnedEdgeStaysParkedWithoutWrites) {
     EXPECT_TRUE(scene.holdsTarget(b));
     const auto shown = scene.frame(b).intersection(scene.desktop.displays().front().frame);
     EXPECT_FALSE(shown.width() > 1 && shown.height() > 1);
+}
+
+TEST_F(LayoutPassTest, AWindowParkedBesideTheMiddleOfThreeDisplaysIsHiddenAndStaysWithoutWrites) {
+    // Displays left and right of the middle one: every spot beside it covers one of them, so the
+    // windows scrolled out of view hang below the middle display, clear of both neighbours,
+    // where the mover sees them hidden and nothing is written again.
+    testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
+    testsupport::addDisplay(scene.desktop, {2880, 0, 1440, 900});
+    scene.makeManager();
+    scene.settings->displayStripLayout = DisplayStripLayout::perDisplay;
+    scene.openLetters("Alpha", "abcdef", {1540, 100, 600, 400});
+    scene.startPastStartup();
+    const auto middle = scene.displayIDs().at(1);
+    scene.setStrip("[a] [b] [c*] [d] [e] [f]", middle);
+    ASSERT_TRUE(scene.settle());
+    const auto frames = [&] {
+        std::vector<platform::Rect> all;
+        for (const auto& d : scene.desktop.displays()) all.push_back(d.frame);
+        return all;
+    }();
+    const std::vector<platform::Rect> neighbours = {frames.at(0), frames.at(2)};
+    std::size_t parked = 0;
+    for (const WindowID w : {a, b, c, d, e, f}) {
+        if (!wm().parkedTargets.contains(w)) continue;
+        ++parked;
+        EXPECT_TRUE(isHiddenFromDisplays(scene.frame(w), frames.at(1), neighbours)) << testing::PrintToString(scene.frame(w));
+    }
+    EXPECT_GT(parked, 0u);
+    scene.advance(3.0);
+    const auto writes = scene.writes().size();
+    // Layout passes over several seconds, past the time a mover that gave up waits.
+    for (int i = 0; i < 30; ++i) {
+        wm().animator->start();
+        scene.advance(0.2);
+    }
+    EXPECT_EQ(scene.writes().size(), writes) << "a settled strip writes nothing";
+    std::lock_guard guard(wm().mover->lock);
+    EXPECT_TRUE(wm().mover->gaveUp.empty()) << "the mover never gives up on a parked window";
 }
 
 TEST_F(LayoutPassTest, AHeldWindowFollowsTheLayoutButIsNotMoved) {
