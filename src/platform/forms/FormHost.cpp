@@ -665,6 +665,24 @@ std::optional<Control> FormHost::controlAt(Point point, const Rect& bounds) cons
     return c;
 }
 
+std::optional<Rect> FormHost::frameOf(const Control& control, const Rect& bounds) const {
+    const Element* e = control.impl_ && control.impl_->host.lock() == impl_ ? control.impl_->resolve() : nullptr;
+    if (!e) return std::nullopt;
+    RecordingContext g;
+    g.setLook(impl_->look);
+    auto find = [&](const Node& tree, const Rect& area) -> std::optional<Rect> {
+        for (const auto& placed : placements(g, tree, area)) {
+            if (placed.node == e->node) return placed.rect;
+        }
+        return std::nullopt;
+    };
+    if (auto r = find(impl_->root, bounds)) return r;
+    for (const auto& s : impl_->sheets) {
+        if (auto r = find(s.content, sheetFrame(s.content, bounds))) return r;
+    }
+    return std::nullopt;
+}
+
 std::vector<Control> FormHost::controls(std::optional<Kind> kind) const {
     std::vector<Control> out;
     for (const auto& e : impl_->elements) {

@@ -120,6 +120,9 @@ public:
     /// The innermost shown control drawn at a point of the view laid out in `bounds` (a person's
     /// click), or none.
     std::optional<Control> controlAt(Point point, const Rect& bounds) const;
+    /// Where a shown control is drawn when the view is laid out in `bounds` (in a sheet's frame
+    /// for a control of a sheet); none when it is not drawn.
+    std::optional<Rect> frameOf(const Control& control, const Rect& bounds) const;
     /// Every shown text (texts, labels, headers and footers), in tree order.
     std::vector<std::string> texts() const;
     bool hasText(const std::string& t) const;
