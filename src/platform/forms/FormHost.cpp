@@ -247,6 +247,25 @@ struct FormHost::Impl : std::enable_shared_from_this<FormHost::Impl> {
 
     static bool isEditable(const Element& e) { return e.node->kind == Kind::textField && e.enabled && e.node->string; }
 
+    struct Hit {
+        const Element* element = nullptr;
+        Rect rect;
+    };
+    // The innermost shown control of `tree`, laid out in `area`, drawn at a point.
+    Hit hitTest(const Node& tree, const Rect& area, Point point) const {
+        RecordingContext g;
+        g.setLook(look);
+        Hit hit;
+        for (const auto& placed : placements(g, tree, area)) {
+            if (!isControlKind(placed.node->kind) || !placed.rect.contains(point)) continue;
+            // Only the host's own tree counts (not content built while drawing).
+            for (const auto& e : elements) {
+                if (e.node == placed.node) hit = Hit{&e, placed.rect};
+            }
+        }
+        return hit;
+    }
+
     // The field that has the keyboard, while it is shown, enabled and not covered by a sheet.
     const Element* editedField() const {
         if (!editing) return nullptr;
@@ -647,21 +666,16 @@ std::optional<Control> FormHost::control(const std::string& name, int occurrence
 }
 
 std::optional<Control> FormHost::controlAt(Point point, const Rect& bounds) const {
-    RecordingContext g;
-    g.setLook(impl_->look);
-    std::optional<std::string> hit;
-    for (const auto& placed : placements(g, impl_->root, bounds)) {
-        if (!isControlKind(placed.node->kind) || !placed.rect.contains(point)) continue;
-        // Only the host's own tree counts (not content built while drawing).
-        for (const auto& e : impl_->elements) {
-            if (e.node == placed.node) hit = e.path;
-        }
-    }
-    if (!hit) return std::nullopt;
+    const auto hit = impl_->hitTest(impl_->root, bounds, point);
+    if (!hit.element) return std::nullopt;
+    return controlWithPath(hit.element->path);
+}
+
+Control FormHost::controlWithPath(const std::string& path) const {
     Control c;
     c.impl_ = std::make_shared<Control::Impl>();
     c.impl_->host = impl_;
-    c.impl_->path = hit;
+    c.impl_->path = path;
     return c;
 }
 
@@ -688,11 +702,7 @@ std::vector<Control> FormHost::controls(std::optional<Kind> kind) const {
     for (const auto& e : impl_->elements) {
         if (!isControlKind(e.node->kind)) continue;
         if (kind && e.node->kind != *kind) continue;
-        Control c;
-        c.impl_ = std::make_shared<Control::Impl>();
-        c.impl_->host = impl_;
-        c.impl_->path = e.path;
-        out.push_back(std::move(c));
+        out.push_back(controlWithPath(e.path));
     }
     return out;
 }
@@ -839,20 +849,7 @@ bool FormHost::click(Point point, const Rect& bounds) {
         area = sheetFrame(*tree, bounds);
         if (!area.contains(point)) return false;
     }
-    RecordingContext g;
-    g.setLook(h.look);
-    const Element* hit = nullptr;
-    Rect hitRect;
-    for (const auto& placed : placements(g, *tree, area)) {
-        if (!isControlKind(placed.node->kind) || !placed.rect.contains(point)) continue;
-        // Only the host's own tree counts (not content built while drawing).
-        for (const auto& e : h.elements) {
-            if (e.node == placed.node) {
-                hit = &e;
-                hitRect = placed.rect;
-            }
-        }
-    }
+    const auto [hit, hitRect] = h.hitTest(*tree, area, point);
     if (hit && Impl::isEditable(*hit)) {
         h.beginEditing(hit->path, TextSelection{SIZE_MAX, SIZE_MAX});  // the caret at the end
         return true;
@@ -870,21 +867,13 @@ bool FormHost::click(Point point, const Rect& bounds) {
         }
         return false;
     }
-    Control c;
-    c.impl_ = std::make_shared<Control::Impl>();
-    c.impl_->host = impl_;
-    c.impl_->path = hit->path;
-    return c.press();
+    return controlWithPath(hit->path).press();
 }
 
 std::optional<Control> FormHost::focusedField() const {
     const Element* field = impl_->editedField();
     if (!field) return std::nullopt;
-    Control c;
-    c.impl_ = std::make_shared<Control::Impl>();
-    c.impl_->host = impl_;
-    c.impl_->path = field->path;
-    return c;
+    return controlWithPath(field->path);
 }
 
 bool FormHost::focus(const Control& field) {

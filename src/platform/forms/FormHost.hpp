@@ -189,6 +189,9 @@ public:
     struct Impl;
 
 private:
+    /// A control looked up by its path in the tree.
+    Control controlWithPath(const std::string& path) const;
+
     std::shared_ptr<Impl> impl_;
 };
 
