@@ -1,11 +1,18 @@
 // The main menu: its items with their keys and targets in the interface language, "Check for
-// Updates…" following the updater, and the Edit commands reaching the key window's text.
+// Updates…" following the updater, and the Edit commands reaching the key window's text, also
+// the settings window's text fields.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "app/MainMenu.hpp"
 #include "app/UpdateManager.hpp"
 #include "platform/appkit/Application.hpp"
+#include "platform/appkit/Pasteboard.hpp"
+#include "platform/forms/FormLayout.hpp"
+#include "platform/graphics/RecordingContext.hpp"
+#include "platform/sim/console/ConsoleText.hpp"
 #include "platform/appkit/View.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/foundation/Localization.hpp"
@@ -13,6 +20,7 @@
 #include "platform/sim/InputDevices.hpp"
 #include "platform/sim/Services.hpp"
 #include "platform/sim/World.hpp"
+#include "ShellDesktop.hpp"
 #include "support/SimDesktop.hpp"
 
 namespace sliverine::test {
@@ -157,6 +165,154 @@ TEST_F(MainMenuTest, CommandKeysInTheProgramsWindowEditItsTextAndQuit) {
     world.runUntilIdle();
     EXPECT_TRUE(application.isTerminated()) << "the application asks its delegate, here none, and ends";
     window->orderOut();
+}
+
+
+// The settings window as a person meets it, with the program's main menu: opened from the
+// status item's menu, clicked and typed into, and edited with the Edit menu's command keys.
+class SettingsFieldsTest : public ::testing::Test {
+protected:
+    ShellDesktop shell;
+    platform::Application& application = platform::Application::shared();
+
+    SettingsFieldsTest() {
+        shell.launch();
+        application.setMainMenu(buildMainMenu(shell.updates));
+        shell.openMenu();
+        EXPECT_TRUE(shell.clickRow("Settings…"));
+    }
+    platform::forms::FormHost& host() { return *shell.settingsWindow->host(); }
+    void settle() { shell.scene.world.runUntilIdle(); }
+
+    /// A person clicks at a point of the settings window's content.
+    void clickInWindow(platform::Point p) {
+        const auto frame = shell.settingsWindow->window()->globalFrame();
+        ASSERT_LT(p.y, frame.height() - platform::Window::titleBarHeight) << "inside the window";
+        shell.scene.world.input().click({frame.minX() + p.x, frame.minY() + platform::Window::titleBarHeight + p.y});
+        settle();
+    }
+    platform::Rect content() const {
+        const auto size = shell.settingsWindow->window()->contentRect().size;
+        return platform::Rect(0, 0, size.width, size.height);
+    }
+    /// A person clicks a tab's item in the tab bar.
+    void clickTab(const std::string& title) {
+        settle();
+        platform::RecordingContext g;
+        for (const auto& p : platform::forms::placements(g, host().root(), content())) {
+            if (p.node->kind != platform::forms::Kind::tabView) continue;
+            const auto& titles = p.node->picker->titles;
+            const auto i = static_cast<std::size_t>(std::find(titles.begin(), titles.end(), title) - titles.begin());
+            ASSERT_LT(i, titles.size()) << title;
+            clickInWindow(platform::forms::tabBarItems(*p.node, p.rect)[i].center());
+            ASSERT_EQ(host().selectedTab(), title);
+            return;
+        }
+        FAIL() << "no tab view";
+    }
+    /// A person clicks the control with this title or label, in the view or in a sheet.
+    void clickControl(const std::string& name) {
+        const auto control = host().control(name);
+        ASSERT_TRUE(control) << name;
+        const auto r = host().frameOf(*control, content());
+        ASSERT_TRUE(r) << name;
+        clickInWindow(r->center());
+    }
+    void type(std::string_view text) {
+        for (const char c : text) {
+            const auto key = platform::sim::console::keyTyping(c);
+            shell.scene.world.input().pressKey(key->keyCode, key->flags);
+        }
+        settle();
+    }
+    void command(char letter) {
+        shell.scene.world.input().pressKey(platform::sim::console::keyTyping(letter)->keyCode, command_);
+        settle();
+    }
+    void press(std::uint16_t key) {
+        shell.scene.world.input().pressKey(key);
+        settle();
+    }
+    std::string rulesField() { return host().control(kIdentifierField)->text().value_or("?"); }
+    /// The stored record of a key, as the defaults database holds it.
+    std::string storedRecord(std::string_view key) {
+        const auto data = shell.scene.db->dataForKey(key);
+        return data ? std::string(data->begin(), data->end()) : std::string();
+    }
+
+    static constexpr std::uint64_t command_ = platform::ModifierFlag::command;
+    static constexpr const char* kIdentifierField = "Bundle identifier, e.g. com.apple.Preview";
+};
+
+TEST_F(SettingsFieldsTest, CommandKeysCutCopyAndPasteBetweenTheSettingsWindowsTextFields) {
+    auto& pasteboard = platform::Pasteboard::general();
+    ASSERT_EQ(application.keyWindow(), shell.settingsWindow->window());
+    clickTab("Rules");
+    clickControl(kIdentifierField);
+    ASSERT_TRUE(host().focusedField());
+    type("org.example.Notes");
+    command('a');
+    command('c');
+    EXPECT_EQ(pasteboard.string(), "org.example.Notes");
+    press(51);  // delete: the selection goes
+    EXPECT_EQ(rulesField(), "");
+    command('v');
+    EXPECT_EQ(rulesField(), "org.example.Notes");
+    const auto rules = shell.scene.settings->appRules.get().size();
+    clickControl("Add");
+    ASSERT_EQ(shell.scene.settings->appRules.get().size(), rules + 1);
+    EXPECT_EQ(shell.scene.settings->appRules.get().back().bundleID, "org.example.Notes");
+    EXPECT_NE(storedRecord("appRules.v1").find("\"org.example.Notes\""), std::string::npos) << "stored as every setting is";
+
+    // Cut here, paste into the custom width field of the Layout tab's sheet.
+    clickControl(kIdentifierField);
+    type("45");
+    command('a');
+    command('x');
+    EXPECT_EQ(rulesField(), "");
+    EXPECT_EQ(pasteboard.string(), "45");
+    clickTab("Layout");
+    clickControl("Add Custom Width…");
+    clickControl("Width in percent");
+    ASSERT_TRUE(host().focusedField());
+    command('v');
+    EXPECT_EQ(host().control("Width in percent")->text(), "45");
+    press(36);  // return
+    EXPECT_TRUE(host().sheets().empty());
+    EXPECT_EQ(shell.scene.settings->customWidths.get(), std::vector<double>{0.45});
+    EXPECT_EQ(shell.scene.settings->appRules.get().size(), rules + 1) << "the cut added no rule";
+}
+
+TEST_F(SettingsFieldsTest, CopyNeedsASelectionAndPasteKeepsTheFieldOneLine) {
+    auto& pasteboard = platform::Pasteboard::general();
+    shell.scene.world.services().setPasteboardString(std::string("kept"));
+    clickTab("Rules");
+    const auto copyItem = application.mainMenu()->item("Copy", true);
+    const int beeps = application.beepCount();
+    command('c');
+    EXPECT_EQ(pasteboard.string(), "kept") << "no field has the keyboard";
+    EXPECT_FALSE(copyItem->isEnabled());
+    EXPECT_EQ(application.beepCount(), beeps + 1);
+
+    clickControl(kIdentifierField);
+    type("org.example");
+    command('c');
+    EXPECT_EQ(pasteboard.string(), "kept") << "a caret selects nothing";
+    EXPECT_FALSE(copyItem->isEnabled());
+
+    // A paste of several lines is one line of blanks: the Add button refuses it.
+    shell.scene.world.services().setPasteboardString(std::string("org.example.A\norg.example.B\n"));
+    command('a');
+    command('v');
+    EXPECT_EQ(rulesField(), "org.example.A org.example.B ");
+    EXPECT_FALSE(host().control("Add")->isEnabled());
+
+    // More than a field holds is refused whole, with a beep.
+    shell.scene.world.services().setPasteboardString(std::string(platform::forms::FormHost::kLongestFieldText + 1, 'a'));
+    const int before = application.beepCount();
+    command('v');
+    EXPECT_EQ(rulesField(), "org.example.A org.example.B ");
+    EXPECT_EQ(application.beepCount(), before + 1);
 }
 
 }  // namespace

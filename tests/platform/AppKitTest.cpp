@@ -17,6 +17,9 @@
 #include "platform/forms/FormLayout.hpp"
 #include "platform/graphics/RecordingContext.hpp"
 #include "platform/appkit/OpenPanel.hpp"
+#include "platform/appkit/Pasteboard.hpp"
+#include "platform/sim/Services.hpp"
+#include "platform/sim/console/ConsoleText.hpp"
 #include "platform/appkit/ScrollView.hpp"
 #include "platform/appkit/StatusBar.hpp"
 #include "platform/appkit/VisualEffectView.hpp"
@@ -746,6 +749,136 @@ TEST_F(AppKitTest, AClickInAFormWindowPressesTheButtonUnderIt) {
     EXPECT_EQ(skipped, 1);
     clickButton("Done");
     EXPECT_EQ(done, 0) << "a disabled button does not react";
+}
+
+// Two text fields and a button in a form window, typed into and edited as a person would.
+struct FormFieldsWindow {
+    std::string name = "Ada";
+    std::string note;
+    int submitted = 0, done = 0;
+    std::shared_ptr<forms::FormHost> host = std::make_shared<forms::FormHost>([this] {
+        return forms::vstack({forms::textField("Name", forms::Binding<std::string>::to(name)).submit([this] { ++submitted; }),
+                              forms::textField("Note", forms::Binding<std::string>::to(note), "A note"),
+                              forms::button("Done", [this] { ++done; })},
+                             8, forms::Alignment::leading)
+            .padded(20);
+    });
+    std::shared_ptr<Window> window = std::make_shared<Window>(Rect(100, 100, 400, 200), StyleMask::titled);
+    FormFieldsWindow() { window->setContentView(std::make_shared<FormView>(host, Rect(0, 0, 400, 200))); }
+    ~FormFieldsWindow() { window->orderOut(); }
+    /// The global point of the middle of the control titled `title`.
+    Point pointOf(const std::string& title) const {
+        RecordingContext g;
+        for (const auto& p : forms::placements(g, host->root(), Rect(0, 0, 400, 200))) {
+            if (p.node->title == title) return Point{window->globalFrame().minX() + p.rect.midX(), window->globalFrame().minY() + Window::titleBarHeight + p.rect.midY()};
+        }
+        ADD_FAILURE() << title;
+        return {};
+    }
+    std::string focused() const { return host->focusedField() ? host->focusedField()->title() : "-"; }
+};
+
+TEST_F(AppKitTest, AClickedTextFieldTakesTheKeyboardUntilEscapeOrAClickElsewhere) {
+    FormFieldsWindow form;
+    form.window->makeKeyAndOrderFront();
+    Application::shared().activate();
+    world.runUntilIdle();
+    auto type = [&](std::string_view text) {
+        for (const char c : text) world.input().pressKey(sim::console::keyTyping(c)->keyCode, sim::console::keyTyping(c)->flags);
+        world.runUntilIdle();
+    };
+    auto press = [&](std::uint16_t key, std::uint64_t flags = 0) {
+        world.input().pressKey(key, flags);
+        world.runUntilIdle();
+    };
+    const int beeps = Application::shared().beepCount();
+    type("x");
+    EXPECT_EQ(Application::shared().beepCount(), beeps + 1) << "no field has the keyboard yet";
+
+    click(form.pointOf("Name"));
+    EXPECT_EQ(form.focused(), "Name");
+    EXPECT_EQ(form.window->firstResponder(), form.window->contentView());
+    EXPECT_EQ(form.host->selection(), (forms::TextSelection{3, 3})) << "the caret at the end";
+    type(" L!");
+    press(51);                      // delete
+    press(123);                     // left
+    type("o");
+    EXPECT_EQ(form.name, "Ada oL") << "stored through the binding, character by character";
+    EXPECT_EQ(form.host->control("Name")->text(), "Ada oL");
+
+    press(48);  // tab
+    EXPECT_EQ(form.focused(), "Note");
+    type("Hi");
+    press(48, ModifierFlag::shift);
+    EXPECT_EQ(form.focused(), "Name");
+    EXPECT_EQ(form.host->selectedText(), "Ada oL") << "tabbing in selects the whole text";
+    type("Bo");
+    EXPECT_EQ(form.name, "Bo") << "typing replaces the selection";
+    press(36);  // return
+    EXPECT_EQ(form.submitted, 1);
+    EXPECT_EQ(form.note, "Hi");
+
+    press(53);  // escape
+    EXPECT_EQ(form.focused(), "-");
+    type("z");
+    EXPECT_EQ(form.name, "Bo") << "keys after Escape reach no field";
+
+    click(form.pointOf("Note"));
+    EXPECT_EQ(form.focused(), "Note");
+    click(form.pointOf("Done"));
+    EXPECT_EQ(form.done, 1);
+    EXPECT_EQ(form.focused(), "-") << "a click elsewhere ends editing";
+}
+
+TEST_F(AppKitTest, TheEditedFieldCutsCopiesAndPastesThroughTheGeneralPasteboard) {
+    FormFieldsWindow form;
+    form.window->makeKeyAndOrderFront();
+    Application::shared().activate();
+    world.runUntilIdle();
+    auto& pasteboard = Pasteboard::general();
+    auto& app = Application::shared();
+    for (const char* action : {"copy:", "cut:", "paste:", "selectAll:", "undo:"}) EXPECT_FALSE(app.sendAction(action)) << "no field: " << action;
+
+    click(form.pointOf("Name"));
+    EXPECT_FALSE(app.sendAction("copy:")) << "nothing selected";
+    EXPECT_FALSE(pasteboard.string());
+    EXPECT_FALSE(app.sendAction("paste:")) << "an empty pasteboard";
+    EXPECT_TRUE(app.sendAction("selectAll:"));
+    const auto before = pasteboard.changeCount();
+    EXPECT_TRUE(app.sendAction("cut:"));
+    EXPECT_EQ(pasteboard.string(), "Ada");
+    EXPECT_GT(pasteboard.changeCount(), before);
+    EXPECT_EQ(form.name, "");
+    EXPECT_TRUE(app.sendAction("paste:"));
+    EXPECT_TRUE(app.sendAction("paste:"));
+    EXPECT_EQ(form.name, "AdaAda");
+    EXPECT_FALSE(app.sendAction("undo:")) << "the fields keep no undo";
+
+    // Another application's text: line breaks and tabs become blanks, control characters go.
+    struct Case {
+        std::string pasted;
+        std::string field;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"com.example.A\ncom.example.B\r\n", "com.example.A com.example.B ", true},
+        {"a\tb\x01" "c\r", "a bc ", true},
+        {"\xE2\x80\xA8x\xC3\xA9", " x\xC3\xA9", true},
+        {"bad \xC3", "", false},
+        {std::string(forms::FormHost::kLongestFieldText + 1, 'a'), "", false},
+        {std::string(forms::FormHost::kLongestFieldText, 'a'), std::string(forms::FormHost::kLongestFieldText, 'a'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        form.name.clear();
+        world.services().setPasteboardString(c.pasted);
+        const int beeps = app.beepCount();
+        EXPECT_EQ(app.sendAction("paste:"), c.taken);
+        EXPECT_EQ(form.name, c.field);
+        EXPECT_EQ(app.beepCount(), beeps + (c.taken ? 0 : 1)) << "a refused paste beeps";
+    }
+    form.window->orderOut();
+    EXPECT_FALSE(form.host->focusedField()) << "editing ends with the window";
 }
 
 TEST_F(AppKitTest, TheScreenImageShowsWindowsInTheirOrder) {

@@ -353,8 +353,11 @@ MenuItemRef Menu::itemForKeyEquivalent(const std::string& characters, std::uint6
 }
 
 bool Menu::performKeyEquivalent(const std::string& characters, std::uint64_t flags) {
+    // An enabled item takes its key even when its action then fails (a refused paste beeps once).
     auto item = itemForKeyEquivalent(characters, flags);
-    return item && item->perform();
+    if (!item) return false;
+    item->perform();
+    return true;
 }
 
 namespace appkit_detail {

@@ -159,7 +159,8 @@ public:
     void popUp(MenuItemRef positioning, Point location, const std::shared_ptr<View>& inView,
                std::function<void(MenuItemRef)> completion = {});
 
-    /// Looks for an enabled item with this key equivalent and modifiers and performs it.
+    /// Looks for an enabled item with this key equivalent and modifiers and performs it; true
+    /// when there is one (the key is then taken, whatever its action does).
     bool performKeyEquivalent(const std::string& characters, std::uint64_t modifierFlags);
     /// The enabled item (here or in a submenu) with this key equivalent and modifiers, after
     /// the menu was rebuilt and validated; null when there is none.

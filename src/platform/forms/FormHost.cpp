@@ -1,10 +1,12 @@
 #include "platform/forms/FormHost.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <map>
 
 #include "platform/forms/FormLayout.hpp"
+#include "platform/foundation/Localization.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/RecordingContext.hpp"
 #include "platform/runtime/Engine.hpp"
@@ -70,6 +72,12 @@ const char* kindName(Kind k) {
     return "node";
 }
 
+// Where a sheet is drawn over a view laid out in `bounds`: centred near the top.
+Rect sheetFrame(const Node& content, const Rect& bounds) {
+    const Size size = layoutSize(content, std::min(bounds.width(), 480.0));
+    return Rect(bounds.midX() - size.width / 2, bounds.minY() + 28, size.width, size.height);
+}
+
 bool hasHooks(const Hooks& h) {
     return !h.onAppear.empty() || !h.onDisappear.empty() || !h.onChange.empty() || !h.onTimer.empty() || !h.onReceive.empty();
 }
@@ -97,6 +105,9 @@ struct FormHost::Impl : std::enable_shared_from_this<FormHost::Impl> {
     bool again = false;
     bool pending = false;
     std::function<void()> onUpdate;
+    /// The text field that has the keyboard, by its path, and its selection.
+    std::optional<std::string> editing;
+    TextSelection selection;
 
     ~Impl() {
         for (auto& [k, t] : timers) {
@@ -230,7 +241,62 @@ struct FormHost::Impl : std::enable_shared_from_this<FormHost::Impl> {
             if (actions.empty() && !again) break;
         }
         updating = false;
+        if (editing && !editedField()) editing.reset();
         if (onUpdate) onUpdate();
+    }
+
+    static bool isEditable(const Element& e) { return e.node->kind == Kind::textField && e.enabled && e.node->string; }
+
+    struct Hit {
+        const Element* element = nullptr;
+        Rect rect;
+    };
+    // The innermost shown control of `tree`, laid out in `area`, drawn at a point.
+    Hit hitTest(const Node& tree, const Rect& area, Point point) const {
+        RecordingContext g;
+        g.setLook(look);
+        Hit hit;
+        for (const auto& placed : placements(g, tree, area)) {
+            if (!isControlKind(placed.node->kind) || !placed.rect.contains(point)) continue;
+            // Only the host's own tree counts (not content built while drawing).
+            for (const auto& e : elements) {
+                if (e.node == placed.node) hit = Hit{&e, placed.rect};
+            }
+        }
+        return hit;
+    }
+
+    // The field that has the keyboard, while it is shown, enabled and not covered by a sheet.
+    const Element* editedField() const {
+        if (!editing) return nullptr;
+        for (const Element* e : frontElements()) {
+            if (e->path == *editing) return isEditable(*e) ? e : nullptr;
+        }
+        return nullptr;
+    }
+
+    // The selection within `text`, on character boundaries.
+    TextSelection clamped(const std::string& text) const {
+        auto boundary = [&text](std::size_t i) {
+            i = std::min(i, text.size());
+            while (i > 0 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+            return i;
+        };
+        return TextSelection{boundary(std::min(selection.start, selection.end)), boundary(std::max(selection.start, selection.end))};
+    }
+
+    // Gives the field at `path` the keyboard with the given selection.
+    void beginEditing(const std::string& path, TextSelection sel) {
+        editing = path;
+        selection = sel;
+    }
+
+    // Stores a new text through the edited field's binding, the caret at `caret`, and rebuilds.
+    void store(const Element& field, std::string text, std::size_t caret) {
+        const auto binding = *field.node->string;  // the tree is rebuilt by the change
+        selection = TextSelection{caret, caret};
+        binding.set(std::move(text));
+        update();
     }
 
     const Element* find(const std::string& name, int occurrence, const std::optional<std::string>& path) const {
@@ -600,22 +666,35 @@ std::optional<Control> FormHost::control(const std::string& name, int occurrence
 }
 
 std::optional<Control> FormHost::controlAt(Point point, const Rect& bounds) const {
-    RecordingContext g;
-    g.setLook(impl_->look);
-    std::optional<std::string> hit;
-    for (const auto& placed : placements(g, impl_->root, bounds)) {
-        if (!isControlKind(placed.node->kind) || !placed.rect.contains(point)) continue;
-        // Only the host's own tree counts (not content built while drawing).
-        for (const auto& e : impl_->elements) {
-            if (e.node == placed.node) hit = e.path;
-        }
-    }
-    if (!hit) return std::nullopt;
+    const auto hit = impl_->hitTest(impl_->root, bounds, point);
+    if (!hit.element) return std::nullopt;
+    return controlWithPath(hit.element->path);
+}
+
+Control FormHost::controlWithPath(const std::string& path) const {
     Control c;
     c.impl_ = std::make_shared<Control::Impl>();
     c.impl_->host = impl_;
-    c.impl_->path = hit;
+    c.impl_->path = path;
     return c;
+}
+
+std::optional<Rect> FormHost::frameOf(const Control& control, const Rect& bounds) const {
+    const Element* e = control.impl_ && control.impl_->host.lock() == impl_ ? control.impl_->resolve() : nullptr;
+    if (!e) return std::nullopt;
+    RecordingContext g;
+    g.setLook(impl_->look);
+    auto find = [&](const Node& tree, const Rect& area) -> std::optional<Rect> {
+        for (const auto& placed : placements(g, tree, area)) {
+            if (placed.node == e->node) return placed.rect;
+        }
+        return std::nullopt;
+    };
+    if (auto r = find(impl_->root, bounds)) return r;
+    for (const auto& s : impl_->sheets) {
+        if (auto r = find(s.content, sheetFrame(s.content, bounds))) return r;
+    }
+    return std::nullopt;
 }
 
 std::vector<Control> FormHost::controls(std::optional<Kind> kind) const {
@@ -623,11 +702,7 @@ std::vector<Control> FormHost::controls(std::optional<Kind> kind) const {
     for (const auto& e : impl_->elements) {
         if (!isControlKind(e.node->kind)) continue;
         if (kind && e.node->kind != *kind) continue;
-        Control c;
-        c.impl_ = std::make_shared<Control::Impl>();
-        c.impl_->host = impl_;
-        c.impl_->path = e.path;
-        out.push_back(std::move(c));
+        out.push_back(controlWithPath(e.path));
     }
     return out;
 }
@@ -762,6 +837,160 @@ bool FormHost::pressEscape() {
     return false;
 }
 
+// ---- the keyboard in text fields -------------------------------------------------------------
+
+bool FormHost::click(Point point, const Rect& bounds) {
+    Impl& h = *impl_;
+    // While a sheet shows, it alone takes clicks.
+    const Node* tree = &h.root;
+    Rect area = bounds;
+    if (!h.sheets.empty()) {
+        tree = &h.sheets.back().content;
+        area = sheetFrame(*tree, bounds);
+        if (!area.contains(point)) return false;
+    }
+    const auto [hit, hitRect] = h.hitTest(*tree, area, point);
+    if (hit && Impl::isEditable(*hit)) {
+        h.beginEditing(hit->path, TextSelection{SIZE_MAX, SIZE_MAX});  // the caret at the end
+        return true;
+    }
+    h.editing.reset();
+    if (!hit || !hit->enabled) return false;
+    if (hit->node->kind == Kind::tabView && hit->node->picker) {
+        const auto items = tabBarItems(*hit->node, hitRect);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!items[i].contains(point)) continue;
+            const auto select = hit->node->picker->selectIndex;
+            select(i);
+            h.update();
+            return true;
+        }
+        return false;
+    }
+    return controlWithPath(hit->path).press();
+}
+
+std::optional<Control> FormHost::focusedField() const {
+    const Element* field = impl_->editedField();
+    if (!field) return std::nullopt;
+    return controlWithPath(field->path);
+}
+
+bool FormHost::focus(const Control& field) {
+    if (!field.impl_ || field.impl_->host.lock() != impl_) return false;
+    const Element* e = field.impl_->resolve();
+    if (!e) return false;
+    const std::string path = e->path;
+    const auto previous = impl_->editing;
+    impl_->editing = path;
+    if (!impl_->editedField()) {
+        impl_->editing = previous;
+        return false;
+    }
+    impl_->selection = TextSelection{0, SIZE_MAX};
+    return true;
+}
+
+void FormHost::endEditing() { impl_->editing.reset(); }
+
+std::optional<TextSelection> FormHost::selection() const {
+    const Element* field = impl_->editedField();
+    if (!field) return std::nullopt;
+    return impl_->clamped(field->node->string->get());
+}
+
+std::string FormHost::selectedText() const {
+    const Element* field = impl_->editedField();
+    if (!field) return {};
+    const std::string text = field->node->string->get();
+    const auto sel = impl_->clamped(text);
+    return text.substr(sel.start, sel.end - sel.start);
+}
+
+bool FormHost::insertText(std::string_view typed) {
+    const Element* field = impl_->editedField();
+    if (!field) return false;
+    const auto line = singleLineText(typed);
+    if (!line) return false;
+    std::string text = field->node->string->get();
+    const auto sel = impl_->clamped(text);
+    if (text.size() - (sel.end - sel.start) + line->size() > kLongestFieldText) return false;
+    text.replace(sel.start, sel.end - sel.start, *line);
+    impl_->store(*field, std::move(text), sel.start + line->size());
+    return true;
+}
+
+namespace {
+// The start of the character before byte `i`.
+std::size_t previousCharacter(const std::string& text, std::size_t i) {
+    if (i == 0) return 0;
+    --i;
+    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+    return i;
+}
+// The end of the character at byte `i`.
+std::size_t nextCharacter(const std::string& text, std::size_t i) {
+    if (i >= text.size()) return text.size();
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+}  // namespace
+
+bool FormHost::deleteBackward() {
+    const Element* field = impl_->editedField();
+    if (!field) return false;
+    std::string text = field->node->string->get();
+    auto sel = impl_->clamped(text);
+    if (sel.isCaret()) sel.start = previousCharacter(text, sel.start);
+    if (sel.isCaret()) return false;
+    text.erase(sel.start, sel.end - sel.start);
+    impl_->store(*field, std::move(text), sel.start);
+    return true;
+}
+
+bool FormHost::moveCaret(int direction) {
+    const Element* field = impl_->editedField();
+    if (!field) return false;
+    const std::string text = field->node->string->get();
+    const auto sel = impl_->clamped(text);
+    std::size_t caret = direction < 0 ? sel.start : sel.end;
+    if (sel.isCaret()) caret = direction < 0 ? previousCharacter(text, caret) : nextCharacter(text, caret);
+    impl_->selection = TextSelection{caret, caret};
+    return true;
+}
+
+bool FormHost::selectAll() {
+    if (!impl_->editedField()) return false;
+    impl_->selection = TextSelection{0, SIZE_MAX};
+    return true;
+}
+
+bool FormHost::focusNextField(bool backwards) {
+    std::vector<const Element*> fields;
+    for (const Element* e : impl_->frontElements()) {
+        if (Impl::isEditable(*e)) fields.push_back(e);
+    }
+    if (fields.empty()) return false;
+    std::size_t next = backwards ? fields.size() - 1 : 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (impl_->editing && fields[i]->path == *impl_->editing) {
+            next = backwards ? (i + fields.size() - 1) % fields.size() : (i + 1) % fields.size();
+        }
+    }
+    impl_->beginEditing(fields[next]->path, TextSelection{0, SIZE_MAX});
+    return true;
+}
+
+bool FormHost::submitField() {
+    const Element* field = impl_->editedField();
+    if (!field || !field->node->onSubmit) return false;
+    const auto submit = field->node->onSubmit;
+    submit();
+    impl_->update();
+    return true;
+}
+
 const SystemLook& FormHost::look() const { return impl_->look; }
 void FormHost::setLook(SystemLook look) { impl_->look = std::move(look); }
 
@@ -769,17 +998,21 @@ Size FormHost::fittingSize(double width) const { return layoutSize(impl_->root, 
 
 void FormHost::draw(GraphicsContext& g, const Rect& bounds) const {
     g.setLook(impl_->look);
-    drawTree(g, impl_->root, bounds);
+    FieldEditing editing;
+    if (const Element* field = impl_->editedField()) {
+        const auto sel = impl_->clamped(field->node->string->get());
+        editing = FieldEditing{field->node, sel.start, sel.end};
+    }
+    drawTree(g, impl_->root, bounds, editing);
     // Sheets are drawn over the view, centred at the top, as a window shows them.
     for (const auto& s : impl_->sheets) {
-        const Size size = layoutSize(s.content, std::min(bounds.width(), 480.0));
-        const Rect r(bounds.midX() - size.width / 2, bounds.minY() + 28, size.width, size.height);
+        const Rect r = sheetFrame(s.content, bounds);
         g.fill(Path::rect(bounds), Color::black(0.15));
         g.save();
         g.setShadow(Shadow{{0, 4}, 16, Color::black(0.3)});
         g.fill(Path::roundedRect(r, 10), g.color(SystemColor::windowBackground));
         g.restore();
-        drawTree(g, s.content, r);
+        drawTree(g, s.content, r, editing);
     }
 }
 

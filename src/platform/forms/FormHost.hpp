@@ -4,11 +4,13 @@
 // world find a control by its title or accessibility label, read its state and operate it the way
 // a person would (a disabled control does not react). It also lays the tree out and draws it.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/forms/Node.hpp"
@@ -76,6 +78,14 @@ private:
     std::shared_ptr<Impl> impl_;
 };
 
+/// The selected part of an edited text as byte offsets, `start` ≤ `end`; a caret when equal.
+struct TextSelection {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool isCaret() const { return start == end; }
+    friend bool operator==(const TextSelection&, const TextSelection&) = default;
+};
+
 struct AlertView {
     std::string title;
     std::string message;
@@ -110,6 +120,9 @@ public:
     /// The innermost shown control drawn at a point of the view laid out in `bounds` (a person's
     /// click), or none.
     std::optional<Control> controlAt(Point point, const Rect& bounds) const;
+    /// Where a shown control is drawn when the view is laid out in `bounds` (in a sheet's frame
+    /// for a control of a sheet); none when it is not drawn.
+    std::optional<Rect> frameOf(const Control& control, const Rect& bounds) const;
     /// Every shown text (texts, labels, headers and footers), in tree order.
     std::vector<std::string> texts() const;
     bool hasText(const std::string& t) const;
@@ -128,6 +141,42 @@ public:
     /// Escape: the cancel button of the frontmost alert or sheet.
     bool pressEscape();
 
+    // ---- the keyboard in text fields -----------------------------------------------------------
+    /// The longest text, in bytes, that typing or pasting leaves in a field.
+    static constexpr std::size_t kLongestFieldText = 4096;
+
+    /// A person's click at a point of the view laid out in `bounds`. While a sheet shows, only
+    /// the frontmost sheet takes clicks. An enabled text field under the point takes the
+    /// keyboard with the caret at the end of its text; a tab of a tab view is selected; a button
+    /// is pressed. A click anywhere else ends editing. True when the click did one of these.
+    bool click(Point point, const Rect& bounds);
+    /// The text field that has the keyboard, none when none has. A field that goes away, is
+    /// disabled, or is covered by a sheet gives the keyboard up.
+    std::optional<Control> focusedField() const;
+    /// Gives an enabled text field the keyboard, its whole text selected.
+    bool focus(const Control& field);
+    /// The field that has the keyboard gives it up.
+    void endEditing();
+    /// The selection in the focused field's text; none when no field has the keyboard.
+    std::optional<TextSelection> selection() const;
+    std::string selectedText() const;
+    /// Replaces the selection with typed or pasted text, as one line (see `singleLineText`),
+    /// and leaves the caret after it; stores through the field's binding. False, changing
+    /// nothing, when no field has the keyboard, the text is not UTF-8, or the field's text would
+    /// grow beyond `kLongestFieldText`.
+    bool insertText(std::string_view text);
+    /// Deletes the selection, or the character before the caret; false when there is nothing.
+    bool deleteBackward();
+    /// Moves the caret one character left (negative) or right, collapsing a selection to its
+    /// side; false when no field has the keyboard.
+    bool moveCaret(int direction);
+    bool selectAll();
+    /// Tab: the next (or previous) enabled text field of the frontmost sheet, or of the view,
+    /// takes the keyboard with its whole text selected; false when there is none.
+    bool focusNextField(bool backwards = false);
+    /// Return in the focused field: its submission, when it has one.
+    bool submitField();
+
     // ---- drawing -----------------------------------------------------------------------------
     const SystemLook& look() const;
     void setLook(SystemLook look);
@@ -140,6 +189,9 @@ public:
     struct Impl;
 
 private:
+    /// A control looked up by its path in the tree.
+    Control controlWithPath(const std::string& path) const;
+
     std::shared_ptr<Impl> impl_;
 };
 

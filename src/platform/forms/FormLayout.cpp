@@ -21,6 +21,7 @@ struct Env {
     /// The label column that the labelled rows of a section share, so that their controls start
     /// at one x; 0 outside such a row.
     double sharedLabel = 0;
+    const FieldEditing* editing = nullptr;
 };
 
 Env inherit(const Env& env, const Node& n) {
@@ -452,6 +453,43 @@ void drawBezel(GraphicsContext& g, const Rect& r, bool prominent, bool pressed =
     if (!prominent) g.stroke(Path::roundedRect(r.insetBy(0.5, 0.5), 5), g.color(SystemColor::separator), StrokeStyle::ofWidth(1));
 }
 
+// The tab bar's items: one per tab, centred at the top of the tab view's content rectangle.
+std::vector<Rect> tabItems(const Node& n, const Rect& r) {
+    std::vector<Rect> out;
+    if (!n.picker) return out;
+    const Font f = Font::system(11);
+    std::vector<double> widths;
+    double total = 0;
+    for (const auto& t : n.picker->titles) {
+        widths.push_back(std::max(52.0, std::ceil(measureText(AttributedString::plain(t, f)).width) + 20));
+        total += widths.back();
+    }
+    double x = r.midX() - total / 2;
+    for (const double w : widths) {
+        out.emplace_back(x, r.minY() + 2, w, kTabBar - 4);
+        x += w;
+    }
+    return out;
+}
+
+// The focus ring of the field that has the keyboard, and its selection or caret, under its text.
+void drawFieldEditing(GraphicsContext& g, const std::string& value, const Font& f, const Rect& box, bool trailing, const FieldEditing& e) {
+    const Color accent = g.color(SystemColor::accent);
+    g.stroke(Path::roundedRect(box.insetBy(-1.5, -1.5), 5), accent.withAlpha(0.5), StrokeStyle::ofWidth(3));
+    const auto width = [&](std::size_t bytes) {
+        return measureText(AttributedString::plain(value.substr(0, std::min(bytes, value.size())), f)).width;
+    };
+    const Rect inner = box.insetBy(6, 0);
+    const double origin = trailing ? inner.maxX() - width(value.size()) : inner.minX();
+    const double from = std::min(inner.maxX(), origin + width(e.start));
+    const double to = std::min(inner.maxX(), origin + width(e.end));
+    if (e.start == e.end) {
+        g.fill(Path::rect(Rect(from, box.minY() + 4, 1, box.height() - 8)), g.color(SystemColor::label));
+    } else {
+        g.fill(Path::rect(Rect(from, box.minY() + 3, std::max(0.0, to - from), box.height() - 6)), accent.withAlpha(0.3));
+    }
+}
+
 void drawControlPart(GraphicsContext& g, const Node& n, const Rect& r, const Env& env) {
     const Font f = controlFont(n, env);
     const Color label = g.color(SystemColor::label);
@@ -502,8 +540,10 @@ void drawControlPart(GraphicsContext& g, const Node& n, const Rect& r, const Env
             g.stroke(Path::roundedRect(box.insetBy(0.5, 0.5), 4), g.color(SystemColor::separator));
             const std::string value = n.string ? n.string->get() : std::string();
             const bool empty = value.empty();
+            const bool trailing = n.textAlignment == Alignment::trailing;
+            if (env.editing && env.editing->field == &n) drawFieldEditing(g, value, f, box, trailing, *env.editing);
             drawLabelText(g, empty ? n.placeholder : value, f, empty ? g.color(SystemColor::tertiaryLabel) : label, box.insetBy(6, 0),
-                          n.textAlignment == Alignment::trailing ? TextAlignment::right : TextAlignment::natural);
+                          trailing ? TextAlignment::right : TextAlignment::natural);
             break;
         }
         case Kind::menuButton: {
@@ -651,21 +691,14 @@ void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& en
             const auto sel = n.picker->selectedIndex();
             // The tab bar: one item per tab, centred, the selected one highlighted.
             const Font f = Font::system(11);
-            std::vector<double> widths;
-            double total = 0;
-            for (const auto& t : n.picker->titles) {
-                widths.push_back(std::max(52.0, std::ceil(measureText(AttributedString::plain(t, f)).width) + 20));
-                total += widths.back();
-            }
-            double x = r.midX() - total / 2;
-            for (std::size_t i = 0; i < n.picker->titles.size(); ++i) {
-                const Rect item(x, r.minY() + 2, widths[i], kTabBar - 4);
+            const auto items = tabItems(n, r);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const Rect& item = items[i];
                 const bool on = sel && *sel == i;
                 if (on) g.fill(Path::roundedRect(item, 6), g.color(SystemColor::label).withAlpha(0.08));
                 const Color c = on ? g.color(SystemColor::accent) : g.color(SystemColor::secondaryLabel);
                 drawSymbol(g, n.picker->symbols[i], Rect(item.midX() - 7, item.minY() + 2, 14, 14), c);
                 drawLabelText(g, n.picker->titles[i], f, c, Rect(item.minX(), item.minY() + 17, item.width(), 13), TextAlignment::center);
-                x += widths[i];
             }
             g.fill(Path::rect(Rect(r.minX(), r.minY() + kTabBar - 1, r.width(), 1)), g.color(SystemColor::separator));
             if (sel && *sel < n.children.size()) {
@@ -899,7 +932,18 @@ void drawBody(GraphicsContext& g, const Node& n, const Rect& rect, const Env& en
 
 Size layoutSize(const Node& root, double width) { return measure(root, width, Env{}); }
 
-void drawTree(GraphicsContext& g, const Node& root, const Rect& bounds) { draw(g, root, bounds, Env{}); }
+void drawTree(GraphicsContext& g, const Node& root, const Rect& bounds, const FieldEditing& editing) {
+    Env env;
+    env.editing = editing.field ? &editing : nullptr;
+    draw(g, root, bounds, env);
+}
+
+std::vector<Rect> tabBarItems(const Node& tabView, const Rect& placed) {
+    const EdgeInsets& p = tabView.padding;
+    const Rect inner(placed.minX() + p.leading, placed.minY() + p.top, std::max(0.0, placed.width() - p.leading - p.trailing),
+                     std::max(0.0, placed.height() - p.top - p.bottom));
+    return tabItems(tabView, inner);
+}
 
 std::vector<PlacedNode> placements(GraphicsContext& g, const Node& root, const Rect& bounds) {
     std::vector<PlacedNode> out;

@@ -48,6 +48,9 @@ std::string languageForLocaleName(std::string_view name);
 
 /// The text without white space and line breaks (Unicode White_Space) at either end.
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
+/// The text as one line: each line break (CR LF as one) and tab becomes a blank, and other
+/// control characters are dropped; nullopt when the text is not well-formed UTF-8.
+std::optional<std::string> singleLineText(std::string_view text);
 /// Full-width forms replaced by their half-width ones ("１２０％" → "120%"), ICU's
 /// "Fullwidth-Halfwidth" transform.
 std::string fullwidthToHalfwidth(std::string_view text);

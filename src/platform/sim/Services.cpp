@@ -186,6 +186,22 @@ std::vector<Services::UpdateCheck> Services::updateChecks() const {
     return updateChecks_;
 }
 
+std::int64_t Services::setPasteboardString(std::optional<std::string> text) {
+    std::lock_guard lock(mutex_);
+    pasteboard_ = std::move(text);
+    return ++pasteboardChanges_;
+}
+
+std::optional<std::string> Services::pasteboardString() const {
+    std::lock_guard lock(mutex_);
+    return pasteboard_;
+}
+
+std::int64_t Services::pasteboardChangeCount() const {
+    std::lock_guard lock(mutex_);
+    return pasteboardChanges_;
+}
+
 std::vector<Services::Launch> Services::launches() const {
     std::lock_guard lock(mutex_);
     return launches_;

@@ -113,6 +113,13 @@ public:
     /// On threads: records a real spawn's outcome.
     void noteLaunch(const std::filesystem::path& executable, const std::vector<std::string>& arguments, const LaunchedProcess& result);
 
+    // ---- the general pasteboard ------------------------------------------------------------------
+    /// Replaces the pasteboard's text (none empties it), as any application copying does;
+    /// returns the new change count.
+    std::int64_t setPasteboardString(std::optional<std::string> text);
+    std::optional<std::string> pasteboardString() const;
+    std::int64_t pasteboardChangeCount() const;
+
     // ---- message ports on virtual time ---------------------------------------------------------
     /// Shared, so that a port outliving the world finds the registry gone.
     std::shared_ptr<PortRegistry> ports() const { return ports_; }
@@ -142,6 +149,8 @@ private:
     std::vector<Launch> launches_;
     std::optional<std::string> launchFailure_;
     std::int32_t nextChildPid_ = 70000;
+    std::optional<std::string> pasteboard_;
+    std::int64_t pasteboardChanges_ = 0;
 };
 
 }  // namespace platform::sim

@@ -14,6 +14,7 @@
 #include "platform/input/Event.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/InputDevices.hpp"
+#include "platform/sim/Services.hpp"
 #include "platform/sim/World.hpp"
 #include "platform/sim/console/Console.hpp"
 #include "platform/sim/console/ConsoleText.hpp"
@@ -259,6 +260,15 @@ TEST_F(ConsoleTest, LookingLinesPrintWindowsDisplaysAndScreenImages) {
         EXPECT_FALSE(form.example.empty()) << form.name;
         EXPECT_EQ(console->find(form.example.substr(0, form.example.find(' '))), &form) << "the example is a line of its form";
     }
+}
+
+TEST_F(ConsoleTest, PasteboardPrintsTheCopiedTextOrPutsOneThere) {
+    console->run("pasteboard");
+    console->run("pb com.example.Notes  \"two\"");
+    EXPECT_EQ(world.services().pasteboardString(), "com.example.Notes  \"two\"") << "the text as typed";
+    world.services().setPasteboardString(std::string("copied"));
+    console->run("pasteboard");
+    EXPECT_THAT(printed, ElementsAre("pasteboard: empty", "pasteboard: \"com.example.Notes  \"two\"\"", "pasteboard: \"copied\""));
 }
 
 TEST_F(ConsoleTest, WindowsListsTheProgramsOwnTitledWindowsLast) {

@@ -9,6 +9,7 @@
 #include "platform/services/ChildProcess.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/InputDevices.hpp"
+#include "platform/sim/Services.hpp"
 #include "platform/sim/World.hpp"
 #include "platform/sim/console/ConsoleArguments.hpp"
 #include "platform/sim/console/ConsoleCommands.hpp"
@@ -170,6 +171,15 @@ Outcome url(Console& c, const Arguments& args) {
     if (auto e = countError(args, 1, 1)) return Outcome::bad(*e);
     if (!desktop(c).openURL(args.words[0])) return Outcome::bad("no application opens \"" + args.words[0] + "\"");
     c.print("opened " + args.words[0]);
+    return Outcome::done();
+}
+
+// Shows the general pasteboard's text, or puts one there as another application copying it would.
+Outcome pasteboard(Console& c, const Arguments& args) {
+    auto& services = c.world().services();
+    if (!args.text.empty()) services.setPasteboardString(args.text);
+    const auto text = services.pasteboardString();
+    c.print(text ? "pasteboard: \"" + *text + "\"" : std::string("pasteboard: empty"));
     return Outcome::done();
 }
 
@@ -338,6 +348,9 @@ std::vector<CommandForm> desktopCommands() {
          "runs the program's command-line client with the words (sliverine --cli WORD...) and prints its exit status",
          cli},
         {"url", "", "url URL", "url sliverine://command/focusLeft", "opens a link, as clicking it would", url},
+        {"pasteboard", "pb", "pasteboard [TEXT]", "pasteboard com.example.Notes",
+         "prints the text that copying left on the pasteboard, or puts a text there as another application copying it would",
+         pasteboard},
         {"hang", "", "hang APPLICATION SECONDS", "hang Mail 5", "the application stops answering for a while (0 ends it)", hang},
         {"refuse", "", "refuse WINDOW shrink|below W H|above W H|nothing", "refuse 12 below 600 400",
          "the window refuses sizes: any shrinking, sizes below or above a limit; nothing clears these", refuse},
