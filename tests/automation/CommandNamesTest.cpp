@@ -71,7 +71,7 @@ TEST(CommandNamesTest, TheListHoldsSixtyFivePublicCommandsInDeclaredOrder) {
     EXPECT_EQ(commands.back(), Action::sendToWorkspace9);
     for (std::size_t i = 0; i < commands.size(); ++i) {
         EXPECT_FALSE(isInternalCommand(commands[i]));
-        if (i > 0) EXPECT_LT(static_cast<int>(commands[i - 1]), static_cast<int>(commands[i]));
+        if (i > 0) { EXPECT_LT(static_cast<int>(commands[i - 1]), static_cast<int>(commands[i])); }
     }
     EXPECT_TRUE(isInternalCommand(Action::retile));
 }

@@ -196,7 +196,7 @@ TEST_P(ProgramMainDeathTest, EndsWithStatusZeroOnceEveryWindowIsBack) {
                                 ("sliverine-program-main-" + std::to_string(::getpid()) + "-" + ending.name),
                     parent);
     ::setenv(variable.c_str(), home.path().c_str(), 1);
-    if (parent) ASSERT_TRUE(testsupport::storeTutorialCompleted(home.path() / ".config"));
+    if (parent) { ASSERT_TRUE(testsupport::storeTutorialCompleted(home.path() / ".config")); }
     EXPECT_EXIT(std::exit(programMain({"sliverine", "--no-console"},
                                       [&](const std::vector<std::string>&)
                                           -> std::variant<int, std::unique_ptr<ProgramDesktop>> {

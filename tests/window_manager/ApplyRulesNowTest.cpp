@@ -97,7 +97,7 @@ TEST(ApplyRulesNowTest, RulesApplyAgainToTheShownWindowsOrTheManagerRefuses) {
         ASSERT_TRUE(scene.settle());
         const auto framesBefore = std::vector{scene.frame(a), scene.frame(b)};
         const bool tabbed = row.before.starts_with("<");
-        if (tabbed) ASSERT_TRUE(scene.minimized(a)) << "the inactive tab is minimized";
+        if (tabbed) { ASSERT_TRUE(scene.minimized(a)) << "the inactive tab is minimized"; }
 
         scene.settings->appRules = row.rules;
         if (row.prepare) row.prepare(scene);
@@ -126,7 +126,7 @@ TEST(ApplyRulesNowTest, RulesApplyAgainToTheShownWindowsOrTheManagerRefuses) {
             EXPECT_EQ(scene.frame(a).width(), widths.at(index));
             EXPECT_GT(widths.at(index), scene.frame(c).width());
         }
-        if (tabbed) EXPECT_TRUE(scene.minimized(a)) << "and stays so";
+        if (tabbed) { EXPECT_TRUE(scene.minimized(a)) << "and stays so"; }
         EXPECT_EQ(strip, state->currentStrip());
     }
 }

@@ -80,7 +80,7 @@ TEST_F(DefaultSceneDisplaysTest, OneStripAcrossBothDisplaysRunsOnFromTheFirstOnt
     EXPECT_EQ(displayOf(startPage), builtIn);
     EXPECT_EQ(displayOf(window("Documentation")), monitor);
     for (const auto id : strip->allWindows()) {
-        if (wm().parkedTargets.contains(id)) EXPECT_EQ(displayOf(id), monitor) << id;
+        if (wm().parkedTargets.contains(id)) { EXPECT_EQ(displayOf(id), monitor) << id; }
     }
 }
 
@@ -99,7 +99,7 @@ TEST_F(DefaultSceneDisplaysTest, WithAStripPerDisplayEveryWindowIsTiledOnTheDisp
     const auto check = [&] {
         for (const auto& [strip, display] : {std::pair{first, builtIn}, std::pair{second, monitor}}) {
             for (const auto id : strip->allWindows()) {
-                if (shows(id)) EXPECT_EQ(displayOf(id), display) << id;
+                if (shows(id)) { EXPECT_EQ(displayOf(id), display) << id; }
             }
         }
     };

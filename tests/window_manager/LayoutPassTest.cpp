@@ -200,7 +200,7 @@ TEST_F(LayoutPassTest, AHiddenTabOfTheMoverLaidOutAgainWaitsForItsRevealWithWork
         wm().layoutDisplay(state);
         const auto& pending = wm().workspaceReveals.pending;
         EXPECT_EQ(pending.size(), enabled ? 1u : 0u);
-        if (enabled && pending.contains(b)) EXPECT_EQ(pending.at(b).scope, state->currentKey());
+        if (enabled && pending.contains(b)) { EXPECT_EQ(pending.at(b).scope, state->currentKey()); }
     }
 }
 

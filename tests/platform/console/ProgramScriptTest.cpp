@@ -138,7 +138,7 @@ TEST(ProgramScript, TheReadmeExamplesChangeTheFramesOnTheDefaultScene) {
         } else {
             EXPECT_NE(listings[i + 2], listings[i + 1]) << line << "\n" << run.transcript;
         }
-        if (line.starts_with("screens")) EXPECT_THAT(run.transcript, HasSubstr("display-1.png"));
+        if (line.starts_with("screens")) { EXPECT_THAT(run.transcript, HasSubstr("display-1.png")); }
     }
     const auto tutorialListed = [&](std::size_t from, std::size_t to) {
         return run.transcript.substr(from, to - from).find("\"Sliverine Tutorial\" ") != std::string::npos;
