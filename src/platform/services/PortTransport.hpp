@@ -1,12 +1,39 @@
 #pragma once
 // The transports behind the message ports. Internal to the services module.
 
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/services/MessagePort.hpp"
 
 namespace platform::port_detail {
+
+/// One message's reply, answered once: `deliver` runs for the first answer only.
+class Answer {
+public:
+    virtual ~Answer() = default;
+    bool answer(std::optional<PortBytes> reply) {
+        if (answered_.exchange(true)) return false;
+        deliver(std::move(reply));
+        return true;
+    }
+
+protected:
+    virtual void deliver(std::optional<PortBytes> reply) = 0;
+
+private:
+    std::atomic<bool> answered_{false};
+};
+
+/// Runs the callout for one message and answers with no data when it returned unanswered.
+inline void runCallout(const LocalMessagePort::AnsweringCallout& callout, std::int32_t messageId, const PortBytes& body,
+                       std::shared_ptr<Answer> answer) {
+    const PortAnswer handle(answer);
+    callout(messageId, body, handle);
+    answer->answer(std::nullopt);
+}
 
 class Server {
 public:
@@ -23,11 +50,11 @@ public:
 };
 
 // Ports registered in the world on virtual time.
-std::unique_ptr<Server> makeWorldServer(const std::string& name, LocalMessagePort::Callout callout);
+std::unique_ptr<Server> makeWorldServer(const std::string& name, LocalMessagePort::AnsweringCallout callout);
 std::unique_ptr<Client> openWorldClient(const std::string& name);
 
 // Unix-domain sockets in the user's private runtime directory.
-std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePort::Callout callout);
+std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePort::AnsweringCallout callout);
 std::unique_ptr<Client> openSocketClient(const std::string& name);
 
 }  // namespace platform::port_detail

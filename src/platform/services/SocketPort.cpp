@@ -3,11 +3,12 @@
 // The server holds `<path>.lock` with flock for its whole life (so a second instance is refused
 // and a killed one's socket can be replaced), accepts on one Asio I/O thread that reads every
 // connection at once with a one-second deadline to a whole frame, checks each peer's user id,
-// and hands whole frames to the port's serial queue in the order they completed. Replies go
-// back through the I/O thread. When every slot is taken, a newcomer takes the slot of the
-// connection that has waited longest without sending a whole frame, so clients that trickle
-// bytes cannot keep a proper one out; only when every slot holds a frame being answered is the
-// newcomer closed unanswered. The client connects, checks the server's user id, sends one
+// and hands whole frames to the port's serial queue in the order they completed. A reply is
+// written by the thread that answers (the port's queue, or the queue the callout handed the
+// answer to), and the I/O thread then closes the connection. When every slot is taken, a
+// newcomer takes the slot of the connection that has waited longest without sending a whole
+// frame, so clients that trickle bytes cannot keep a proper one out; only when every slot holds
+// a frame being answered is the newcomer closed unanswered. The client connects, checks the server's user id, sends one
 // frame and waits for the reply within its time-outs.
 
 #include <fcntl.h>
@@ -76,15 +77,32 @@ struct Connection {
     std::vector<std::uint8_t> reply;
 };
 
+struct Core;
+
+// The reply to one whole frame, written by the first thread to answer.
+class SocketAnswer final : public Answer {
+public:
+    SocketAnswer(std::weak_ptr<Core> core, std::weak_ptr<Connection> connection, int fd)
+        : core_(std::move(core)), connection_(std::move(connection)), fd_(fd) {}
+
+private:
+    void deliver(std::optional<PortBytes> reply) override;
+    std::weak_ptr<Core> core_;
+    std::weak_ptr<Connection> connection_;
+    int fd_;
+};
+
 // The I/O thread's handlers hold the core by plain pointer: the core outlives the thread (it is
 // joined first), and handlers left over are destroyed with the I/O context inside the core, so
 // no handler keeps the core alive. Only the port's queue holds it weakly.
 struct Core : std::enable_shared_from_this<Core> {
     std::string name;
-    LocalMessagePort::Callout callout;
+    LocalMessagePort::AnsweringCallout callout;
     QueueRef queue;
     std::atomic<bool> valid{true};
     std::uint32_t acceptedUser = 0;
+    /// Held while a reply is written outside the I/O thread, and while invalidation closes sockets.
+    std::mutex writing;
 
     asio::io_context io;
     std::optional<Stream::acceptor> acceptor;
@@ -151,22 +169,37 @@ struct Core : std::enable_shared_from_this<Core> {
     // context it belongs to, and the core may go away while the task waits.
     void dispatch(const std::shared_ptr<Connection>& c) {
         std::weak_ptr<Core> weak = shared_from_this();
-        queue->async([weak, connection = std::weak_ptr<Connection>(c), frame = c->decoder.frame()] {
+        auto answer = std::make_shared<SocketAnswer>(weak, c, c->socket.native_handle());
+        queue->async([weak, answer, frame = c->decoder.frame()] {
             auto self = weak.lock();
             if (!self || !self->valid) return;
-            auto reply = encodePortReply(self->callout(frame.messageId, frame.body));
-            if (!self->valid) return;
-            asio::post(self->io, [self = self.get(), connection, reply = std::move(reply)]() mutable {
-                auto c = connection.lock();
-                if (!c) return;
-                if (!reply) {
-                    self->close(c);
-                    return;
-                }
-                c->reply = std::move(*reply);
-                // Asio sends with MSG_NOSIGNAL: a client that left raises no SIGPIPE.
-                asio::async_write(c->socket, asio::buffer(c->reply), [self, c](std::error_code, std::size_t) { self->close(c); });
-            });
+            runCallout(self->callout, frame.messageId, frame.body, answer);
+        });
+    }
+
+    // Sends a reply from the thread that has it. Once its frame is whole, the I/O thread leaves a
+    // connection alone until told to close it, and invalidation closes sockets under `writing`,
+    // so the descriptor is this connection's for as long as the lock is held. A reply that does
+    // not fit the socket's buffer at once goes on through the I/O thread.
+    void sendReply(const std::weak_ptr<Connection>& connection, int fd, const std::optional<PortBytes>& body) {
+        auto bytes = encodePortReply(body);
+        std::size_t sent = 0;
+        if (bytes) {
+            std::lock_guard lock(writing);
+            if (!valid) return;
+            // With MSG_NOSIGNAL, a client that left raises no SIGPIPE.
+            const ssize_t n = ::send(fd, bytes->data(), bytes->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            sent = n > 0 ? static_cast<std::size_t>(n) : (n < 0 && errno != EAGAIN && errno != EINTR ? bytes->size() : 0);
+        }
+        asio::post(io, [self = this, connection, bytes = std::move(bytes), sent]() mutable {
+            auto c = connection.lock();
+            if (!c) return;
+            if (!bytes || sent >= bytes->size()) {
+                self->close(c);
+                return;
+            }
+            c->reply.assign(bytes->begin() + static_cast<std::ptrdiff_t>(sent), bytes->end());
+            asio::async_write(c->socket, asio::buffer(c->reply), [self, c](std::error_code, std::size_t) { self->close(c); });
         });
     }
 
@@ -177,6 +210,10 @@ struct Core : std::enable_shared_from_this<Core> {
         connections.erase(c);
     }
 };
+
+void SocketAnswer::deliver(std::optional<PortBytes> reply) {
+    if (auto core = core_.lock()) core->sendReply(connection_, fd_, reply);
+}
 
 class SocketServer final : public Server {
 public:
@@ -198,8 +235,11 @@ public:
         }
         std::error_code ignored;
         if (core_->acceptor) core_->acceptor->close(ignored);
-        for (const auto& c : core_->connections) c->socket.close(ignored);
-        core_->connections.clear();
+        {
+            std::lock_guard writing(core_->writing);
+            for (const auto& c : core_->connections) c->socket.close(ignored);
+            core_->connections.clear();
+        }
         ::unlink(path_.c_str());
         ::close(lockFd_);
         std::lock_guard names(gNamesMutex);
@@ -235,23 +275,24 @@ std::chrono::steady_clock::time_point deadlineAfter(double seconds) {
     return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// Connects to the port at `path` and checks that its user is the accepted one; -1 otherwise.
+// Connects to the port at `path` and checks that its user is the accepted one; -1 otherwise. The
+// socket is non-blocking from the start; a full backlog refuses the connection at once, so it is
+// tried again for at most a second.
 int connectTo(const std::filesystem::path& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
-    // A full backlog makes connect wait: at most a second.
-    timeval limit{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || peerUser(fd) != acceptedPortPeerUser()) {
+    const auto deadline = deadlineAfter(1);
+    int r;
+    while ((r = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 &&
+           (errno == EAGAIN || errno == EINTR) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (r != 0 || peerUser(fd) != acceptedPortPeerUser()) {
         ::close(fd);
         return -1;
     }
-    timeval none{0, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return fd;
 }
 
@@ -293,32 +334,29 @@ private:
                 return {errno == EPIPE || errno == ECONNRESET ? PortSendStatus::invalid : PortSendStatus::transportError, std::nullopt};
             }
         }
+        // The reply comes in one piece: wait for it, then read it whole.
         const auto receiveDeadline = deadlineAfter(receiveTimeout);
-        std::array<std::uint8_t, kPortReplyHeader> header{};
-        if (auto status = receive(header.data(), header.size(), receiveDeadline)) return {*status, std::nullopt};
-        const auto length = decodePortReplyLength(header);
-        if (!length) return {PortSendStatus::transportError, std::nullopt};
-        if (*length == 0) return {PortSendStatus::success, std::nullopt};
-        PortBytes data(*length);
-        if (auto status = receive(data.data(), data.size(), receiveDeadline)) return {*status, std::nullopt};
-        return {PortSendStatus::success, std::move(data)};
-    }
-
-    // Reads exactly `size` bytes; the failure's status otherwise.
-    std::optional<PortSendStatus> receive(std::uint8_t* out, std::size_t size, std::chrono::steady_clock::time_point deadline) {
-        for (std::size_t got = 0; got < size;) {
-            const ssize_t n = ::recv(fd_, out + got, size - got, 0);
-            if (n > 0) {
-                got += static_cast<std::size_t>(n);
-            } else if (n == 0) {
-                return PortSendStatus::invalid;  // closed unanswered
-            } else if (errno == EAGAIN || errno == EINTR) {
-                if (!waitFor(fd_, POLLIN, deadline)) return PortSendStatus::receiveTimeout;
-            } else {
-                return errno == ECONNRESET ? PortSendStatus::invalid : PortSendStatus::transportError;
+        std::array<std::uint8_t, kPortReplyHeader + kMaxPortBody> in;
+        std::size_t got = 0;
+        std::optional<std::size_t> length;
+        while (!length || got < kPortReplyHeader + *length) {
+            if (!waitFor(fd_, POLLIN, receiveDeadline)) return {PortSendStatus::receiveTimeout, std::nullopt};
+            const std::size_t end = length ? kPortReplyHeader + *length : in.size();
+            const ssize_t n = ::recv(fd_, in.data() + got, end - got, 0);
+            if (n == 0) return {PortSendStatus::invalid, std::nullopt};  // closed unanswered
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EINTR) continue;
+                return {errno == ECONNRESET ? PortSendStatus::invalid : PortSendStatus::transportError, std::nullopt};
+            }
+            got += static_cast<std::size_t>(n);
+            if (!length && got >= kPortReplyHeader) {
+                length = decodePortReplyLength(std::span<const std::uint8_t, kPortReplyHeader>(in.data(), kPortReplyHeader));
+                if (!length) return {PortSendStatus::transportError, std::nullopt};
             }
         }
-        return std::nullopt;
+        if (*length == 0) return {PortSendStatus::success, std::nullopt};
+        const auto data = in.begin() + kPortReplyHeader;
+        return {PortSendStatus::success, PortBytes(data, data + static_cast<std::ptrdiff_t>(*length))};
     }
 
     std::mutex mutex_;
@@ -329,7 +367,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePort::Callout callout) {
+std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePort::AnsweringCallout callout) {
     if (!currentEngine()) return nullptr;  // the port's queue needs the program's engine
     const auto dir = privateRuntimeDirectory(true);
     if (!dir) return nullptr;
