@@ -1,8 +1,8 @@
 #pragma once
 // The transports behind the message ports. Internal to the services module.
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -10,12 +10,15 @@
 
 namespace platform::port_detail {
 
-/// One message's reply, answered once: `deliver` runs for the first answer only.
+/// One message's reply, answered once: `deliver` runs for the first answer only, and an answer
+/// that comes while another is being delivered waits for it.
 class Answer {
 public:
     virtual ~Answer() = default;
     bool answer(std::optional<PortBytes> reply) {
-        if (answered_.exchange(true)) return false;
+        std::lock_guard lock(mutex_);
+        if (answered_) return false;
+        answered_ = true;
         deliver(std::move(reply));
         return true;
     }
@@ -24,10 +27,12 @@ protected:
     virtual void deliver(std::optional<PortBytes> reply) = 0;
 
 private:
-    std::atomic<bool> answered_{false};
+    std::mutex mutex_;
+    bool answered_ = false;
 };
 
-/// Runs the callout for one message and answers with no data when it returned unanswered.
+/// Runs the callout for one message and answers with no data when it returned unanswered. Once
+/// it returns, every answer has been delivered.
 inline void runCallout(const LocalMessagePort::AnsweringCallout& callout, std::int32_t messageId, const PortBytes& body,
                        std::shared_ptr<Answer> answer) {
     const PortAnswer handle(answer);

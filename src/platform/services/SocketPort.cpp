@@ -1,15 +1,17 @@
 // Message ports over Unix-domain stream sockets in the user's private runtime directory.
 //
 // The server holds `<path>.lock` with flock for its whole life (so a second instance is refused
-// and a killed one's socket can be replaced), accepts on one Asio I/O thread that reads every
+// and a killed one's socket can be replaced), accepts on an Asio I/O thread that reads every
 // connection at once with a one-second deadline to a whole frame, checks each peer's user id,
-// and hands whole frames to the port's serial queue in the order they completed. A reply is
-// written by the thread that answers (the port's queue, or the queue the callout handed the
-// answer to), and the I/O thread then closes the connection. When every slot is taken, a
-// newcomer takes the slot of the connection that has waited longest without sending a whole
-// frame, so clients that trickle bytes cannot keep a proper one out; only when every slot holds
-// a frame being answered is the newcomer closed unanswered. The client connects, checks the server's user id, sends one
-// frame and waits for the reply within its time-outs.
+// and hands whole frames to the port's serial queue in the order they completed. The port's
+// queue is a strand of the port's own: a callout runs on the thread that read its frame, and a
+// helper thread serves the connections while it runs. A reply is written by the thread that
+// answers (the port's queue, or the queue the callout handed the answer to), and the connection
+// is closed once the callout has returned. When every slot is taken, a newcomer takes the slot of
+// the connection that has waited longest without sending a whole frame, so clients that trickle
+// bytes cannot keep a proper one out; only when every slot holds a frame being answered is the
+// newcomer closed unanswered. The client connects, checks the server's user id, sends one frame
+// and waits for the reply within its time-outs.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -29,7 +32,6 @@
 
 #include "platform/foundation/Log.hpp"
 #include "platform/foundation/Process.hpp"
-#include "platform/runtime/Engine.hpp"
 #include "platform/services/PortFrame.hpp"
 #include "platform/services/PortTransport.hpp"
 #include "platform/services/RuntimeDirectory.hpp"
@@ -79,36 +81,67 @@ struct Connection {
 
 struct Core;
 
-// The reply to one whole frame, written by the first thread to answer.
+// The reply to one whole frame. The first answer is written straight to the socket by the thread
+// that gives it; once the callout has returned, `finish` has the connection closed.
 class SocketAnswer final : public Answer {
 public:
     SocketAnswer(std::weak_ptr<Core> core, std::weak_ptr<Connection> connection, int fd)
         : core_(std::move(core)), connection_(std::move(connection)), fd_(fd) {}
+    /// After the callout: what the socket did not take at once is written, then the connection
+    /// is closed, by the I/O side.
+    void finish();
 
 private:
     void deliver(std::optional<PortBytes> reply) override;
     std::weak_ptr<Core> core_;
     std::weak_ptr<Connection> connection_;
     int fd_;
+    std::vector<std::uint8_t> unsent_;  // written by `deliver`, read by `finish` after the callout
 };
 
-// The I/O thread's handlers hold the core by plain pointer: the core outlives the thread (it is
-// joined first), and handlers left over are destroyed with the I/O context inside the core, so
-// no handler keeps the core alive. Only the port's queue holds it weakly.
-struct Core : std::enable_shared_from_this<Core> {
+// One I/O context. Everything about the connections runs on the strand `io`; the port's queue is
+// a second strand. The I/O thread runs the context; a whole frame's callout is deferred to the
+// port's queue, so it runs on the thread that read the frame as soon as that handler ends,
+// without waking another. While a callout runs (it may wait seconds for the main queue), a
+// helper thread runs the context too, so the connections are still served; otherwise the helper
+// sleeps. Handlers hold the core by plain pointer: both threads hold the core, and handlers left
+// over are destroyed with the I/O context inside it.
+struct Core {
     std::string name;
     LocalMessagePort::AnsweringCallout callout;
-    QueueRef queue;
-    std::atomic<bool> valid{true};
     std::uint32_t acceptedUser = 0;
-    /// Held while a reply is written outside the I/O thread, and while invalidation closes sockets.
-    std::mutex writing;
+    std::weak_ptr<Core> weak;
 
-    asio::io_context io;
+    /// Guards `valid` and `calloutThread`, and is held while a reply is written from outside the
+    /// I/O side and while invalidation closes the sockets: a descriptor never goes away under a
+    /// writer.
+    std::mutex lifecycle;
+    std::atomic<bool> valid{true};
+    std::thread::id calloutThread;  // none while no callout runs
+    std::condition_variable calloutStarted;
+
+    asio::io_context context;
+    asio::strand<asio::io_context::executor_type> io = asio::make_strand(context);
+    asio::strand<asio::io_context::executor_type> portQueue = asio::make_strand(context);
     std::optional<Stream::acceptor> acceptor;
-    std::set<std::shared_ptr<Connection>> connections;  // I/O thread only
-    std::uint64_t admissions = 0;                       // I/O thread only
-    std::thread thread;
+    std::set<std::shared_ptr<Connection>> connections;  // on `io` only
+    std::uint64_t admissions = 0;                       // on `io` only
+    std::thread ioThread;
+    std::thread helper;
+
+    // The helper: runs the context while a callout runs, one handler at a time, so that it goes
+    // back to sleep soon after the callout ended (the end posts the connection's close, which
+    // wakes it).
+    void help() {
+        std::unique_lock lock(lifecycle);
+        for (;;) {
+            calloutStarted.wait(lock, [this] { return calloutThread != std::thread::id() || !valid; });
+            if (!valid) return;
+            lock.unlock();
+            context.run_one();
+            lock.lock();
+        }
+    }
 
     void accept() {
         acceptor->async_accept([self = this](std::error_code ec, Stream::socket socket) {
@@ -165,42 +198,28 @@ struct Core : std::enable_shared_from_this<Core> {
         });
     }
 
-    // The queue's task holds the connection weakly: a socket must never outlive the I/O
-    // context it belongs to, and the core may go away while the task waits.
+    // Once its frame is whole, a connection is left alone on the I/O side until its answer's
+    // `finish`, so its descriptor stays its own while the answer is written from elsewhere. The
+    // answer holds the connection weakly: a socket must never outlive the I/O context.
     void dispatch(const std::shared_ptr<Connection>& c) {
-        std::weak_ptr<Core> weak = shared_from_this();
         auto answer = std::make_shared<SocketAnswer>(weak, c, c->socket.native_handle());
-        queue->async([weak, answer, frame = c->decoder.frame()] {
-            auto self = weak.lock();
-            if (!self || !self->valid) return;
-            runCallout(self->callout, frame.messageId, frame.body, answer);
-        });
+        asio::defer(portQueue, [self = this, answer, frame = c->decoder.frame()] { self->runCallout(frame, answer); });
     }
 
-    // Sends a reply from the thread that has it. Once its frame is whole, the I/O thread leaves a
-    // connection alone until told to close it, and invalidation closes sockets under `writing`,
-    // so the descriptor is this connection's for as long as the lock is held. A reply that does
-    // not fit the socket's buffer at once goes on through the I/O thread.
-    void sendReply(const std::weak_ptr<Connection>& connection, int fd, const std::optional<PortBytes>& body) {
-        auto bytes = encodePortReply(body);
-        std::size_t sent = 0;
-        if (bytes) {
-            std::lock_guard lock(writing);
+    // On the port's queue.
+    void runCallout(const PortFrame& frame, const std::shared_ptr<SocketAnswer>& answer) {
+        {
+            std::lock_guard lock(lifecycle);
             if (!valid) return;
-            // With MSG_NOSIGNAL, a client that left raises no SIGPIPE.
-            const ssize_t n = ::send(fd, bytes->data(), bytes->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            sent = n > 0 ? static_cast<std::size_t>(n) : (n < 0 && errno != EAGAIN && errno != EINTR ? bytes->size() : 0);
+            calloutThread = std::this_thread::get_id();
         }
-        asio::post(io, [self = this, connection, bytes = std::move(bytes), sent]() mutable {
-            auto c = connection.lock();
-            if (!c) return;
-            if (!bytes || sent >= bytes->size()) {
-                self->close(c);
-                return;
-            }
-            c->reply.assign(bytes->begin() + static_cast<std::ptrdiff_t>(sent), bytes->end());
-            asio::async_write(c->socket, asio::buffer(c->reply), [self, c](std::error_code, std::size_t) { self->close(c); });
-        });
+        calloutStarted.notify_one();
+        port_detail::runCallout(callout, frame.messageId, frame.body, answer);
+        {
+            std::lock_guard lock(lifecycle);
+            calloutThread = {};
+        }
+        answer->finish();
     }
 
     void close(const std::shared_ptr<Connection>& c) {
@@ -212,7 +231,34 @@ struct Core : std::enable_shared_from_this<Core> {
 };
 
 void SocketAnswer::deliver(std::optional<PortBytes> reply) {
-    if (auto core = core_.lock()) core->sendReply(connection_, fd_, reply);
+    auto core = core_.lock();
+    auto bytes = encodePortReply(reply);
+    if (!core || !bytes) return;  // too long: the connection closes unanswered
+    std::lock_guard lock(core->lifecycle);
+    if (!core->valid) return;
+    // With MSG_NOSIGNAL, a client that left raises no SIGPIPE; its answer is dropped.
+    const ssize_t n = ::send(fd_, bytes->data(), bytes->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0)
+        unsent_.assign(bytes->begin() + n, bytes->end());
+    else if (errno == EAGAIN || errno == EINTR)
+        unsent_ = std::move(*bytes);
+}
+
+void SocketAnswer::finish() {
+    auto core = core_.lock();
+    if (!core) return;
+    std::lock_guard lock(core->lifecycle);
+    if (!core->valid) return;
+    asio::post(core->io, [self = core.get(), connection = connection_, unsent = std::move(unsent_)]() mutable {
+        auto c = connection.lock();
+        if (!c) return;
+        if (unsent.empty()) {
+            self->close(c);
+            return;
+        }
+        c->reply = std::move(unsent);
+        asio::async_write(c->socket, asio::buffer(c->reply), [self, c](std::error_code, std::size_t) { self->close(c); });
+    });
 }
 
 class SocketServer final : public Server {
@@ -223,20 +269,28 @@ public:
 
     void invalidate() override {
         std::lock_guard lock(mutex_);
-        if (!core_->valid.exchange(false)) return;
-        // The I/O thread never waits for the port's queue, so stopping it cannot deadlock with a
-        // callout that waits for the main queue.
-        core_->io.stop();
-        if (core_->thread.joinable()) {
-            if (core_->thread.get_id() == std::this_thread::get_id())
-                core_->thread.detach();
-            else
-                core_->thread.join();
-        }
-        std::error_code ignored;
-        if (core_->acceptor) core_->acceptor->close(ignored);
+        std::thread::id waiting;
         {
-            std::lock_guard writing(core_->writing);
+            std::lock_guard lifecycle(core_->lifecycle);
+            if (!core_->valid.exchange(false)) return;
+            waiting = core_->calloutThread;
+        }
+        // A thread inside a callout is let go, not waited for (the callout may be waiting for
+        // this very queue); it touches nothing of the port's any more and keeps the core alive
+        // until it ends. The other thread only serves sockets, or sleeps, and ends at once.
+        core_->calloutStarted.notify_all();
+        core_->context.stop();
+        for (auto* t : {&core_->ioThread, &core_->helper}) {
+            if (!t->joinable()) continue;
+            if (t->get_id() == waiting || t->get_id() == std::this_thread::get_id())
+                t->detach();
+            else
+                t->join();
+        }
+        {
+            std::lock_guard lifecycle(core_->lifecycle);
+            std::error_code ignored;
+            if (core_->acceptor) core_->acceptor->close(ignored);
             for (const auto& c : core_->connections) c->socket.close(ignored);
             core_->connections.clear();
         }
@@ -368,7 +422,6 @@ private:
 }  // namespace
 
 std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePort::AnsweringCallout callout) {
-    if (!currentEngine()) return nullptr;  // the port's queue needs the program's engine
     const auto dir = privateRuntimeDirectory(true);
     if (!dir) return nullptr;
     const auto path = socketPath(*dir, name);
@@ -396,10 +449,10 @@ std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePo
     auto core = std::make_shared<Core>();
     core->name = name;
     core->callout = std::move(callout);
-    core->queue = makeSerialQueue(name);
+    core->weak = core;
     core->acceptedUser = acceptedPortPeerUser();
     std::error_code ec;
-    core->acceptor.emplace(core->io);
+    core->acceptor.emplace(core->io);  // the connections it accepts run on `io` too
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0)
         ec = std::error_code(errno, std::generic_category());
@@ -417,7 +470,8 @@ std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePo
     }
     ::chmod(path->c_str(), 0600);
     core->accept();
-    core->thread = std::thread([c = core.get()] { c->io.run(); });
+    core->ioThread = std::thread([core] { core->context.run(); });
+    core->helper = std::thread([core] { core->help(); });
     return std::make_unique<SocketServer>(std::move(core), *path, lockFd);
 }
 

@@ -41,17 +41,11 @@ private:
 // finished, also one answered earlier.
 class KeptAnswer final : public Answer {
 public:
-    std::optional<PortBytes> take() {
-        std::lock_guard lock(mutex_);
-        return std::move(reply_);
-    }
+    /// Once the callout returned.
+    std::optional<PortBytes> take() { return std::move(reply_); }
 
 private:
-    void deliver(std::optional<PortBytes> reply) override {
-        std::lock_guard lock(mutex_);
-        reply_ = std::move(reply);
-    }
-    std::mutex mutex_;
+    void deliver(std::optional<PortBytes> reply) override { reply_ = std::move(reply); }
     std::optional<PortBytes> reply_;
 };
 
