@@ -392,6 +392,29 @@ TEST_F(MessagePortSocketTest, AnAnswerGivenEarlyReachesTheClientWhileItsCalloutS
     ::close(half);
 }
 
+TEST_F(MessagePortSocketTest, MessagesOneAfterAnotherWhoseCalloutsWaitForAnotherThreadAreAllAnswered) {
+    // As the command port's: each callout hands its message to another thread, which answers,
+    // and waits for it; the connections meanwhile are served by another thread of the port's.
+    auto worker = makeSerialQueue("answers");
+    auto port = LocalMessagePort::create(kName, [worker](std::int32_t, const PortBytes& body, const PortAnswer& answer) {
+        auto done = std::make_shared<Semaphore>();
+        worker->async([done, body, answer] {
+            answer.send(body);
+            done->signal();
+        });
+        done->wait(5);
+    });
+    ASSERT_TRUE(port);
+    int answered = 0;
+    for (int i = 0; i < 300; ++i) {
+        const auto r = sendOnce({static_cast<std::uint8_t>(i)});
+        if (r.status == PortSendStatus::success && r.data == PortBytes{static_cast<std::uint8_t>(i)}) ++answered;
+        else ADD_FAILURE() << "message " << i << ": status " << static_cast<int>(r.status);
+        if (r.status != PortSendStatus::success) break;
+    }
+    EXPECT_EQ(answered, 300);
+}
+
 TEST_F(MessagePortSocketTest, InvalidatingDuringACalloutDoesNotDeadlock) {
     // Shared with the callout, which may still be returning when the test ends.
     auto entered = std::make_shared<Semaphore>();

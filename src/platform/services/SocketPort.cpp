@@ -129,9 +129,10 @@ struct Core {
     std::thread ioThread;
     std::thread helper;
 
-    // The helper: runs the context while a callout runs, one handler at a time, so that it goes
-    // back to sleep soon after the callout ended (the end posts the connection's close, which
-    // wakes it).
+    // The helper: runs the context while a callout runs, a handler and what it set going at a
+    // time (work a handler defers goes to the running thread, and would otherwise wait for the
+    // next event), so that it goes back to sleep soon after the callout ended (the end posts the
+    // connection's close, which wakes it).
     void help() {
         std::unique_lock lock(lifecycle);
         for (;;) {
@@ -139,6 +140,7 @@ struct Core {
             if (!valid) return;
             lock.unlock();
             context.run_one();
+            context.poll();
             lock.lock();
         }
     }
@@ -162,6 +164,13 @@ struct Core {
         }
         auto c = std::make_shared<Connection>(std::move(socket), ++admissions);
         connections.insert(c);
+        // A client sends its frame as soon as it has connected: most often it is all there, and
+        // is taken without a deadline or a wait.
+        switch (readAvailable(c)) {
+            case PortFrameDecoder::State::frame: dispatch(c); return;
+            case PortFrameDecoder::State::malformed: close(c); return;
+            case PortFrameDecoder::State::needMore: break;
+        }
         c->deadline.expires_after(kFrameDeadline);
         c->deadline.async_wait([self = this, weak = std::weak_ptr<Connection>(c)](std::error_code ec) {
             if (ec) return;
@@ -177,6 +186,20 @@ struct Core {
         for (const auto& c : connections)
             if (c->decoder.state() == PortFrameDecoder::State::needMore && (!oldest || c->admitted < oldest->admitted)) oldest = c;
         return oldest;
+    }
+
+    // Reads what has arrived without waiting; `malformed` also for an error or the end of the
+    // stream inside a frame.
+    PortFrameDecoder::State readAvailable(const std::shared_ptr<Connection>& c) {
+        std::error_code ec;
+        c->socket.non_blocking(true, ec);
+        while (!ec && c->decoder.state() == PortFrameDecoder::State::needMore) {
+            const std::size_t want = std::min(c->decoder.wanted(), c->buffer.size());
+            const std::size_t n = c->socket.read_some(asio::buffer(c->buffer.data(), want), ec);
+            if (ec == asio::error::would_block || ec == asio::error::try_again) return PortFrameDecoder::State::needMore;
+            if (!ec) c->decoder.feed(std::span<const std::uint8_t>(c->buffer.data(), n));
+        }
+        return ec ? PortFrameDecoder::State::malformed : c->decoder.state();
     }
 
     void read(const std::shared_ptr<Connection>& c) {
