@@ -1,6 +1,5 @@
 #include "automation/AutomationPort.hpp"
 
-#include <atomic>
 #include <cmath>
 #include <string_view>
 
@@ -16,14 +15,21 @@ struct AutomationPort::Endpoint {
 
 namespace {
 
-/// One accepted request's answer, shared by the port's queue (which waits) and the main queue
-/// (which answers). The main queue writes the result before it signals.
-struct Reply {
-    platform::Semaphore ready{0};
-    std::atomic<AutomationResult> result{AutomationResult::unconfirmed};
-};
-
 platform::PortBytes answer(AutomationResult result) { return {static_cast<std::uint8_t>(code(result))}; }
+
+/// One accepted request's answer, shared by the port's queue (which waits) and the main queue
+/// (which answers). The main queue answers the client with the result, then signals; the port's
+/// queue answers `unconfirmed` when the wait runs out first, and a later result is dropped.
+struct Reply {
+    explicit Reply(platform::PortAnswer client) : client(std::move(client)) {}
+    platform::PortAnswer client;
+    platform::Semaphore ready{0};
+
+    void finish(AutomationResult result) {
+        client.send(answer(result));
+        ready.signal();
+    }
+};
 
 /// Takes the request up on the main queue: the handler runs only while the port exists and the
 /// request is neither stale nor dated too far ahead.
@@ -31,21 +37,19 @@ void runRequest(const std::weak_ptr<AutomationPort::Endpoint>& weakEndpoint, con
                 Action action, double expires) {
     const auto endpoint = weakEndpoint.lock();
     if (!endpoint) {
-        reply->ready.signal();
+        reply->finish(AutomationResult::unconfirmed);
         return;
     }
     const double left = expires - platform::systemUptime();
     if (!(left >= AutomationPort::kEarliestLeft && left <= AutomationPort::kLatestLeft)) {
-        reply->result = AutomationResult::busy;
-        reply->ready.signal();
+        reply->finish(AutomationResult::busy);
         return;
     }
     auto answered = std::make_shared<bool>(false);
     endpoint->handler(action, [reply, answered](AutomationResult result) {
         if (*answered) return;
         *answered = true;
-        reply->result = result;
-        reply->ready.signal();
+        reply->finish(result);
     });
 }
 
@@ -65,17 +69,21 @@ std::optional<CommandRequest> decodeCommandRequest(const platform::PortBytes& bo
     return CommandRequest{*command, expires->get<double>()};
 }
 
-std::optional<platform::PortBytes> AutomationPort::handleMessage(const std::weak_ptr<Endpoint>& endpoint,
-                                                                 std::int32_t messageID, const platform::PortBytes& body) {
-    if (messageID != kMessageID || body.empty() || endpoint.expired()) return std::nullopt;
+void AutomationPort::handleMessage(const std::weak_ptr<Endpoint>& endpoint, std::int32_t messageID, const platform::PortBytes& body,
+                                   const platform::PortAnswer& client) {
+    if (messageID != kMessageID || body.empty() || endpoint.expired()) return;  // no data
     const auto request = decodeCommandRequest(body);
-    if (!request) return answer(AutomationResult::invalidCommand);
-    auto reply = std::make_shared<Reply>();
+    if (!request) {
+        client.send(answer(AutomationResult::invalidCommand));
+        return;
+    }
+    // The queue stays held until the main queue has answered (or the wait ran out), so requests
+    // are taken one at a time; the client has its answer as soon as the main queue gives it.
+    auto reply = std::make_shared<Reply>(client);
     platform::mainQueue()->async([endpoint, reply, action = request->action, expires = request->expires] {
         runRequest(endpoint, reply, action, expires);
     });
-    if (!reply->ready.wait(kHandlerWait)) return answer(AutomationResult::unconfirmed);
-    return answer(reply->result.load());
+    if (!reply->ready.wait(kHandlerWait)) client.send(answer(AutomationResult::unconfirmed));
 }
 
 std::unique_ptr<AutomationPort> AutomationPort::create(std::optional<std::string> name, Handler handler) {
@@ -84,7 +92,9 @@ std::unique_ptr<AutomationPort> AutomationPort::create(std::optional<std::string
     std::weak_ptr<Endpoint> weak = endpoint;
     auto port = platform::LocalMessagePort::create(
         name.value_or(automationPortName()),
-        [weak](std::int32_t id, const platform::PortBytes& body) { return handleMessage(weak, id, body); });
+        [weak](std::int32_t id, const platform::PortBytes& body, const platform::PortAnswer& client) {
+            handleMessage(weak, id, body, client);
+        });
     if (!port) return nullptr;
     return std::unique_ptr<AutomationPort>(new AutomationPort(std::move(endpoint), std::move(port)));
 }

@@ -44,10 +44,10 @@ public:
 
     const std::string& name() const { return port_->name(); }
 
-    /// The answer to one message (the port's callout), on the port's queue.
+    /// Answers one message (the port's callout), on the port's queue.
     struct Endpoint;
-    static std::optional<platform::PortBytes> handleMessage(const std::weak_ptr<Endpoint>& endpoint,
-                                                            std::int32_t messageID, const platform::PortBytes& body);
+    static void handleMessage(const std::weak_ptr<Endpoint>& endpoint, std::int32_t messageID, const platform::PortBytes& body,
+                              const platform::PortAnswer& client);
 
 private:
     AutomationPort(std::shared_ptr<Endpoint> endpoint, std::shared_ptr<platform::LocalMessagePort> port)

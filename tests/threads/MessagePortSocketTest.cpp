@@ -355,6 +355,66 @@ TEST_F(MessagePortSocketTest, AClientLeavingBeforeItsReplyRaisesNoSigpipe) {
     EXPECT_EQ(sendOnce({4}).data, PortBytes(kMaxPortBody, 4)) << "and the port still answers";
 }
 
+TEST_F(MessagePortSocketTest, AnAnswerGivenEarlyReachesTheClientWhileItsCalloutStillWaitsAndOthersAreServed) {
+    // The callout answers through its `PortAnswer` at once and then holds the port's queue, as
+    // the command port's callout does while the main queue answers.
+    auto release = std::make_shared<Semaphore>();
+    std::atomic<int> started{0};
+    auto port = LocalMessagePort::create(kName, [&, release](std::int32_t, const PortBytes& body, const PortAnswer& answer) {
+        ++started;
+        EXPECT_TRUE(answer.send(body));
+        EXPECT_FALSE(answer.send(PortBytes{99})) << "answered once";
+        if (body == PortBytes{1}) release->wait(10);
+    });
+    ASSERT_TRUE(port);
+    EXPECT_EQ(sendOnce({1}).data, PortBytes{1}) << "while its callout still waits";
+
+    // Meanwhile the connections are still read: a malformed frame is closed at once, a half one
+    // at its deadline, and a proper one waits its turn.
+    const int bad = connectRaw(path);
+    const int half = connectRaw(path);
+    ASSERT_GE(bad, 0);
+    ASSERT_GE(half, 0);
+    sendAll(bad, header(1, kMaxPortBody + 1));
+    sendAll(half, header(1, 8));
+    std::optional<PortReply> next;
+    std::thread waiting([&] { next = sendOnce({2}); });
+    const auto start = Clock::now();
+    EXPECT_TRUE(closedUnanswered(bad, 3));
+    EXPECT_TRUE(closedUnanswered(half, 3));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(started, 1) << "one message at a time";
+    release->signal();
+    waiting.join();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->data, PortBytes{2});
+    ::close(bad);
+    ::close(half);
+}
+
+TEST_F(MessagePortSocketTest, MessagesOneAfterAnotherWhoseCalloutsWaitForAnotherThreadAreAllAnswered) {
+    // As the command port's: each callout hands its message to another thread, which answers,
+    // and waits for it; the connections meanwhile are served by another thread of the port's.
+    auto worker = makeSerialQueue("answers");
+    auto port = LocalMessagePort::create(kName, [worker](std::int32_t, const PortBytes& body, const PortAnswer& answer) {
+        auto done = std::make_shared<Semaphore>();
+        worker->async([done, body, answer] {
+            answer.send(body);
+            done->signal();
+        });
+        done->wait(5);
+    });
+    ASSERT_TRUE(port);
+    int answered = 0;
+    for (int i = 0; i < 300; ++i) {
+        const auto r = sendOnce({static_cast<std::uint8_t>(i)});
+        if (r.status == PortSendStatus::success && r.data == PortBytes{static_cast<std::uint8_t>(i)}) ++answered;
+        else ADD_FAILURE() << "message " << i << ": status " << static_cast<int>(r.status);
+        if (r.status != PortSendStatus::success) break;
+    }
+    EXPECT_EQ(answered, 300);
+}
+
 TEST_F(MessagePortSocketTest, InvalidatingDuringACalloutDoesNotDeadlock) {
     // Shared with the callout, which may still be returning when the test ends.
     auto entered = std::make_shared<Semaphore>();

@@ -17,7 +17,16 @@ bool onVirtualTime() {
 }
 }  // namespace
 
+bool PortAnswer::send(std::optional<PortBytes> reply) const { return answer_->answer(std::move(reply)); }
+
 std::shared_ptr<LocalMessagePort> LocalMessagePort::create(const std::string& name, Callout callout) {
+    if (!callout) return nullptr;
+    return create(name, [callout = std::move(callout)](std::int32_t id, const PortBytes& body, const PortAnswer& answer) {
+        answer.send(callout(id, body));
+    });
+}
+
+std::shared_ptr<LocalMessagePort> LocalMessagePort::create(const std::string& name, AnsweringCallout callout) {
     if (name.empty() || !callout) return nullptr;
     auto server = onVirtualTime() ? port_detail::makeWorldServer(name, std::move(callout))
                                   : port_detail::makeSocketServer(name, std::move(callout));

@@ -22,18 +22,37 @@ using PortBytes = std::vector<std::uint8_t>;
 namespace port_detail {
 class Server;
 class Client;
+class Answer;
 }  // namespace port_detail
+
+/// The one reply to a message. A callout that waits for another queue can hand the answer there,
+/// so the client has it as soon as it is known, before the callout returns; the first answer is
+/// the one the client gets. A message its callout returned from unanswered is answered with no
+/// data.
+class PortAnswer {
+public:
+    explicit PortAnswer(std::shared_ptr<port_detail::Answer> answer) : answer_(std::move(answer)) {}
+    /// Answers with `reply` (none: no data), from any queue; false when the message was answered.
+    bool send(std::optional<PortBytes> reply) const;
+
+private:
+    std::shared_ptr<port_detail::Answer> answer_;
+};
 
 class LocalMessagePort {
 public:
     /// Answers one message: its id and body in, the reply out (none: no data). Runs on the
     /// port's own serial queue, one message at a time.
     using Callout = std::function<std::optional<PortBytes>(std::int32_t messageId, const PortBytes& body)>;
+    /// Answers one message through `answer`, also before it returns; on the port's queue, one
+    /// message at a time, as `Callout`.
+    using AnsweringCallout = std::function<void(std::int32_t messageId, const PortBytes& body, const PortAnswer& answer)>;
 
     /// Creates a port under `name`, receiving on a serial queue labelled with the name. Null
     /// when the name is held, by another running instance or by this process, or when the port
     /// cannot be created.
     static std::shared_ptr<LocalMessagePort> create(const std::string& name, Callout callout);
+    static std::shared_ptr<LocalMessagePort> create(const std::string& name, AnsweringCallout callout);
     /// Invalidates the port.
     ~LocalMessagePort();
     LocalMessagePort(const LocalMessagePort&) = delete;

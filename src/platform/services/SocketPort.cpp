@@ -1,14 +1,17 @@
 // Message ports over Unix-domain stream sockets in the user's private runtime directory.
 //
 // The server holds `<path>.lock` with flock for its whole life (so a second instance is refused
-// and a killed one's socket can be replaced), accepts on one Asio I/O thread that reads every
+// and a killed one's socket can be replaced), accepts on an Asio I/O thread that reads every
 // connection at once with a one-second deadline to a whole frame, checks each peer's user id,
-// and hands whole frames to the port's serial queue in the order they completed. Replies go
-// back through the I/O thread. When every slot is taken, a newcomer takes the slot of the
-// connection that has waited longest without sending a whole frame, so clients that trickle
+// and hands whole frames to the port's serial queue in the order they completed. The port's
+// queue is a strand of the port's own: a callout runs on the thread that read its frame, and a
+// helper thread serves the connections while it runs. A reply is written by the thread that
+// answers (the port's queue, or the queue the callout handed the answer to), and the connection
+// is closed once the callout has returned. When every slot is taken, a newcomer takes the slot of
+// the connection that has waited longest without sending a whole frame, so clients that trickle
 // bytes cannot keep a proper one out; only when every slot holds a frame being answered is the
-// newcomer closed unanswered. The client connects, checks the server's user id, sends one
-// frame and waits for the reply within its time-outs.
+// newcomer closed unanswered. The client connects, checks the server's user id, sends one frame
+// and waits for the reply within its time-outs.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,6 +24,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -28,7 +32,6 @@
 
 #include "platform/foundation/Log.hpp"
 #include "platform/foundation/Process.hpp"
-#include "platform/runtime/Engine.hpp"
 #include "platform/services/PortFrame.hpp"
 #include "platform/services/PortTransport.hpp"
 #include "platform/services/RuntimeDirectory.hpp"
@@ -76,21 +79,71 @@ struct Connection {
     std::vector<std::uint8_t> reply;
 };
 
-// The I/O thread's handlers hold the core by plain pointer: the core outlives the thread (it is
-// joined first), and handlers left over are destroyed with the I/O context inside the core, so
-// no handler keeps the core alive. Only the port's queue holds it weakly.
-struct Core : std::enable_shared_from_this<Core> {
-    std::string name;
-    LocalMessagePort::Callout callout;
-    QueueRef queue;
-    std::atomic<bool> valid{true};
-    std::uint32_t acceptedUser = 0;
+struct Core;
 
-    asio::io_context io;
+// The reply to one whole frame. The first answer is written straight to the socket by the thread
+// that gives it; once the callout has returned, `finish` has the connection closed.
+class SocketAnswer final : public Answer {
+public:
+    SocketAnswer(std::weak_ptr<Core> core, std::weak_ptr<Connection> connection, int fd)
+        : core_(std::move(core)), connection_(std::move(connection)), fd_(fd) {}
+    /// After the callout: what the socket did not take at once is written, then the connection
+    /// is closed, by the I/O side.
+    void finish();
+
+private:
+    void deliver(std::optional<PortBytes> reply) override;
+    std::weak_ptr<Core> core_;
+    std::weak_ptr<Connection> connection_;
+    int fd_;
+    std::vector<std::uint8_t> unsent_;  // written by `deliver`, read by `finish` after the callout
+};
+
+// One I/O context. Everything about the connections runs on the strand `io`; the port's queue is
+// a second strand. The I/O thread runs the context; a whole frame's callout is deferred to the
+// port's queue, so it runs on the thread that read the frame as soon as that handler ends,
+// without waking another. While a callout runs (it may wait seconds for the main queue), a
+// helper thread runs the context too, so the connections are still served; otherwise the helper
+// sleeps. Handlers hold the core by plain pointer: both threads hold the core, and handlers left
+// over are destroyed with the I/O context inside it.
+struct Core {
+    std::string name;
+    LocalMessagePort::AnsweringCallout callout;
+    std::uint32_t acceptedUser = 0;
+    std::weak_ptr<Core> weak;
+
+    /// Guards `valid` and `calloutThread`, and is held while a reply is written from outside the
+    /// I/O side and while invalidation closes the sockets: a descriptor never goes away under a
+    /// writer.
+    std::mutex lifecycle;
+    std::atomic<bool> valid{true};
+    std::thread::id calloutThread;  // none while no callout runs
+    std::condition_variable calloutStarted;
+
+    asio::io_context context;
+    asio::strand<asio::io_context::executor_type> io = asio::make_strand(context);
+    asio::strand<asio::io_context::executor_type> portQueue = asio::make_strand(context);
     std::optional<Stream::acceptor> acceptor;
-    std::set<std::shared_ptr<Connection>> connections;  // I/O thread only
-    std::uint64_t admissions = 0;                       // I/O thread only
-    std::thread thread;
+    std::set<std::shared_ptr<Connection>> connections;  // on `io` only
+    std::uint64_t admissions = 0;                       // on `io` only
+    std::thread ioThread;
+    std::thread helper;
+
+    // The helper: runs the context while a callout runs, a handler and what it set going at a
+    // time (work a handler defers goes to the running thread, and would otherwise wait for the
+    // next event), so that it goes back to sleep soon after the callout ended (the end posts the
+    // connection's close, which wakes it).
+    void help() {
+        std::unique_lock lock(lifecycle);
+        for (;;) {
+            calloutStarted.wait(lock, [this] { return calloutThread != std::thread::id() || !valid; });
+            if (!valid) return;
+            lock.unlock();
+            context.run_one();
+            context.poll();
+            lock.lock();
+        }
+    }
 
     void accept() {
         acceptor->async_accept([self = this](std::error_code ec, Stream::socket socket) {
@@ -111,6 +164,13 @@ struct Core : std::enable_shared_from_this<Core> {
         }
         auto c = std::make_shared<Connection>(std::move(socket), ++admissions);
         connections.insert(c);
+        // A client sends its frame as soon as it has connected: most often it is all there, and
+        // is taken without a deadline or a wait.
+        switch (readAvailable(c)) {
+            case PortFrameDecoder::State::frame: dispatch(c); return;
+            case PortFrameDecoder::State::malformed: close(c); return;
+            case PortFrameDecoder::State::needMore: break;
+        }
         c->deadline.expires_after(kFrameDeadline);
         c->deadline.async_wait([self = this, weak = std::weak_ptr<Connection>(c)](std::error_code ec) {
             if (ec) return;
@@ -126,6 +186,20 @@ struct Core : std::enable_shared_from_this<Core> {
         for (const auto& c : connections)
             if (c->decoder.state() == PortFrameDecoder::State::needMore && (!oldest || c->admitted < oldest->admitted)) oldest = c;
         return oldest;
+    }
+
+    // Reads what has arrived without waiting; `malformed` also for an error or the end of the
+    // stream inside a frame.
+    PortFrameDecoder::State readAvailable(const std::shared_ptr<Connection>& c) {
+        std::error_code ec;
+        c->socket.non_blocking(true, ec);
+        while (!ec && c->decoder.state() == PortFrameDecoder::State::needMore) {
+            const std::size_t want = std::min(c->decoder.wanted(), c->buffer.size());
+            const std::size_t n = c->socket.read_some(asio::buffer(c->buffer.data(), want), ec);
+            if (ec == asio::error::would_block || ec == asio::error::try_again) return PortFrameDecoder::State::needMore;
+            if (!ec) c->decoder.feed(std::span<const std::uint8_t>(c->buffer.data(), n));
+        }
+        return ec ? PortFrameDecoder::State::malformed : c->decoder.state();
     }
 
     void read(const std::shared_ptr<Connection>& c) {
@@ -147,27 +221,28 @@ struct Core : std::enable_shared_from_this<Core> {
         });
     }
 
-    // The queue's task holds the connection weakly: a socket must never outlive the I/O
-    // context it belongs to, and the core may go away while the task waits.
+    // Once its frame is whole, a connection is left alone on the I/O side until its answer's
+    // `finish`, so its descriptor stays its own while the answer is written from elsewhere. The
+    // answer holds the connection weakly: a socket must never outlive the I/O context.
     void dispatch(const std::shared_ptr<Connection>& c) {
-        std::weak_ptr<Core> weak = shared_from_this();
-        queue->async([weak, connection = std::weak_ptr<Connection>(c), frame = c->decoder.frame()] {
-            auto self = weak.lock();
-            if (!self || !self->valid) return;
-            auto reply = encodePortReply(self->callout(frame.messageId, frame.body));
-            if (!self->valid) return;
-            asio::post(self->io, [self = self.get(), connection, reply = std::move(reply)]() mutable {
-                auto c = connection.lock();
-                if (!c) return;
-                if (!reply) {
-                    self->close(c);
-                    return;
-                }
-                c->reply = std::move(*reply);
-                // Asio sends with MSG_NOSIGNAL: a client that left raises no SIGPIPE.
-                asio::async_write(c->socket, asio::buffer(c->reply), [self, c](std::error_code, std::size_t) { self->close(c); });
-            });
-        });
+        auto answer = std::make_shared<SocketAnswer>(weak, c, c->socket.native_handle());
+        asio::defer(portQueue, [self = this, answer, frame = c->decoder.frame()] { self->runCallout(frame, answer); });
+    }
+
+    // On the port's queue.
+    void runCallout(const PortFrame& frame, const std::shared_ptr<SocketAnswer>& answer) {
+        {
+            std::lock_guard lock(lifecycle);
+            if (!valid) return;
+            calloutThread = std::this_thread::get_id();
+        }
+        calloutStarted.notify_one();
+        port_detail::runCallout(callout, frame.messageId, frame.body, answer);
+        {
+            std::lock_guard lock(lifecycle);
+            calloutThread = {};
+        }
+        answer->finish();
     }
 
     void close(const std::shared_ptr<Connection>& c) {
@@ -178,6 +253,37 @@ struct Core : std::enable_shared_from_this<Core> {
     }
 };
 
+void SocketAnswer::deliver(std::optional<PortBytes> reply) {
+    auto core = core_.lock();
+    auto bytes = encodePortReply(reply);
+    if (!core || !bytes) return;  // too long: the connection closes unanswered
+    std::lock_guard lock(core->lifecycle);
+    if (!core->valid) return;
+    // With MSG_NOSIGNAL, a client that left raises no SIGPIPE; its answer is dropped.
+    const ssize_t n = ::send(fd_, bytes->data(), bytes->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0)
+        unsent_.assign(bytes->begin() + n, bytes->end());
+    else if (errno == EAGAIN || errno == EINTR)
+        unsent_ = std::move(*bytes);
+}
+
+void SocketAnswer::finish() {
+    auto core = core_.lock();
+    if (!core) return;
+    std::lock_guard lock(core->lifecycle);
+    if (!core->valid) return;
+    asio::post(core->io, [self = core.get(), connection = connection_, unsent = std::move(unsent_)]() mutable {
+        auto c = connection.lock();
+        if (!c) return;
+        if (unsent.empty()) {
+            self->close(c);
+            return;
+        }
+        c->reply = std::move(unsent);
+        asio::async_write(c->socket, asio::buffer(c->reply), [self, c](std::error_code, std::size_t) { self->close(c); });
+    });
+}
+
 class SocketServer final : public Server {
 public:
     SocketServer(std::shared_ptr<Core> core, std::filesystem::path path, int lockFd)
@@ -186,20 +292,31 @@ public:
 
     void invalidate() override {
         std::lock_guard lock(mutex_);
-        if (!core_->valid.exchange(false)) return;
-        // The I/O thread never waits for the port's queue, so stopping it cannot deadlock with a
-        // callout that waits for the main queue.
-        core_->io.stop();
-        if (core_->thread.joinable()) {
-            if (core_->thread.get_id() == std::this_thread::get_id())
-                core_->thread.detach();
-            else
-                core_->thread.join();
+        std::thread::id waiting;
+        {
+            std::lock_guard lifecycle(core_->lifecycle);
+            if (!core_->valid.exchange(false)) return;
+            waiting = core_->calloutThread;
         }
-        std::error_code ignored;
-        if (core_->acceptor) core_->acceptor->close(ignored);
-        for (const auto& c : core_->connections) c->socket.close(ignored);
-        core_->connections.clear();
+        // A thread inside a callout is let go, not waited for (the callout may be waiting for
+        // this very queue); it touches nothing of the port's any more and keeps the core alive
+        // until it ends. The other thread only serves sockets, or sleeps, and ends at once.
+        core_->calloutStarted.notify_all();
+        core_->context.stop();
+        for (auto* t : {&core_->ioThread, &core_->helper}) {
+            if (!t->joinable()) continue;
+            if (t->get_id() == waiting || t->get_id() == std::this_thread::get_id())
+                t->detach();
+            else
+                t->join();
+        }
+        {
+            std::lock_guard lifecycle(core_->lifecycle);
+            std::error_code ignored;
+            if (core_->acceptor) core_->acceptor->close(ignored);
+            for (const auto& c : core_->connections) c->socket.close(ignored);
+            core_->connections.clear();
+        }
         ::unlink(path_.c_str());
         ::close(lockFd_);
         std::lock_guard names(gNamesMutex);
@@ -235,23 +352,24 @@ std::chrono::steady_clock::time_point deadlineAfter(double seconds) {
     return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// Connects to the port at `path` and checks that its user is the accepted one; -1 otherwise.
+// Connects to the port at `path` and checks that its user is the accepted one; -1 otherwise. The
+// socket is non-blocking from the start; a full backlog refuses the connection at once, so it is
+// tried again for at most a second.
 int connectTo(const std::filesystem::path& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
-    // A full backlog makes connect wait: at most a second.
-    timeval limit{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || peerUser(fd) != acceptedPortPeerUser()) {
+    const auto deadline = deadlineAfter(1);
+    int r;
+    while ((r = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 &&
+           (errno == EAGAIN || errno == EINTR) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (r != 0 || peerUser(fd) != acceptedPortPeerUser()) {
         ::close(fd);
         return -1;
     }
-    timeval none{0, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return fd;
 }
 
@@ -293,32 +411,29 @@ private:
                 return {errno == EPIPE || errno == ECONNRESET ? PortSendStatus::invalid : PortSendStatus::transportError, std::nullopt};
             }
         }
+        // The reply comes in one piece: wait for it, then read it whole.
         const auto receiveDeadline = deadlineAfter(receiveTimeout);
-        std::array<std::uint8_t, kPortReplyHeader> header{};
-        if (auto status = receive(header.data(), header.size(), receiveDeadline)) return {*status, std::nullopt};
-        const auto length = decodePortReplyLength(header);
-        if (!length) return {PortSendStatus::transportError, std::nullopt};
-        if (*length == 0) return {PortSendStatus::success, std::nullopt};
-        PortBytes data(*length);
-        if (auto status = receive(data.data(), data.size(), receiveDeadline)) return {*status, std::nullopt};
-        return {PortSendStatus::success, std::move(data)};
-    }
-
-    // Reads exactly `size` bytes; the failure's status otherwise.
-    std::optional<PortSendStatus> receive(std::uint8_t* out, std::size_t size, std::chrono::steady_clock::time_point deadline) {
-        for (std::size_t got = 0; got < size;) {
-            const ssize_t n = ::recv(fd_, out + got, size - got, 0);
-            if (n > 0) {
-                got += static_cast<std::size_t>(n);
-            } else if (n == 0) {
-                return PortSendStatus::invalid;  // closed unanswered
-            } else if (errno == EAGAIN || errno == EINTR) {
-                if (!waitFor(fd_, POLLIN, deadline)) return PortSendStatus::receiveTimeout;
-            } else {
-                return errno == ECONNRESET ? PortSendStatus::invalid : PortSendStatus::transportError;
+        std::array<std::uint8_t, kPortReplyHeader + kMaxPortBody> in;
+        std::size_t got = 0;
+        std::optional<std::size_t> length;
+        while (!length || got < kPortReplyHeader + *length) {
+            if (!waitFor(fd_, POLLIN, receiveDeadline)) return {PortSendStatus::receiveTimeout, std::nullopt};
+            const std::size_t end = length ? kPortReplyHeader + *length : in.size();
+            const ssize_t n = ::recv(fd_, in.data() + got, end - got, 0);
+            if (n == 0) return {PortSendStatus::invalid, std::nullopt};  // closed unanswered
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EINTR) continue;
+                return {errno == ECONNRESET ? PortSendStatus::invalid : PortSendStatus::transportError, std::nullopt};
+            }
+            got += static_cast<std::size_t>(n);
+            if (!length && got >= kPortReplyHeader) {
+                length = decodePortReplyLength(std::span<const std::uint8_t, kPortReplyHeader>(in.data(), kPortReplyHeader));
+                if (!length) return {PortSendStatus::transportError, std::nullopt};
             }
         }
-        return std::nullopt;
+        if (*length == 0) return {PortSendStatus::success, std::nullopt};
+        const auto data = in.begin() + kPortReplyHeader;
+        return {PortSendStatus::success, PortBytes(data, data + static_cast<std::ptrdiff_t>(*length))};
     }
 
     std::mutex mutex_;
@@ -329,8 +444,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePort::Callout callout) {
-    if (!currentEngine()) return nullptr;  // the port's queue needs the program's engine
+std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePort::AnsweringCallout callout) {
     const auto dir = privateRuntimeDirectory(true);
     if (!dir) return nullptr;
     const auto path = socketPath(*dir, name);
@@ -358,10 +472,10 @@ std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePo
     auto core = std::make_shared<Core>();
     core->name = name;
     core->callout = std::move(callout);
-    core->queue = makeSerialQueue(name);
+    core->weak = core;
     core->acceptedUser = acceptedPortPeerUser();
     std::error_code ec;
-    core->acceptor.emplace(core->io);
+    core->acceptor.emplace(core->io);  // the connections it accepts run on `io` too
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0)
         ec = std::error_code(errno, std::generic_category());
@@ -379,7 +493,8 @@ std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePo
     }
     ::chmod(path->c_str(), 0600);
     core->accept();
-    core->thread = std::thread([c = core.get()] { c->io.run(); });
+    core->ioThread = std::thread([core] { core->context.run(); });
+    core->helper = std::thread([core] { core->help(); });
     return std::make_unique<SocketServer>(std::move(core), *path, lockFd);
 }
 

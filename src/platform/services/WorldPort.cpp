@@ -37,6 +37,18 @@ private:
     std::weak_ptr<sim::PortRegistry> registry_;
 };
 
+// Kept until the callout returns: the world hands every reply back at the moment its callout
+// finished, also one answered earlier.
+class KeptAnswer final : public Answer {
+public:
+    /// Once the callout returned.
+    std::optional<PortBytes> take() { return std::move(reply_); }
+
+private:
+    void deliver(std::optional<PortBytes> reply) override { reply_ = std::move(reply); }
+    std::optional<PortBytes> reply_;
+};
+
 struct Exchange {
     std::mutex mutex;
     std::condition_variable cv;
@@ -56,7 +68,11 @@ public:
         endpoint->queue->async([endpoint, exchange, messageId, body] {
             std::optional<PortBytes> reply;
             const bool answered = endpoint->valid.load();
-            if (answered) reply = endpoint->callout(messageId, body);
+            if (answered) {
+                auto answer = std::make_shared<KeptAnswer>();
+                runCallout(endpoint->callout, messageId, body, answer);
+                reply = answer->take();
+            }
             // Handed back at the time the callout finished, also when it took long.
             endpoint->replies->async([exchange, answered, reply = std::move(reply)]() mutable {
                 std::lock_guard lock(exchange->mutex);
@@ -81,7 +97,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Server> makeWorldServer(const std::string& name, LocalMessagePort::Callout callout) {
+std::unique_ptr<Server> makeWorldServer(const std::string& name, LocalMessagePort::AnsweringCallout callout) {
     auto r = registry();
     if (!r) return nullptr;
     auto endpoint = std::make_shared<sim::PortEndpoint>();

@@ -20,7 +20,7 @@ struct PortEndpoint {
     std::string name;
     QueueRef queue;
     QueueRef replies;
-    LocalMessagePort::Callout callout;
+    LocalMessagePort::AnsweringCallout callout;
     std::atomic<bool> valid{true};
 };
 
