@@ -1,5 +1,5 @@
-// Sliverine on the built-in simulated desktop: the executable that the program's own (main.cpp)
-// becomes when it is not started as the command-line client.
+// Sliverine on the built-in simulated desktop. `sliverine` (main.cpp) hands its process to this
+// executable whenever it is not started as the command-line client.
 
 #include <cstdio>
 #include <cstdlib>
