@@ -367,7 +367,15 @@ TEST_F(MessagePortSocketTest, AnAnswerGivenEarlyReachesTheClientWhileItsCalloutS
         if (body == PortBytes{1}) release->wait(10);
     });
     ASSERT_TRUE(port);
-    EXPECT_EQ(sendOnce({1}).data, PortBytes{1}) << "while its callout still waits";
+    // The client has its answer, and the end of the connection, while its callout still waits.
+    const int first = connectRaw(path);
+    ASSERT_GE(first, 0);
+    sendAll(first, *encodePortFrame(1, PortBytes{1}));
+    std::array<std::uint8_t, kPortReplyHeader + 1> reply{};
+    ASSERT_EQ(::recv(first, reply.data(), reply.size(), MSG_WAITALL), static_cast<ssize_t>(reply.size()));
+    EXPECT_EQ(reply.back(), 1);
+    EXPECT_TRUE(closedUnanswered(first, 3)) << "closed once answered";
+    ::close(first);
 
     // Meanwhile the connections are still read: a malformed frame is closed at once, a half one
     // at its deadline, and a proper one waits its turn.

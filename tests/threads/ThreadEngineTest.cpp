@@ -63,6 +63,24 @@ TEST(ThreadEngine, TimersCancellationAndSemaphoreDeadlines) {
     EXPECT_FALSE(sem.wait(0.01));
 }
 
+TEST(ThreadEngine, CancelledWorkLetsGoOfItsTaskAtOnce) {
+    // Work put off for an hour and cancelled must not wait that hour to release what it holds:
+    // its timer leaves the queue, whether it is cancelled on its own queue or from another.
+    sim::World world(sim::World::Options::threaded());
+    auto& engine = *world.threadEngine();
+    auto held = std::make_shared<int>(0);
+    auto onMain = mainQueue()->asyncAfter(3600, [held] {});
+    auto worker = makeSerialQueue("worker");
+    auto onWorker = worker->asyncAfter(3600, [held] {});
+    EXPECT_EQ(held.use_count(), 3);
+    mainQueue()->async([&] {
+        onMain->cancel();  // on its own queue
+        std::thread([&] { onWorker->cancel(); }).join();
+    });
+    for (int i = 0; i < 500 && held.use_count() > 1; ++i) engine.runFor(0.01);
+    EXPECT_EQ(held.use_count(), 1);
+}
+
 TEST(ThreadEngine, DeliversATerminationSignalToTheMainLoop) {
     sim::World world(sim::World::Options::threaded());
     auto& engine = *world.threadEngine();

@@ -21,8 +21,15 @@ using Task = std::function<void()>;
 /// Delayed work that can be cancelled until it starts; cancelling work that already ran is harmless.
 class WorkItem {
 public:
-    void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    virtual ~WorkItem() = default;
+    void cancel() {
+        if (!cancelled_.exchange(true, std::memory_order_relaxed)) dropped();
+    }
     bool isCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+
+protected:
+    /// Called once, by the first `cancel`: lets the queue let go of the work at once.
+    virtual void dropped() {}
 
 private:
     std::atomic<bool> cancelled_{false};

@@ -20,10 +20,28 @@ std::chrono::nanoseconds toDuration(double seconds) {
     return std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9));
 }
 
+/// Work on a timer. Cancelling it takes the timer out of its queue at once, so work put off again
+/// and again (a save, a fade) leaves no dead timers behind to wake the queue when they run out.
+class TimerWork final : public WorkItem {
+public:
+    explicit TimerWork(std::weak_ptr<asio::steady_timer> timer) : timer_(std::move(timer)) {}
+
+private:
+    void dropped() override {
+        const auto timer = timer_.lock();
+        if (!timer) return;  // it has run, or its queue is gone
+        // On the timer's own queue: at once when cancelled there, as it most often is.
+        asio::dispatch(timer->get_executor(), [weak = timer_] {
+            if (const auto t = weak.lock()) t->cancel();
+        });
+    }
+    std::weak_ptr<asio::steady_timer> timer_;
+};
+
 template <class Executor>
 WorkItemRef scheduleAfter(Executor executor, double delay, Task task) {
-    auto item = std::make_shared<WorkItem>();
     auto timer = std::make_shared<asio::steady_timer>(executor, toDuration(delay));
+    auto item = std::make_shared<TimerWork>(timer);
     timer->async_wait([timer, item, task = std::move(task)](const asio::error_code& ec) {
         if (ec || item->isCancelled()) return;
         task();

@@ -5,9 +5,10 @@
 // connection at once with a one-second deadline to a whole frame, checks each peer's user id,
 // and hands whole frames to the port's serial queue in the order they completed. The port's
 // queue is a strand of the port's own: a callout runs on the thread that read its frame, and a
-// helper thread serves the connections while it runs. A reply is written by the thread that
-// answers (the port's queue, or the queue the callout handed the answer to), and the connection
-// is closed once the callout has returned. When every slot is taken, a newcomer takes the slot of
+// helper thread serves the connections once it has run a millisecond. A reply is written by the
+// thread that answers (the port's queue, or the queue the callout handed the answer to), which
+// then closes the connection; what the socket did not take at once is written, and the
+// connection closed, once the callout has returned. When every slot is taken, a newcomer takes the slot of
 // the connection that has waited longest without sending a whole frame, so clients that trickle
 // bytes cannot keep a proper one out; only when every slot holds a frame being answered is the
 // newcomer closed unanswered. The client connects, checks the server's user id, sends one frame
@@ -44,6 +45,8 @@ using Stream = asio::local::stream_protocol;
 
 constexpr std::size_t kMaxConnections = 64;
 constexpr auto kFrameDeadline = std::chrono::seconds(1);
+/// How long a callout runs before the helper serves the connections in its place.
+constexpr auto kCalloutGrace = std::chrono::milliseconds(1);
 
 Log portLog() { return Log(bundleIdentifier(), "automation"); }
 
@@ -82,11 +85,12 @@ struct Connection {
 struct Core;
 
 // The reply to one whole frame. The first answer is written straight to the socket by the thread
-// that gives it; once the callout has returned, `finish` has the connection closed.
+// that gives it, which closes the socket when it took the whole answer; once the callout has
+// returned, `finish` has the rest written and the connection let go.
 class SocketAnswer final : public Answer {
 public:
-    SocketAnswer(std::weak_ptr<Core> core, std::weak_ptr<Connection> connection, int fd)
-        : core_(std::move(core)), connection_(std::move(connection)), fd_(fd) {}
+    SocketAnswer(std::weak_ptr<Core> core, std::weak_ptr<Connection> connection)
+        : core_(std::move(core)), connection_(std::move(connection)) {}
     /// After the callout: what the socket did not take at once is written, then the connection
     /// is closed, by the I/O side.
     void finish();
@@ -95,16 +99,15 @@ private:
     void deliver(std::optional<PortBytes> reply) override;
     std::weak_ptr<Core> core_;
     std::weak_ptr<Connection> connection_;
-    int fd_;
     std::vector<std::uint8_t> unsent_;  // written by `deliver`, read by `finish` after the callout
 };
 
 // One I/O context. Everything about the connections runs on the strand `io`; the port's queue is
 // a second strand. The I/O thread runs the context; a whole frame's callout is deferred to the
 // port's queue, so it runs on the thread that read the frame as soon as that handler ends,
-// without waking another. While a callout runs (it may wait seconds for the main queue), a
-// helper thread runs the context too, so the connections are still served; otherwise the helper
-// sleeps. Handlers hold the core by plain pointer: both threads hold the core, and handlers left
+// without waking another; the acceptor is armed again from there too, off the callout's way. While
+// a callout runs (it may wait seconds for the main queue), a helper thread runs the context too,
+// so the connections are still served; otherwise the helper sleeps. Handlers hold the core by plain pointer: both threads hold the core, and handlers left
 // over are destroyed with the I/O context inside it.
 struct Core {
     std::string name;
@@ -112,13 +115,16 @@ struct Core {
     std::uint32_t acceptedUser = 0;
     std::weak_ptr<Core> weak;
 
-    /// Guards `valid` and `calloutThread`, and is held while a reply is written from outside the
+    /// Guards `valid`, `calloutThread`, `callouts` and `helperIdle`, and is held while a reply is written from outside the
     /// I/O side and while invalidation closes the sockets: a descriptor never goes away under a
     /// writer.
     std::mutex lifecycle;
     std::atomic<bool> valid{true};
     std::thread::id calloutThread;  // none while no callout runs
-    std::condition_variable calloutStarted;
+    std::uint64_t callouts = 0;     // callouts begun so far
+    bool helperIdle = false;
+    std::condition_variable calloutStarted;  // wakes the idle helper
+    std::condition_variable helperPause;     // cut short only by invalidation
 
     asio::io_context context;
     asio::strand<asio::io_context::executor_type> io = asio::make_strand(context);
@@ -126,18 +132,32 @@ struct Core {
     std::optional<Stream::acceptor> acceptor;
     std::set<std::shared_ptr<Connection>> connections;  // on `io` only
     std::uint64_t admissions = 0;                       // on `io` only
+    std::atomic<int> queuedFrames{0};                   // handed to the port's queue, not yet through it
     std::thread ioThread;
     std::thread helper;
 
-    // The helper: runs the context while a callout runs, a handler and what it set going at a
-    // time (work a handler defers goes to the running thread, and would otherwise wait for the
-    // next event), so that it goes back to sleep soon after the callout ended (the end posts the
-    // connection's close, which wakes it).
+    // The helper serves the connections in place of a thread inside a callout that has run for a
+    // while. Most callouts are answered within a millisecond: until one has run that long the
+    // other connections wait (the kernel holds what they send), and the two threads never take
+    // turns in the I/O context, which costs each request a wake-up. Once serving, the helper runs
+    // a handler and what it set going at a time (work a handler defers goes to the running
+    // thread, and would otherwise wait for the next event), so that it goes back to sleep soon
+    // after the callout ended (the end posts the connection's close, which wakes it).
     void help() {
         std::unique_lock lock(lifecycle);
+        std::uint64_t seen = 0;  // the callout last looked at
         for (;;) {
-            calloutStarted.wait(lock, [this] { return calloutThread != std::thread::id() || !valid; });
+            if (calloutThread == std::thread::id()) {
+                helperIdle = true;
+                calloutStarted.wait(lock, [this] { return calloutThread != std::thread::id() || !valid; });
+                helperIdle = false;
+            }
             if (!valid) return;
+            if (callouts != seen) {
+                seen = callouts;
+                helperPause.wait_for(lock, kCalloutGrace, [this] { return !valid; });
+                continue;
+            }
             lock.unlock();
             context.run_one();
             context.poll();
@@ -148,18 +168,21 @@ struct Core {
     void accept() {
         acceptor->async_accept([self = this](std::error_code ec, Stream::socket socket) {
             if (ec == asio::error::operation_aborted || !self->acceptor->is_open()) return;
-            if (!ec) self->admit(std::move(socket));
+            // With a frame on its way to an idle port queue, accepting resumes from there.
+            if (!ec && self->admit(std::move(socket))) return;
             self->accept();
         });
     }
 
-    void admit(Stream::socket socket) {
+    // Answers whether the connection's frame went to the port's queue, which then arms the
+    // acceptor again.
+    bool admit(Stream::socket socket) {
         ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
         // Another user, or a full table with no slot to free: closed at once, unanswered.
-        if (peerUser(socket.native_handle()) != acceptedUser) return;
+        if (peerUser(socket.native_handle()) != acceptedUser) return false;
         if (connections.size() >= kMaxConnections) {
             auto waiting = longestWithoutFrame();
-            if (!waiting) return;
+            if (!waiting) return false;
             close(waiting);
         }
         auto c = std::make_shared<Connection>(std::move(socket), ++admissions);
@@ -167,8 +190,8 @@ struct Core {
         // A client sends its frame as soon as it has connected: most often it is all there, and
         // is taken without a deadline or a wait.
         switch (readAvailable(c)) {
-            case PortFrameDecoder::State::frame: dispatch(c); return;
-            case PortFrameDecoder::State::malformed: close(c); return;
+            case PortFrameDecoder::State::frame: return dispatch(c, true);
+            case PortFrameDecoder::State::malformed: close(c); return false;
             case PortFrameDecoder::State::needMore: break;
         }
         c->deadline.expires_after(kFrameDeadline);
@@ -177,6 +200,7 @@ struct Core {
             if (auto conn = weak.lock(); conn && conn->decoder.state() == PortFrameDecoder::State::needMore) self->close(conn);
         });
         read(c);
+        return false;
     }
 
     // The connection admitted first among those still short of a whole frame; none when every
@@ -191,15 +215,20 @@ struct Core {
     // Reads what has arrived without waiting; `malformed` also for an error or the end of the
     // stream inside a frame.
     PortFrameDecoder::State readAvailable(const std::shared_ptr<Connection>& c) {
-        std::error_code ec;
-        c->socket.non_blocking(true, ec);
-        while (!ec && c->decoder.state() == PortFrameDecoder::State::needMore) {
+        while (c->decoder.state() == PortFrameDecoder::State::needMore) {
             const std::size_t want = std::min(c->decoder.wanted(), c->buffer.size());
-            const std::size_t n = c->socket.read_some(asio::buffer(c->buffer.data(), want), ec);
-            if (ec == asio::error::would_block || ec == asio::error::try_again) return PortFrameDecoder::State::needMore;
-            if (!ec) c->decoder.feed(std::span<const std::uint8_t>(c->buffer.data(), n));
+            const ssize_t n = ::recv(c->socket.native_handle(), c->buffer.data(), want, MSG_DONTWAIT);
+            if (n > 0) {
+                c->decoder.feed(std::span<const std::uint8_t>(c->buffer.data(), static_cast<std::size_t>(n)));
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return PortFrameDecoder::State::needMore;
+            } else {
+                return PortFrameDecoder::State::malformed;
+            }
         }
-        return ec ? PortFrameDecoder::State::malformed : c->decoder.state();
+        return c->decoder.state();
     }
 
     void read(const std::shared_ptr<Connection>& c) {
@@ -224,19 +253,31 @@ struct Core {
     // Once its frame is whole, a connection is left alone on the I/O side until its answer's
     // `finish`, so its descriptor stays its own while the answer is written from elsewhere. The
     // answer holds the connection weakly: a socket must never outlive the I/O context.
-    void dispatch(const std::shared_ptr<Connection>& c) {
-        auto answer = std::make_shared<SocketAnswer>(weak, c, c->socket.native_handle());
-        asio::defer(portQueue, [self = this, answer, frame = c->decoder.frame()] { self->runCallout(frame, answer); });
+    //
+    // With `acceptLater` and an idle port queue, the acceptor is armed again from the port's queue
+    // as the callout begins, rather than on its way; answers whether it will be.
+    bool dispatch(const std::shared_ptr<Connection>& c, bool acceptLater = false) {
+        acceptLater = queuedFrames.fetch_add(1) == 0 && acceptLater;
+        auto answer = std::make_shared<SocketAnswer>(weak, c);
+        asio::defer(portQueue, [self = this, answer, frame = c->decoder.frame(), acceptLater] {
+            if (acceptLater) asio::post(self->io, [self] { self->accept(); });
+            self->runCallout(frame, answer);
+            self->queuedFrames.fetch_sub(1);
+        });
+        return acceptLater;
     }
 
     // On the port's queue.
     void runCallout(const PortFrame& frame, const std::shared_ptr<SocketAnswer>& answer) {
+        bool wakeHelper = false;
         {
             std::lock_guard lock(lifecycle);
             if (!valid) return;
             calloutThread = std::this_thread::get_id();
+            ++callouts;
+            wakeHelper = helperIdle;
         }
-        calloutStarted.notify_one();
+        if (wakeHelper) calloutStarted.notify_one();
         port_detail::runCallout(callout, frame.messageId, frame.body, answer);
         {
             std::lock_guard lock(lifecycle);
@@ -259,12 +300,20 @@ void SocketAnswer::deliver(std::optional<PortBytes> reply) {
     if (!core || !bytes) return;  // too long: the connection closes unanswered
     std::lock_guard lock(core->lifecycle);
     if (!core->valid) return;
+    auto connection = connection_.lock();
+    if (!connection) return;
     // With MSG_NOSIGNAL, a client that left raises no SIGPIPE; its answer is dropped.
-    const ssize_t n = ::send(fd_, bytes->data(), bytes->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n = ::send(connection->socket.native_handle(), bytes->data(), bytes->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n >= 0)
         unsent_.assign(bytes->begin() + n, bytes->end());
     else if (errno == EAGAIN || errno == EINTR)
         unsent_ = std::move(*bytes);
+    // All written, or the client has left: the socket is closed at once, before the client
+    // closes its end, so that the client's close has no one to wake.
+    if (unsent_.empty()) {
+        std::error_code ignored;
+        connection->socket.close(ignored);
+    }
 }
 
 void SocketAnswer::finish() {
@@ -302,6 +351,7 @@ public:
         // this very queue); it touches nothing of the port's any more and keeps the core alive
         // until it ends. The other thread only serves sockets, or sleeps, and ends at once.
         core_->calloutStarted.notify_all();
+        core_->helperPause.notify_all();
         core_->context.stop();
         for (auto* t : {&core_->ioThread, &core_->helper}) {
             if (!t->joinable()) continue;

@@ -2,7 +2,6 @@
 // command port): refuse the internal commands, run one automation command at a time, and deliver
 // exactly one result per command, dropping results of a command that is no longer current.
 
-#include <cstdio>
 #include <random>
 
 #include "automation/CommandNames.hpp"
@@ -12,18 +11,21 @@ namespace sliverine {
 
 namespace {
 
-/// A random (version 4) UUID text.
+/// A random (version 4) UUID text, in upper case.
 std::string randomUUID() {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
     std::uint64_t high = generator();
     std::uint64_t low = generator();
     high = (high & ~0xF000ull) | 0x4000ull;
     low = (low & ~(0x3ull << 62)) | (0x2ull << 62);
-    char text[37];
-    std::snprintf(text, sizeof text, "%08llX-%04llX-%04llX-%04llX-%012llX",
-                  static_cast<unsigned long long>(high >> 32), static_cast<unsigned long long>((high >> 16) & 0xFFFF),
-                  static_cast<unsigned long long>(high & 0xFFFF), static_cast<unsigned long long>(low >> 48),
-                  static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(36, '-');
+    std::size_t at = 0;
+    for (int nibble = 0; nibble < 32; ++nibble) {
+        if (at == 8 || at == 13 || at == 18 || at == 23) ++at;
+        const std::uint64_t half = nibble < 16 ? high : low;
+        text[at++] = kDigits[(half >> (60 - 4 * (nibble % 16))) & 0xF];
+    }
     return text;
 }
 
