@@ -359,12 +359,14 @@ TEST_F(MessagePortSocketTest, AnAnswerGivenEarlyReachesTheClientWhileItsCalloutS
     // The callout answers through its `PortAnswer` at once and then holds the port's queue, as
     // the command port's callout does while the main queue answers.
     auto release = std::make_shared<Semaphore>();
-    std::atomic<int> started{0};
-    auto port = LocalMessagePort::create(kName, [&, release](std::int32_t, const PortBytes& body, const PortAnswer& answer) {
-        ++started;
+    auto started = std::make_shared<std::atomic<int>>(0);
+    auto returned = std::make_shared<std::atomic<int>>(0);
+    auto port = LocalMessagePort::create(kName, [started, returned, release](std::int32_t, const PortBytes& body, const PortAnswer& answer) {
+        ++*started;
         EXPECT_TRUE(answer.send(body));
         EXPECT_FALSE(answer.send(PortBytes{99})) << "answered once";
         if (body == PortBytes{1}) release->wait(10);
+        ++*returned;
     });
     ASSERT_TRUE(port);
     // The client has its answer, and the end of the connection, while its callout still waits.
@@ -391,36 +393,44 @@ TEST_F(MessagePortSocketTest, AnAnswerGivenEarlyReachesTheClientWhileItsCalloutS
     EXPECT_TRUE(closedUnanswered(bad, 3));
     EXPECT_TRUE(closedUnanswered(half, 3));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
-    EXPECT_EQ(started, 1) << "one message at a time";
+    EXPECT_EQ(*started, 1) << "one message at a time";
     release->signal();
     waiting.join();
     ASSERT_TRUE(next);
     EXPECT_EQ(next->data, PortBytes{2});
     ::close(bad);
     ::close(half);
+    // The client has its answer before the callout has returned.
+    for (int i = 0; i < 5000 && *returned < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TEST_F(MessagePortSocketTest, MessagesOneAfterAnotherWhoseCalloutsWaitForAnotherThreadAreAllAnswered) {
     // As the command port's: each callout hands its message to another thread, which answers,
     // and waits for it; the connections meanwhile are served by another thread of the port's.
     auto worker = makeSerialQueue("answers");
-    auto port = LocalMessagePort::create(kName, [worker](std::int32_t, const PortBytes& body, const PortAnswer& answer) {
+    auto returned = std::make_shared<std::atomic<int>>(0);
+    auto port = LocalMessagePort::create(kName, [worker, returned](std::int32_t, const PortBytes& body, const PortAnswer& answer) {
         auto done = std::make_shared<Semaphore>();
         worker->async([done, body, answer] {
             answer.send(body);
             done->signal();
         });
         done->wait(5);
+        ++*returned;
     });
     ASSERT_TRUE(port);
+    int sent = 0;
     int answered = 0;
-    for (int i = 0; i < 300; ++i) {
-        const auto r = sendOnce({static_cast<std::uint8_t>(i)});
-        if (r.status == PortSendStatus::success && r.data == PortBytes{static_cast<std::uint8_t>(i)}) ++answered;
-        else ADD_FAILURE() << "message " << i << ": status " << static_cast<int>(r.status);
+    for (; sent < 300; ++sent) {
+        const auto r = sendOnce({static_cast<std::uint8_t>(sent)});
+        if (r.status == PortSendStatus::success && r.data == PortBytes{static_cast<std::uint8_t>(sent)}) ++answered;
+        else ADD_FAILURE() << "message " << sent << ": status " << static_cast<int>(r.status);
         if (r.status != PortSendStatus::success) break;
     }
     EXPECT_EQ(answered, 300);
+    // The client has its answer before the last callout has returned; the world's queues, which
+    // that callout used, must outlive it.
+    for (int i = 0; i < 5000 && *returned < sent; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TEST_F(MessagePortSocketTest, InvalidatingDuringACalloutDoesNotDeadlock) {
