@@ -105,19 +105,20 @@ private:
 // One I/O context. Everything about the connections runs on the strand `io`; the port's queue is
 // a second strand. The I/O thread runs the context; a whole frame's callout is deferred to the
 // port's queue, so it runs on the thread that read the frame as soon as that handler ends,
-// without waking another; the acceptor is armed again from there too, off the callout's way. While
-// a callout runs (it may wait seconds for the main queue), a helper thread runs the context too,
-// so the connections are still served; otherwise the helper sleeps. Handlers hold the core by plain pointer: both threads hold the core, and handlers left
-// over are destroyed with the I/O context inside it.
+// without waking another; the acceptor is armed again from there too, off the callout's way.
+// Once a callout has run a millisecond (it may wait seconds for the main queue), a helper thread
+// runs the context too, so the connections are still served; otherwise the helper sleeps.
+// Handlers hold the core by plain pointer: both threads hold the core, and handlers left over are
+// destroyed with the I/O context inside it.
 struct Core {
     std::string name;
     LocalMessagePort::AnsweringCallout callout;
     std::uint32_t acceptedUser = 0;
     std::weak_ptr<Core> weak;
 
-    /// Guards `valid`, `calloutThread`, `callouts` and `helperIdle`, and is held while a reply is written from outside the
-    /// I/O side and while invalidation closes the sockets: a descriptor never goes away under a
-    /// writer.
+    /// Guards `valid`, `calloutThread`, `callouts` and `helperIdle`, and is held while a reply is
+    /// written from outside the I/O side and while invalidation closes the sockets: a descriptor
+    /// never goes away under a writer.
     std::mutex lifecycle;
     std::atomic<bool> valid{true};
     std::thread::id calloutThread;  // none while no callout runs
@@ -254,17 +255,18 @@ struct Core {
     // `finish`, so its descriptor stays its own while the answer is written from elsewhere. The
     // answer holds the connection weakly: a socket must never outlive the I/O context.
     //
-    // With `acceptLater` and an idle port queue, the acceptor is armed again from the port's queue
-    // as the callout begins, rather than on its way; answers whether it will be.
-    bool dispatch(const std::shared_ptr<Connection>& c, bool acceptLater = false) {
-        acceptLater = queuedFrames.fetch_add(1) == 0 && acceptLater;
+    // From the acceptor's handler (`fromAcceptor`) with an idle port queue, the acceptor is armed
+    // again from the port's queue as the callout begins, rather than on its way; answers whether
+    // it will be.
+    bool dispatch(const std::shared_ptr<Connection>& c, bool fromAcceptor = false) {
+        const bool resumeAccepting = queuedFrames.fetch_add(1) == 0 && fromAcceptor;
         auto answer = std::make_shared<SocketAnswer>(weak, c);
-        asio::defer(portQueue, [self = this, answer, frame = c->decoder.frame(), acceptLater] {
-            if (acceptLater) asio::post(self->io, [self] { self->accept(); });
+        asio::defer(portQueue, [self = this, answer, frame = c->decoder.frame(), resumeAccepting] {
+            if (resumeAccepting) asio::post(self->io, [self] { self->accept(); });
             self->runCallout(frame, answer);
             self->queuedFrames.fetch_sub(1);
         });
-        return acceptLater;
+        return resumeAccepting;
     }
 
     // On the port's queue.
