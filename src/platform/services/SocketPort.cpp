@@ -71,15 +71,43 @@ std::set<std::string> gNames;
 
 // ---- server --------------------------------------------------------------------------------
 
+// A connection's descriptor joins the I/O context only once it has to be waited for. Most never
+// do: their frame is there when they are accepted, and they are answered and closed without
+// being registered with the I/O context and taken off it again.
 struct Connection {
-    Connection(Stream::socket s, std::uint64_t order) : socket(std::move(s)), deadline(socket.get_executor()), admitted(order) {}
-    Stream::socket socket;
+    Connection(const asio::strand<asio::io_context::executor_type>& io, int fd, std::uint64_t order)
+        : deadline(io), admitted(order), raw_(fd), socket_(io) {}
+    ~Connection() { shut(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    int fd() { return socket_.is_open() ? socket_.native_handle() : raw_; }
+    /// The socket in the I/O context, for waiting on it. If it cannot join, the socket stays
+    /// closed and a wait on it fails at once.
+    Stream::socket& watched() {
+        if (raw_ < 0) return socket_;
+        std::error_code ec;
+        socket_.assign(Stream(), raw_, ec);
+        if (!ec) raw_ = -1;
+        return socket_;
+    }
+    void shut() {
+        std::error_code ignored;
+        socket_.close(ignored);
+        if (raw_ >= 0) ::close(raw_);
+        raw_ = -1;
+    }
+
     asio::steady_timer deadline;
     /// Admissions counted in order: the lower, the longer the connection has held its slot.
     std::uint64_t admitted;
     PortFrameDecoder decoder;
     std::array<std::uint8_t, 512> buffer{};
     std::vector<std::uint8_t> reply;
+
+private:
+    int raw_;  // until the socket joins the I/O context
+    Stream::socket socket_;
 };
 
 struct Core;
@@ -166,27 +194,32 @@ struct Core {
         }
     }
 
+    // Takes the connections waiting until none is left, or until a frame went to an idle port
+    // queue, which then arms the acceptor again; then waits for the next.
     void accept() {
-        acceptor->async_accept([self = this](std::error_code ec, Stream::socket socket) {
+        for (;;) {
+            const int fd = ::accept4(acceptor->native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                if (admit(fd)) return;
+            } else if (errno != EINTR && errno != ECONNABORTED) {
+                break;  // none left, or an error the wait reports again
+            }
+        }
+        acceptor->async_wait(Stream::acceptor::wait_read, [self = this](std::error_code ec) {
             if (ec == asio::error::operation_aborted || !self->acceptor->is_open()) return;
-            // With a frame on its way to an idle port queue, accepting resumes from there.
-            if (!ec && self->admit(std::move(socket))) return;
             self->accept();
         });
     }
 
     // Answers whether the connection's frame went to the port's queue, which then arms the
     // acceptor again.
-    bool admit(Stream::socket socket) {
-        ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
+    bool admit(int fd) {
         // Another user, or a full table with no slot to free: closed at once, unanswered.
-        if (peerUser(socket.native_handle()) != acceptedUser) return false;
-        if (connections.size() >= kMaxConnections) {
-            auto waiting = longestWithoutFrame();
-            if (!waiting) return false;
-            close(waiting);
+        if (peerUser(fd) != acceptedUser || !freeSlot()) {
+            ::close(fd);
+            return false;
         }
-        auto c = std::make_shared<Connection>(std::move(socket), ++admissions);
+        auto c = std::make_shared<Connection>(io, fd, ++admissions);
         connections.insert(c);
         // A client sends its frame as soon as it has connected: most often it is all there, and
         // is taken without a deadline or a wait.
@@ -204,6 +237,15 @@ struct Core {
         return false;
     }
 
+    // Whether a newcomer has a slot: a free one, or that of the connection waiting longest for
+    // its frame, which is closed.
+    bool freeSlot() {
+        if (connections.size() < kMaxConnections) return true;
+        auto waiting = longestWithoutFrame();
+        if (waiting) close(waiting);
+        return waiting != nullptr;
+    }
+
     // The connection admitted first among those still short of a whole frame; none when every
     // connection holds a frame being answered.
     std::shared_ptr<Connection> longestWithoutFrame() const {
@@ -218,7 +260,7 @@ struct Core {
     PortFrameDecoder::State readAvailable(const std::shared_ptr<Connection>& c) {
         while (c->decoder.state() == PortFrameDecoder::State::needMore) {
             const std::size_t want = std::min(c->decoder.wanted(), c->buffer.size());
-            const ssize_t n = ::recv(c->socket.native_handle(), c->buffer.data(), want, MSG_DONTWAIT);
+            const ssize_t n = ::recv(c->fd(), c->buffer.data(), want, MSG_DONTWAIT);
             if (n > 0) {
                 c->decoder.feed(std::span<const std::uint8_t>(c->buffer.data(), static_cast<std::size_t>(n)));
             } else if (n < 0 && errno == EINTR) {
@@ -235,7 +277,7 @@ struct Core {
     void read(const std::shared_ptr<Connection>& c) {
         // Only what the frame still lacks is read: nothing past its end, no body of a refused one.
         const std::size_t want = std::min(c->decoder.wanted(), c->buffer.size());
-        c->socket.async_read_some(asio::buffer(c->buffer.data(), want), [self = this, c](std::error_code ec, std::size_t n) {
+        c->watched().async_read_some(asio::buffer(c->buffer.data(), want), [self = this, c](std::error_code ec, std::size_t n) {
             if (ec) {
                 self->close(c);  // the end of the stream inside a frame, or an error
                 return;
@@ -289,9 +331,8 @@ struct Core {
     }
 
     void close(const std::shared_ptr<Connection>& c) {
-        std::error_code ignored;
         c->deadline.cancel();
-        c->socket.close(ignored);
+        c->shut();
         connections.erase(c);
     }
 };
@@ -305,17 +346,14 @@ void SocketAnswer::deliver(std::optional<PortBytes> reply) {
     auto connection = connection_.lock();
     if (!connection) return;
     // With MSG_NOSIGNAL, a client that left raises no SIGPIPE; its answer is dropped.
-    const ssize_t n = ::send(connection->socket.native_handle(), bytes->data(), bytes->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n = ::send(connection->fd(), bytes->data(), bytes->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n >= 0)
         unsent_.assign(bytes->begin() + n, bytes->end());
     else if (errno == EAGAIN || errno == EINTR)
         unsent_ = std::move(*bytes);
     // All written, or the client has left: the socket is closed at once, before the client
     // closes its end, so that the client's close has no one to wake.
-    if (unsent_.empty()) {
-        std::error_code ignored;
-        connection->socket.close(ignored);
-    }
+    if (unsent_.empty()) connection->shut();
 }
 
 void SocketAnswer::finish() {
@@ -331,7 +369,7 @@ void SocketAnswer::finish() {
             return;
         }
         c->reply = std::move(unsent);
-        asio::async_write(c->socket, asio::buffer(c->reply), [self, c](std::error_code, std::size_t) { self->close(c); });
+        asio::async_write(c->watched(), asio::buffer(c->reply), [self, c](std::error_code, std::size_t) { self->close(c); });
     });
 }
 
@@ -366,7 +404,7 @@ public:
             std::lock_guard lifecycle(core_->lifecycle);
             std::error_code ignored;
             if (core_->acceptor) core_->acceptor->close(ignored);
-            for (const auto& c : core_->connections) c->socket.close(ignored);
+            for (const auto& c : core_->connections) c->shut();
             core_->connections.clear();
         }
         ::unlink(path_.c_str());
@@ -535,6 +573,7 @@ std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePo
         core->acceptor->assign(Stream(), listener, ec);
     if (!ec) core->acceptor->bind(Stream::endpoint(path->string()), ec);
     if (!ec) core->acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    if (!ec) core->acceptor->non_blocking(true, ec);  // accepted without the I/O context's help
     if (ec) {
         portLog().error("The port {} cannot listen at {}: {}", name, path->string(), ec.message());
         core->acceptor.reset();
@@ -544,7 +583,7 @@ std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePo
         return nullptr;
     }
     ::chmod(path->c_str(), 0600);
-    core->accept();
+    asio::post(core->io, [c = core.get()] { c->accept(); });
     core->ioThread = std::thread([core] { core->context.run(); });
     core->helper = std::thread([core] { core->help(); });
     return std::make_unique<SocketServer>(std::move(core), *path, lockFd);
