@@ -4,7 +4,8 @@
 // column: no change) and an accepted one (focusRight and focusLeft in turn, each confirmed on
 // screen). Goals for the refused command: median port round trip under 1 ms and at most 4 times
 // the echo's median; median client run under 10 ms. The accepted one is only reported: its
-// confirmation waits for the windows (passes every 0.08 and 0.12 s).
+// confirmation waits for the windows (passes every 0.08 and 0.12 s). The ratio to the echo is
+// also taken from the two in turn, so that a shared machine's load weighs on both alike.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -12,12 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "automation/AutomationPort.hpp"
 #include "automation/CommandNames.hpp"
@@ -144,13 +147,47 @@ void ClientAccepted(benchmark::State& state) {
 BENCHMARK(ClientAccepted)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The same request frame over a bare socket in the same folder.
+benchsupport::SocketEcho makeEcho() {
+    return benchsupport::SocketEcho((RunningProgram::shared().folder() / "run" / "echo.sock").string(),
+                                    *platform::encodePortFrame(1, encodeCommandRequest(Action::focusLeft, 12345.678)),
+                                    *platform::encodePortReply(platform::PortBytes{3}));
+}
+
 void BareSocketEcho(benchmark::State& state) {
-    benchsupport::SocketEcho echo((RunningProgram::shared().folder() / "run" / "echo.sock").string(),
-                                  *platform::encodePortFrame(1, encodeCommandRequest(Action::focusLeft, 12345.678)),
-                                  *platform::encodePortReply(platform::PortBytes{3}));
+    auto echo = makeEcho();
     if (!echo.ok()) return state.SkipWithError("no socket");
     for (auto _ : state) benchmark::DoNotOptimize(echo.roundTrip());
 }
 BENCHMARK(BareSocketEcho)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The refused round trip and the echo in turn, so that both meet the same load on a shared
+// machine: the medians of each and their ratio (the goal: at most 4).
+void RefusedAgainstEcho(benchmark::State& state) {
+    if (!RunningProgram::shared().ready()) return state.SkipWithError("the program did not start");
+    auto echo = makeEcho();
+    if (!echo.ok()) return state.SkipWithError("no socket");
+    const auto name = automationPortName();
+    std::vector<double> port, bare;
+    const auto micros = [](auto since) {
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - since).count();
+    };
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(echo.roundTrip());
+        bare.push_back(micros(start));
+        start = std::chrono::steady_clock::now();
+        if (sendCommand(Action::focusLeft, name) != AutomationResult::noChange) state.SkipWithError("not refused");
+        port.push_back(micros(start));
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const double p = median(port), e = median(bare);
+    state.counters["port_us"] = p;
+    state.counters["echo_us"] = e;
+    state.counters["ratio"] = p / e;
+}
+BENCHMARK(RefusedAgainstEcho)->Unit(benchmark::kMicrosecond)->Iterations(4000)->Repetitions(5);
 
 }  // namespace
