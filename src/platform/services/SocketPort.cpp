@@ -8,11 +8,11 @@
 // helper thread serves the connections once it has run a millisecond. A reply is written by the
 // thread that answers (the port's queue, or the queue the callout handed the answer to), which
 // then closes the connection; what the socket did not take at once is written, and the
-// connection closed, once the callout has returned. When every slot is taken, a newcomer takes the slot of
-// the connection that has waited longest without sending a whole frame, so clients that trickle
-// bytes cannot keep a proper one out; only when every slot holds a frame being answered is the
-// newcomer closed unanswered. The client connects, checks the server's user id, sends one frame
-// and waits for the reply within its time-outs.
+// connection closed, once the callout has returned. When every slot is taken, a newcomer takes
+// the slot of the connection that has waited longest without sending a whole frame, so clients
+// that trickle bytes cannot keep a proper one out; only when every slot holds a frame being
+// answered is the newcomer closed unanswered. The client connects, checks the server's user id,
+// sends one frame and waits for the reply within its time-outs.
 
 #include <fcntl.h>
 #include <poll.h>
