@@ -166,9 +166,10 @@ TEST_F(DesktopTest, ApplicationsComeAndGoWithTheirNotifications) {
     EXPECT_EQ(postedNames(), (std::vector<std::string>{std::string(kDidActivateApplication),
                                                         std::string(kDidTerminateApplication)}));
     const auto apps = desktop.applications();
-    ASSERT_EQ(apps.size(), 2u);  // the program itself and Alpha
+    ASSERT_EQ(apps.size(), 3u);  // the program itself, the desktop's own application and Alpha
     EXPECT_EQ(apps[0].pid, desktop.ownProcess());
-    EXPECT_EQ(apps[1].pid, a);
+    EXPECT_EQ(apps[1].pid, desktop.desktopProcess());
+    EXPECT_EQ(apps[2].pid, a);
 }
 
 }  // namespace

@@ -125,6 +125,19 @@ Desktop::Desktop(World& world)
     self.state.policy = AppPolicy::accessory;
     m.apps.emplace(ownPid_, self);
     m.launchOrder.push_back(ownPid_);
+
+    // The desktop's own application runs before anything else; it never opens a window. It runs
+    // as an accessory, so that it stays out of the lists of applications the program offers.
+    AppRecord desktopApp;
+    desktopApp.launch = m.nextLaunch++;
+    desktopApp.state.pid = allocatePid(m);
+    desktopApp.state.bundleIdentifier = std::string(kDesktopApplicationIdentifier);
+    desktopApp.state.name = std::string(kDesktopApplicationName);
+    desktopApp.state.launchDate = now();
+    desktopApp.state.policy = AppPolicy::accessory;
+    desktopPid_ = desktopApp.state.pid;
+    m.apps.emplace(desktopPid_, desktopApp);
+    m.launchOrder.push_back(desktopPid_);
 }
 
 Desktop::~Desktop() = default;
@@ -793,6 +806,23 @@ bool Desktop::pressWindow(WindowNumber number, Point at) {
         return true;
     });
     return inTitleBar;
+}
+
+bool Desktop::pressDesktop(Point at) {
+    Effects fx;
+    {
+        Guard g(lock_);
+        Model& m = *model_;
+        // The menu bar is no part of the background.
+        const bool onDisplay = std::any_of(m.displays.begin(), m.displays.end(), [&](const DisplayState& d) {
+            return d.frame.contains(at) && at.y >= d.frame.minY() + d.menuBarHeight;
+        });
+        AppRecord* app = findApp(m, desktopPid_);
+        if (!onDisplay || !app) return false;
+        activateApp(m, fx, *app);
+    }
+    flush(fx);
+    return true;
 }
 
 std::optional<WindowState> Desktop::window(WindowNumber number) const {

@@ -87,6 +87,10 @@ struct WindowListQuery {
 
 // Window levels the desktop uses for its own system windows and menus.
 inline constexpr std::int32_t kDesktopElementLevel = -2147483600;
+/// The name and bundle identifier of the desktop's own application.
+inline constexpr std::string_view kDesktopApplicationName = "Desktop";
+inline constexpr std::string_view kDesktopApplicationIdentifier = "org.example.Desktop";
+
 inline constexpr std::int32_t kNormalLevel = 0;
 inline constexpr std::int32_t kDockLevel = 20;
 inline constexpr std::int32_t kMainMenuLevel = 24;
@@ -179,6 +183,9 @@ public:
     Pid ownProcess() const { return ownPid_; }
     /// The process of the desktop's own system windows (menu bars, desktop pictures).
     Pid systemProcess() const { return systemPid_; }
+    /// The desktop's own application (`kDesktopApplicationName`): it runs from the start, has no
+    /// window and comes to the front when the person presses on the desktop background.
+    Pid desktopProcess() const { return desktopPid_; }
 
     // ---- installed applications and opening ---------------------------------------------------
     // Opening an application or a URL works as a person's double click does: a running
@@ -257,6 +264,11 @@ public:
     /// full screen), where it takes the window along with the pointer; false too when the
     /// window is not an application's window on screen.
     bool pressWindow(WindowNumber number, Point at);
+    /// The person presses the left button on the desktop background of a display, where no
+    /// window lies: the desktop's own application comes to the front ("activated" when it was
+    /// not), so that no application's window is the key window. False when no display's
+    /// background lies there (off every display, or in a menu bar).
+    bool pressDesktop(Point at);
     std::optional<WindowState> window(WindowNumber number) const;
     /// The windows of every application (or one), front to back.
     std::vector<WindowState> windows(std::optional<Pid> pid = std::nullopt) const;
@@ -359,6 +371,7 @@ private:
     std::uint64_t token_ = 0;
     Pid ownPid_ = 0;
     Pid systemPid_ = 0;
+    Pid desktopPid_ = 0;
 };
 
 }  // namespace platform::sim

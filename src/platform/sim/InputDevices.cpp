@@ -319,6 +319,9 @@ struct InputDevices::Core : std::enable_shared_from_this<Core> {
             here = {Delivery::To::application, window->pid, number, e->location(), std::nullopt};
             if (type == EventType::leftMouseDown && desktop.pressWindow(number, e->location()))
                 here.takenFrom = window->frame.origin;
+        } else if (type == EventType::leftMouseDown) {
+            // The desktop background takes the press; the desktop's own application comes forward.
+            desktop.pressDesktop(e->location());
         }
         if (type == EventType::leftMouseDown) press = here;
         record(*e, here.to, here.pid, sentAs);

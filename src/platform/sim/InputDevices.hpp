@@ -18,6 +18,8 @@
 // desktop: the application comes to the front and the window becomes its key window; a press in
 // the title bar takes the window along with the pointer until the button goes up (the
 // application reports each move).
+// A press on the desktop background, where no window lies, brings the desktop's own application
+// (which has no window) to the front, as on a real desktop.
 // `deliveries` records where each event went; `whenDelivered` says when the events sent so far
 // have all arrived.
 //
