@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/appkit/Window.hpp"
 #include "system/QuartzRect.hpp"
 #include "window_manager/WindowManager.hpp"
 
@@ -29,6 +30,14 @@ double squaredDistance(platform::Point p, const platform::Rect& r) {
 }
 
 bool within(double value, double low, double high) { return value >= low && value <= high; }
+
+/// Whether the window a press names is one of the program's own (its settings window, the
+/// tutorial, an alert, a menu or a status item): such a press is not one on the strips.
+bool pressOnOwnWindow(std::uint32_t window) {
+    if (window == 0) return false;
+    const auto own = platform::Window::withNumber(window);
+    return own && own->isVisible();
+}
 }  // namespace
 
 std::optional<WindowManager::WindowID> WindowManager::pressedWindowAt(
@@ -94,7 +103,7 @@ void WindowManager::handleMouseButton(bool down, platform::Point point, WindowID
     }
     cancelHoverFocus();
     pointerFollow.request.reset();
-    if (pressOnOwnPanel(point)) {
+    if (pressOnOwnPanel(point) || pressOnOwnWindow(window)) {
         mouseDown = false;
         pressWindow.reset();
         return;
