@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/appkit/Application.hpp"
 #include "platform/appkit/Bundle.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/services/ChildProcess.hpp"
@@ -290,6 +291,34 @@ Outcome space(Console& c, const Arguments& args) {
     desktop(c).switchSpace(display->id, display->spaces[static_cast<std::size_t>(index - 1)].id);
     return Outcome::done();
 }
+/// Grants or withdraws the program's Accessibility permission, as a person does in the system's
+/// settings; the running program notices on its own, as it would there.
+Outcome trust(Console& c, const Arguments& args) {
+    if (auto e = countError(args, 0, 1)) return Outcome::bad(*e);
+    if (!args.words.empty()) {
+        const auto& word = args.words[0];
+        if (equalsIgnoringCase(word, "on")) {
+            desktop(c).setTrusted(true);
+        } else if (equalsIgnoringCase(word, "off")) {
+            desktop(c).setTrusted(false);
+        } else {
+            return Outcome::bad("\"" + word + "\" is neither on nor off");
+        }
+    }
+    c.print(std::string("Accessibility permission: ") + (desktop(c).isTrusted() ? "granted" : "not granted"));
+    return Outcome::done();
+}
+
+/// Opens the running program again, as a person double-clicking it in the file manager: it comes
+/// to the front and is handed a reopen.
+Outcome reopen(Console& c, const Arguments& args) {
+    if (auto e = countError(args, 0, 0)) return Outcome::bad(*e);
+    auto& application = Application::shared();
+    application.activate();
+    application.reopen();
+    c.print("opened the running program again");
+    return Outcome::done();
+}
 }  // namespace
 
 std::vector<CommandForm> desktopCommands() {
@@ -359,6 +388,14 @@ std::vector<CommandForm> desktopCommands() {
         {"disconnect", "", "disconnect DISPLAY", "disconnect \"Studio Monitor\"", "disconnects a display (a name or id)", disconnect},
         {"space", "", "space [DISPLAY] NUMBER", "space \"Built-in Display\" 2",
          "switches a display (the one under the pointer without a name) to its Space of that number", space},
+        {"trust", "", "trust [on|off]", "trust on",
+         "grants or withdraws the program's Accessibility permission, as in the system's settings (the program notices "
+         "within a second); without a word, prints it",
+         trust},
+        {"reopen", "", "reopen", "reopen",
+         "opens the running program again, as a double click on it in the file manager does: it comes to the front and "
+         "shows its settings window",
+         reopen},
     };
 }
 
