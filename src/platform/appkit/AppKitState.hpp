@@ -90,6 +90,10 @@ struct State {
     MenuRef openMenu;
     std::function<void(MenuItemRef)> menuCompletion;
     std::shared_ptr<Window> menuWindow;
+    /// The submenus shown beside the open menu, outermost first, each with its window.
+    std::vector<std::pair<MenuRef, std::shared_ptr<Window>>> openSubmenus;
+    /// The open menu came from a title of the main menu in the menu bar.
+    bool menuFromMenuBar = false;
     std::vector<StatusItemRef> statusItems;
     std::vector<std::shared_ptr<Alert>> alerts;
     std::vector<std::shared_ptr<OpenPanel>> openPanels;
@@ -132,6 +136,12 @@ void setClickThrough(std::uint32_t number, bool on);
 
 // Menu tracking, in Menu.cpp.
 bool menuHandlesPointer(State& s, const Event& event);
+/// Takes a key press while a menu is open: arrows move through the items and into and out of
+/// submenus, Return and Space choose, Escape closes, a key equivalent chooses its item.
+void menuHandlesKey(State& s, std::uint16_t keyCode, const std::string& characters, std::uint64_t modifierFlags);
+/// A press in the menu bar on a title of the main menu while the program is in front opens its
+/// menu below the title; false when the press is not on one.
+bool menuBarHandlesPress(State& s, Point at);
 void closeOpenMenu(State& s, MenuItemRef chosen);
 
 // Animation ticks, in Window.cpp.

@@ -299,6 +299,8 @@ bool handlePointerEvent(const Event& e) {
     State& s = *sp;
     s.lastPointer = e.location();
     if (s.openMenu) return menuHandlesPointer(s, e);
+    // The main menu's titles in the menu bar, while the program is in front.
+    if (e.type() == EventType::leftMouseDown && menuBarHandlesPress(s, e.location())) return true;
     auto target = windowUnder(s, e.location());
     switch (e.type()) {
         case EventType::mouseMoved:
@@ -377,13 +379,9 @@ bool onKey(const AppEvent& event) {
     if (!s) return false;
     if (event.type() != EventType::keyDown) return false;
     if (s->openMenu) {
-        // An open menu takes the keys: Escape closes it, a key equivalent chooses its item.
-        if (event.keyCode() == 53) {
-            closeOpenMenu(*s, nullptr);
-        } else if (auto item = s->openMenu->itemForKeyEquivalent(charactersFor(event.keyCode(), event.modifierFlags()),
-                                                                  event.modifierFlags() & ModifierFlag::deviceIndependentMask)) {
-            closeOpenMenu(*s, item);
-        }
+        // An open menu takes the keys.
+        menuHandlesKey(*s, event.keyCode(), charactersFor(event.keyCode(), event.modifierFlags()),
+                       event.modifierFlags() & ModifierFlag::deviceIndependentMask);
         return true;
     }
     auto w = s->keyWindow.lock();

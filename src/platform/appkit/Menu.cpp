@@ -134,6 +134,12 @@ namespace {
 constexpr double kRowHeight = 22;
 constexpr double kSeparatorHeight = 11;
 constexpr double kMenuPadding = 5;
+// A submenu overlaps its parent menu by this much, its first row level with the parent's item.
+constexpr double kSubmenuOverlap = 3;
+// The menu bar's titles: the space before the first and on either side of each.
+constexpr double kMenuBarLead = 8;
+constexpr double kMenuBarTitlePadding = 9;
+constexpr double kMenuBarFontSize = 13;
 
 std::string keyText(const MenuItem& item) {
     if (item.keyEquivalent().empty()) return {};
@@ -173,7 +179,14 @@ double menuHeight(const Menu& menu) {
     return h;
 }
 
-// Draws an open menu's items.
+/// The same text in one colour (a highlighted row's).
+AttributedString inkedTitle(const AttributedString& text, Color ink) {
+    AttributedString out;
+    for (const auto& run : text.runs()) out.append(run.text, TextAttributes{run.attributes.font, ink});
+    return out;
+}
+
+// Draws an open menu's items; the highlighted one on the accent colour.
 class MenuContentView : public View {
 public:
     explicit MenuContentView(std::weak_ptr<Menu> menu) : menu_(std::move(menu)) {}
@@ -191,6 +204,7 @@ public:
         double y = kMenuPadding;
         const Color label = g.color(SystemColor::label);
         const Color dim = g.color(SystemColor::tertiaryLabel);
+        const auto highlighted = menu->highlightedItem();
         for (const auto& i : menu->items()) {
             if (i->isHidden()) continue;
             if (i->isSeparatorItem()) {
@@ -199,16 +213,19 @@ public:
                 continue;
             }
             const Rect row(0, y, b.width(), kRowHeight);
-            const Color ink = i->isEnabled() ? label : dim;
+            const bool lit = i == highlighted && i->isEnabled();
+            if (lit) g.fill(Path::roundedRect(Rect(5, row.minY(), b.width() - 10, kRowHeight), 4), g.color(SystemColor::accent));
+            const Color ink = lit ? Color::white(1) : i->isEnabled() ? label : dim;
             if (i->state() == MenuItem::State::on) {
                 g.drawText(AttributedString::plain("\xE2\x9C\x93", Font::system(13), ink), Rect(8, row.minY() + 3, 14, 16));
             }
             AttributedString title = i->attributedTitle() ? *i->attributedTitle() : AttributedString::plain(i->title(), Font::system(13), ink);
+            if (lit) title = inkedTitle(title, ink);
             const Size ts = measureText(title);
             g.drawText(title, Rect(24, row.midY() - ts.height / 2, std::max(0.0, b.width() - 40), std::ceil(ts.height)));
             const std::string k = keyText(*i);
             if (!k.empty()) {
-                AttributedString keys = AttributedString::plain(k, Font::system(13), g.color(SystemColor::secondaryLabel));
+                AttributedString keys = AttributedString::plain(k, Font::system(13), lit ? ink : g.color(SystemColor::secondaryLabel));
                 const Size ks = measureText(keys);
                 g.drawText(keys, Rect(b.width() - 12 - std::ceil(ks.width), row.midY() - ks.height / 2, std::ceil(ks.width), std::ceil(ks.height)));
             }
@@ -239,7 +256,207 @@ MenuItemRef findEnabled(Menu& menu, const std::string& title) {
     }
     return nullptr;
 }
+
+/// An item a person can highlight and choose: shown, not a separator, enabled.
+bool choosableItem(const MenuItem& i) { return !i.isHidden() && !i.isSeparatorItem() && i.isEnabled(); }
+
+/// The display whose frame holds the point, else the first.
+std::optional<Rect> menuScreenAt(appkit_detail::State& s, Point p) {
+    std::optional<Rect> first;
+    for (const auto& display : s.world->desktop().displays()) {
+        if (display.frame.contains(p)) return display.frame;
+        if (!first) first = display.frame;
+    }
+    return first;
+}
+
+std::shared_ptr<Window> menuPanelFor(const MenuRef& menu, const Rect& frame) {
+    auto window = std::make_shared<Panel>(frame.flipped(appkit_detail::primaryHeight()), StyleMask::borderless);
+    window->setLevel(WindowLevel::popUpMenu);
+    window->setOpaque(false);
+    window->setBackgroundColor(Color::clear());
+    window->setContentView(std::make_shared<MenuContentView>(menu));
+    window->orderFront();
+    return window;
+}
 }  // namespace
+
+// What a person does in open menus: pointing, clicking and keys. The open menu and its open
+// submenus are levels, the outermost first.
+struct MenuTracking {
+    using State = appkit_detail::State;
+
+    static std::vector<MenuRef> levels(const State& s) {
+        std::vector<MenuRef> out;
+        if (!s.openMenu) return out;
+        out.push_back(s.openMenu);
+        for (const auto& [menu, window] : s.openSubmenus) out.push_back(menu);
+        return out;
+    }
+
+    static void redraw(const State& s) {
+        if (s.menuWindow && s.menuWindow->contentView()) s.menuWindow->contentView()->setNeedsDisplay();
+        for (const auto& [menu, window] : s.openSubmenus) {
+            if (window && window->contentView()) window->contentView()->setNeedsDisplay();
+        }
+        appkit_detail::touch();
+    }
+
+    static void highlight(State& s, const MenuRef& menu, const MenuItemRef& item) {
+        if (menu->highlighted_.lock() == item) return;
+        menu->highlighted_ = item;
+        redraw(s);
+    }
+
+    /// Closes the submenus deeper than `depth` open levels (0 closes all of them).
+    static void closeSubmenusBeyond(State& s, std::size_t depth) {
+        while (s.openSubmenus.size() > depth) {
+            auto [menu, window] = std::move(s.openSubmenus.back());
+            s.openSubmenus.pop_back();
+            if (window) window->orderOut();
+            menu->highlighted_.reset();
+            if (auto d = menu->delegate()) d->menuDidClose(*menu);
+        }
+        redraw(s);
+    }
+
+    /// Opens the submenu of the item at level `depth` (0 the open menu) beside its row, closing
+    /// any deeper one first; nothing when it is open already or has nothing to show.
+    static void openSubmenu(State& s, std::size_t depth, const MenuItemRef& item) {
+        const auto all = levels(s);
+        if (depth >= all.size() || !item || !choosableItem(*item) || !item->submenu()) return;
+        const MenuRef submenu = item->submenu();
+        if (depth + 1 < all.size() && all[depth + 1] == submenu) return;
+        closeSubmenusBeyond(s, depth);
+        Rect row;
+        for (const auto& [i, r] : all[depth]->itemRows())
+            if (i == item) row = r;
+        if (auto d = submenu->delegate()) d->menuNeedsUpdate(*submenu);
+        if (auto d = submenu->delegate()) d->menuWillOpen(*submenu);
+        submenu->update();
+        submenu->highlighted_.reset();
+        if (submenu->items().empty()) return;
+        const double width = menuWidth(*submenu);
+        const double height = menuHeight(*submenu);
+        double x = row.maxX() - kSubmenuOverlap;
+        double y = row.minY() - kMenuPadding;
+        if (const auto screen = menuScreenAt(s, row.center())) {
+            // Beyond the display's right edge it opens on the left of its menu; it keeps above the
+            // display's bottom edge.
+            if (x + width > screen->maxX()) x = row.minX() - width + kSubmenuOverlap;
+            y = std::max(screen->minY(), std::min(y, screen->maxY() - height));
+        }
+        submenu->frame_ = Rect(x, y, width, height);
+        s.openSubmenus.emplace_back(submenu, menuPanelFor(submenu, submenu->frame_));
+        redraw(s);
+    }
+
+    /// The deepest level whose frame holds the point, with the row under it (if any).
+    struct Hit {
+        std::size_t depth = 0;
+        MenuRef menu;
+        MenuItemRef item;
+    };
+    static std::optional<Hit> hitTest(const State& s, Point p) {
+        const auto all = levels(s);
+        for (std::size_t d = all.size(); d-- > 0;) {
+            if (!all[d]->frame_.contains(p)) continue;
+            Hit hit{d, all[d], nullptr};
+            for (const auto& [item, row] : all[d]->itemRows())
+                if (row.contains(p)) hit.item = item;
+            return hit;
+        }
+        return std::nullopt;
+    }
+
+    /// The pointer rests on a point: the row under it is highlighted, its submenu opens and any
+    /// other submenu of that level closes.
+    static void point(State& s, Point p) {
+        const auto hit = hitTest(s, p);
+        if (!hit || !hit->item) return;
+        if (!choosableItem(*hit->item)) {
+            highlight(s, hit->menu, nullptr);
+            closeSubmenusBeyond(s, hit->depth);
+            return;
+        }
+        highlight(s, hit->menu, hit->item);
+        if (hit->item->submenu()) {
+            openSubmenu(s, hit->depth, hit->item);
+        } else {
+            closeSubmenusBeyond(s, hit->depth);
+        }
+    }
+
+    /// The button goes up at a point: an item with a submenu opens it, another enabled item is
+    /// chosen; elsewhere in a menu nothing happens.
+    static void release(State& s, Point p) {
+        const auto hit = hitTest(s, p);
+        if (!hit || !hit->item || !choosableItem(*hit->item)) return;
+        if (hit->item->submenu()) {
+            highlight(s, hit->menu, hit->item);
+            openSubmenu(s, hit->depth, hit->item);
+            return;
+        }
+        appkit_detail::closeOpenMenu(s, hit->item);
+    }
+
+    /// The next choosable item of a menu from the highlighted one (the first or the last one
+    /// without a highlight); the highlighted one at either end.
+    static MenuItemRef step(const Menu& menu, int direction) {
+        std::vector<MenuItemRef> items;
+        for (const auto& i : menu.items())
+            if (choosableItem(*i)) items.push_back(i);
+        if (items.empty()) return nullptr;
+        const auto current = std::find(items.begin(), items.end(), menu.highlighted_.lock());
+        if (current == items.end()) return direction > 0 ? items.front() : items.back();
+        const auto index = (current - items.begin()) + direction;
+        if (index < 0 || index >= static_cast<std::ptrdiff_t>(items.size())) return *current;
+        return items[static_cast<std::size_t>(index)];
+    }
+
+    static void key(State& s, std::uint16_t keyCode, const std::string& characters, std::uint64_t flags) {
+        constexpr std::uint16_t kReturn = 36, kEnter = 76, kSpace = 49, kEscape = 53, kLeft = 123, kRight = 124, kDown = 125,
+                                kUp = 126;
+        const auto all = levels(s);
+        if (all.empty()) return;
+        const std::size_t depth = all.size() - 1;
+        const MenuRef& deepest = all[depth];
+        const auto lit = deepest->highlighted_.lock();
+        switch (keyCode) {
+            case kEscape: appkit_detail::closeOpenMenu(s, nullptr); return;
+            case kDown:
+            case kUp: highlight(s, deepest, step(*deepest, keyCode == kDown ? 1 : -1)); return;
+            case kRight:
+                if (lit && lit->submenu() && choosableItem(*lit)) {
+                    openSubmenu(s, depth, lit);
+                    if (s.openSubmenus.size() > depth) {
+                        const MenuRef submenu = s.openSubmenus.back().first;
+                        highlight(s, submenu, step(*submenu, 1));
+                    }
+                }
+                return;
+            case kLeft:
+                if (depth > 0) closeSubmenusBeyond(s, depth - 1);
+                return;
+            case kReturn:
+            case kEnter:
+            case kSpace:
+                if (!lit || !choosableItem(*lit)) return;
+                if (lit->submenu()) {
+                    openSubmenu(s, depth, lit);
+                    if (s.openSubmenus.size() > depth) {
+                        const MenuRef submenu = s.openSubmenus.back().first;
+                        highlight(s, submenu, step(*submenu, 1));
+                    }
+                    return;
+                }
+                appkit_detail::closeOpenMenu(s, lit);
+                return;
+            default: break;
+        }
+        if (auto item = s.openMenu->itemForKeyEquivalent(characters, flags)) appkit_detail::closeOpenMenu(s, item);
+    }
+};
 
 void Menu::open(Point screenLocation) {
     auto* s = state();
@@ -249,6 +466,7 @@ void Menu::open(Point screenLocation) {
     if (auto d = delegate()) d->menuNeedsUpdate(*this);
     if (auto d = delegate()) d->menuWillOpen(*this);
     update();
+    highlighted_.reset();
     frame_ = Rect(screenLocation.x, screenLocation.y, menuWidth(*this), menuHeight(*this));
     // A menu opened near a display's right edge (a status item's) moves left to stay on it.
     for (const auto& display : s->world->desktop().displays()) {
@@ -259,24 +477,48 @@ void Menu::open(Point screenLocation) {
         break;
     }
     s->openMenu = self;
-    auto window = std::make_shared<Panel>(frame_.flipped(appkit_detail::primaryHeight()), StyleMask::borderless);
-    window->setLevel(WindowLevel::popUpMenu);
-    window->setOpaque(false);
-    window->setBackgroundColor(Color::clear());
-    window->setContentView(std::make_shared<MenuContentView>(self));
-    window->orderFront();
-    s->menuWindow = window;
+    s->menuFromMenuBar = false;
+    s->menuWindow = menuPanelFor(self, frame_);
     NotificationCenter::defaultCenter().post(std::string(kMenuDidBeginTrackingNotification));
 }
 
 bool Menu::isOpen() const {
     auto* s = state();
-    return s && s->openMenu.get() == this;
+    if (!s) return false;
+    if (s->openMenu.get() == this) return true;
+    return std::any_of(s->openSubmenus.begin(), s->openSubmenus.end(), [this](const auto& level) { return level.first.get() == this; });
 }
 
 std::shared_ptr<Menu> Menu::openMenu() {
     auto* s = state();
     return s ? s->openMenu : nullptr;
+}
+
+std::vector<std::shared_ptr<Menu>> Menu::openSubmenus() {
+    std::vector<std::shared_ptr<Menu>> out;
+    if (auto* s = state()) {
+        for (const auto& [menu, window] : s->openSubmenus) out.push_back(menu);
+    }
+    return out;
+}
+
+std::vector<std::pair<MenuItemRef, Rect>> Menu::mainMenuTitles(const Rect& menuBar) {
+    std::vector<std::pair<MenuItemRef, Rect>> out;
+    auto* s = state();
+    if (!s || !s->mainMenu) return out;
+    const auto front = s->world->desktop().frontmost();
+    if (!front || *front != s->ownPid) return out;
+    double x = menuBar.minX() + kMenuBarLead;
+    bool first = true;
+    for (const auto& item : s->mainMenu->items()) {
+        if (item->isHidden() || item->isSeparatorItem()) continue;
+        const Font font = Font::system(kMenuBarFontSize, first ? FontWeight::bold : FontWeight::regular);
+        const double width = std::ceil(measureText(AttributedString::plain(item->displayedTitle(), font)).width) + 2 * kMenuBarTitlePadding;
+        out.emplace_back(item, Rect(x, menuBar.minY(), width, menuBar.height()));
+        x += width;
+        first = false;
+    }
+    return out;
 }
 
 bool Menu::choose(const std::string& title) {
@@ -365,7 +607,10 @@ namespace appkit_detail {
 void closeOpenMenu(State& s, MenuItemRef chosen) {
     auto menu = s.openMenu;
     if (!menu) return;
+    MenuTracking::closeSubmenusBeyond(s, 0);
     s.openMenu.reset();
+    s.menuFromMenuBar = false;
+    MenuTracking::highlight(s, menu, nullptr);
     if (s.menuWindow) {
         s.menuWindow->orderOut();
         s.menuWindow.reset();
@@ -380,11 +625,42 @@ void closeOpenMenu(State& s, MenuItemRef chosen) {
     touch();
 }
 
+namespace {
+/// The title of the main menu in a display's menu bar under the point, if any.
+MenuItemRef menuBarTitleAt(State& s, Point at, Rect* frame) {
+    for (const auto& display : s.world->desktop().displays()) {
+        const Rect bar(display.frame.minX(), display.frame.minY(), display.frame.width(), display.menuBarHeight);
+        if (!bar.contains(at)) continue;
+        for (const auto& [item, title] : Menu::mainMenuTitles(bar)) {
+            if (!title.contains(at)) continue;
+            *frame = title;
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+void openFromMenuBar(State& s, const MenuItemRef& title, const Rect& frame) {
+    const auto submenu = title->submenu();
+    if (!submenu) return;
+    submenu->open(Point{frame.minX(), frame.maxY()});
+    if (s.openMenu == submenu) s.menuFromMenuBar = true;
+}
+}  // namespace
+
+bool menuBarHandlesPress(State& s, Point at) {
+    Rect frame;
+    const auto title = menuBarTitleAt(s, at, &frame);
+    if (!title) return false;
+    openFromMenuBar(s, title, frame);
+    return true;
+}
+
 bool menuHandlesPointer(State& s, const Event& e) {
     auto menu = s.openMenu;
     if (!menu) return false;
     const Point p = e.location();
-    const bool inside = menu->frameOnScreen().contains(p);
+    const bool inside = MenuTracking::hitTest(s, p).has_value();
     switch (e.type()) {
         case EventType::leftMouseDown:
         case EventType::rightMouseDown:
@@ -392,18 +668,26 @@ bool menuHandlesPointer(State& s, const Event& e) {
             return true;
         case EventType::leftMouseUp:
         case EventType::rightMouseUp:
-            if (!inside) return true;
-            for (const auto& [item, row] : menu->itemRows()) {
-                if (!row.contains(p)) continue;
-                if (item->isEnabled() && !item->isSeparatorItem() && !item->submenu()) closeOpenMenu(s, item);
-                break;
-            }
+            if (inside) MenuTracking::release(s, p);
             return true;
         case EventType::mouseMoved:
-        case EventType::leftMouseDragged:
+        case EventType::leftMouseDragged: {
+            // Along the menu bar, the pointer takes the open menu from title to title.
+            Rect frame;
+            if (s.menuFromMenuBar && !inside) {
+                if (const auto title = menuBarTitleAt(s, p, &frame); title && title->submenu() != menu) openFromMenuBar(s, title, frame);
+                return true;
+            }
+            MenuTracking::point(s, p);
+            return true;
+        }
         case EventType::scrollWheel: return true;
         default: return false;
     }
+}
+
+void menuHandlesKey(State& s, std::uint16_t keyCode, const std::string& characters, std::uint64_t modifierFlags) {
+    MenuTracking::key(s, keyCode, characters, modifierFlags);
 }
 
 }  // namespace appkit_detail

@@ -2,7 +2,10 @@
 // Menus and their items. A menu's delegate may rebuild it just before it opens; with automatic
 // enabling on, every item is validated as the menu opens (by its target, by the responder chain
 // for editing actions; an item without any action is disabled). Tests and the world open a menu
-// and choose an item as a person would; the action runs after the menu has closed.
+// and choose an item as a person would; the action runs after the menu has closed. An open menu
+// takes the pointer and the keys: pointing at or clicking an item with a submenu opens the
+// submenu beside it, a click chooses an enabled item, the arrows move through the items and into
+// and out of submenus, Return chooses and Escape closes.
 
 #include <cstdint>
 #include <functional>
@@ -151,6 +154,14 @@ public:
     void cancel();
     /// The open menu of the current world, if any.
     static std::shared_ptr<Menu> openMenu();
+    /// The submenus open beside the open menu, outermost first.
+    static std::vector<std::shared_ptr<Menu>> openSubmenus();
+    /// The item of this open menu that the pointer or the arrow keys rest on, if any.
+    MenuItemRef highlightedItem() const { return highlighted_.lock(); }
+    /// The titles of the application's main menu as the menu bar shows them while the program is
+    /// in front (the first, the application's own menu, in bold), with their frames in a menu bar
+    /// of this frame (global top-left coordinates); empty while another application is in front.
+    static std::vector<std::pair<MenuItemRef, Rect>> mainMenuTitles(const Rect& menuBar);
 
     /// Shows the menu as a pop-up at a point of a view (the point in the view's coordinates),
     /// with `positioning` shown at that point when given. It stays open (taking the pointer)
@@ -172,10 +183,12 @@ public:
 
 private:
     friend class MenuItem;
+    friend struct MenuTracking;
     std::string title_;
     std::vector<MenuItemRef> items_;
     std::weak_ptr<MenuDelegate> delegate_;
     Rect frame_;
+    std::weak_ptr<MenuItem> highlighted_;
 };
 
 using MenuRef = std::shared_ptr<Menu>;

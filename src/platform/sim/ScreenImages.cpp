@@ -8,6 +8,7 @@
 
 #include "platform/appkit/AppKitState.hpp"
 #include "platform/appkit/Application.hpp"
+#include "platform/appkit/Menu.hpp"
 #include "platform/appkit/StatusBar.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/foundation/Log.hpp"
@@ -29,6 +30,19 @@ void drawMenuBar(World& world, GraphicsContext& g, const Rect& bar) {
     const bool dark = g.look().appearance == Appearance::dark;
     g.fillRect(bar, dark ? Color::white(0.12, 0.85) : Color::white(0.96, 0.85));
     g.fillRect(Rect(bar.minX(), bar.maxY() - 1, bar.width(), 1), g.color(SystemColor::separator));
+    // The program in front shows its main menu's titles, the one whose menu is open highlighted.
+    const auto titles = Menu::mainMenuTitles(bar);
+    bool first = true;
+    for (const auto& [item, frame] : titles) {
+        if (const auto open = Menu::openMenu(); open && open == item->submenu())
+            g.fill(Path::roundedRect(frame.insetBy(0, 3), 4), g.color(SystemColor::label).withAlpha(0.12));
+        AttributedString title = AttributedString::plain(item->displayedTitle(), Font::system(13, first ? FontWeight::bold : FontWeight::regular),
+                                                         g.color(SystemColor::label));
+        const Size s = measureText(title);
+        g.drawText(title, Rect(frame.midX() - std::ceil(s.width) / 2, bar.midY() - s.height / 2, std::ceil(s.width), std::ceil(s.height)));
+        first = false;
+    }
+    if (!titles.empty()) return;
     auto& desktop = world.desktop();
     if (auto front = desktop.frontmost()) {
         if (auto app = desktop.application(*front); app && app->name) {

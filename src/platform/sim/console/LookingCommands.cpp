@@ -39,6 +39,8 @@ Outcome windows(Console& c, const Arguments& args) {
     bool any = false;
     for (const auto& app : desktop.applications()) {
         if (app.terminated || app.pid == desktop.ownProcess() || app.pid == desktop.systemProcess()) continue;
+        // The desktop's own application has no window: it is listed only while it is in front.
+        if (app.pid == desktop.desktopProcess() && front != app.pid) continue;
         const auto name = app.name.value_or("");
         if (!args.words.empty() && !equalsIgnoringCase(name, args.words[0]) && app.bundleIdentifier != args.words[0]) continue;
         any = true;
@@ -89,11 +91,37 @@ Outcome screens(Console& c, const Arguments& args) {
 // The point a click takes to reach the middle of a rectangle of the screen.
 std::string clickText(const Rect& r) { return "click " + number(std::round(r.center().x)) + " " + number(std::round(r.center().y)); }
 
+/// The rows of an open menu, each with the click that reaches it; an open submenu's rows follow
+/// its item, indented.
+void printMenuRows(Console& c, const Menu& menu, const std::vector<std::shared_ptr<Menu>>& submenus, std::size_t depth) {
+    const std::string indent(2 + 4 * depth, ' ');
+    for (const auto& [item, row] : menu.itemRows()) {
+        if (item->isSeparatorItem()) {
+            c.print(indent + "-");
+            continue;
+        }
+        std::string title = item->displayedTitle();
+        if (const auto tab = title.find('\t'); tab != std::string::npos) title.replace(tab, 1, "  ");
+        std::string line = indent + (item->state() == MenuItem::State::on ? "✓ " : "  ") + title;
+        if (item->submenu()) line += " ▸";
+        line += item->isEnabled() ? ": " + clickText(row) : " (disabled)";
+        c.print(line);
+        if (depth < submenus.size() && item->submenu() == submenus[depth]) printMenuRows(c, *submenus[depth], submenus, depth + 1);
+    }
+}
+
 Outcome menu(Console& c, const Arguments& args) {
     if (auto e = countError(args, 0, 0)) return Outcome::bad(*e);
     const auto open = Menu::openMenu();
     if (!open) {
         bool any = false;
+        if (const auto displays = c.world().desktop().displays(); !displays.empty()) {
+            const Rect screen = displays.front().frame;
+            for (const auto& [item, frame] : Menu::mainMenuTitles(Rect(screen.minX(), screen.minY(), screen.width(), displays.front().menuBarHeight))) {
+                c.print("menu-bar menu \"" + item->displayedTitle() + "\": " + clickText(frame));
+                any = true;
+            }
+        }
         for (const auto& item : StatusBar::system().items()) {
             if (!item->isVisible()) continue;
             c.print("menu-bar item \"" + item->button()->toolTip() + "\": " + clickText(item->frameOnScreen()));
@@ -102,18 +130,7 @@ Outcome menu(Console& c, const Arguments& args) {
         if (!any) c.print("no menu is open");
         return Outcome::done();
     }
-    for (const auto& [item, row] : open->itemRows()) {
-        if (item->isSeparatorItem()) {
-            c.print("  -");
-            continue;
-        }
-        std::string title = item->displayedTitle();
-        if (const auto tab = title.find('\t'); tab != std::string::npos) title.replace(tab, 1, "  ");
-        std::string line = std::string(item->state() == MenuItem::State::on ? "  ✓ " : "    ") + title;
-        if (item->submenu()) line += " ▸";
-        line += item->isEnabled() && item->hasAction() ? ": " + clickText(row) : " (disabled)";
-        c.print(line);
-    }
+    printMenuRows(c, *open, Menu::openSubmenus(), 0);
     return Outcome::done();
 }
 
@@ -156,8 +173,9 @@ std::vector<CommandForm> lookingCommands() {
          windows},
         {"screens", "", "screens [FOLDER]", "screens", "writes the screen images now and prints their paths", screens},
         {"menu", "", "menu", "menu",
-         "lists the open menu's items with the click that chooses each; with no menu open, the program's items in the "
-         "menu bar with the click that opens each",
+         "lists the open menu's items with the click that chooses each (an open submenu's items follow its item, "
+         "indented; \"(disabled)\" marks an item that takes no click); with no menu open, the program's menus and items "
+         "in the menu bar with the click that opens each",
          menu},
         {"wait", "", "wait SECONDS", "wait 0.5", "lets time pass before the next line", wait},
         {"help", "?", "help [LINE]", "help swipe", "lists the lines, or tells about one", help},
