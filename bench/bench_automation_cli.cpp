@@ -5,11 +5,14 @@
 // screen). Goals for the refused command: median port round trip under 1 ms and at most 4 times
 // the echo's median; median client run under 10 ms. The accepted one is only reported: its
 // confirmation waits for the windows (passes every 0.08 and 0.12 s). The ratio to the echo is
-// also taken from the two in turn, so that a shared machine's load weighs on both alike.
+// also taken from the two in turn, so that a shared machine's load weighs on both alike. The
+// client's run is likewise weighed against a minimal C++ program built with the same flags,
+// spawned in turn with it (goal: at most 1.3 times the minimal program's median).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,9 +38,9 @@ namespace fs = std::filesystem;
 namespace {
 
 
-/// Spawns the program (or its client) with the words, its output thrown away; answers its pid.
-pid_t spawnProgram(const std::vector<std::string>& words) {
-    std::vector<std::string> args{SLIVERINE_PROGRAM};
+/// Spawns an executable with the words, its output thrown away; answers its pid.
+pid_t spawnExecutable(const char* path, const std::vector<std::string>& words) {
+    std::vector<std::string> args{path};
     args.insert(args.end(), words.begin(), words.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -51,6 +54,14 @@ pid_t spawnProgram(const std::vector<std::string>& words) {
     const int e = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return e == 0 ? pid : -1;
+}
+
+/// Spawns the program (or its client) with the words.
+pid_t spawnProgram(const std::vector<std::string>& words) { return spawnExecutable(SLIVERINE_PROGRAM, words); }
+
+double medianOf(std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
 }
 
 int exitStatus(pid_t pid) {
@@ -179,15 +190,45 @@ void RefusedAgainstEcho(benchmark::State& state) {
         if (sendCommand(Action::focusLeft, name) != AutomationResult::noChange) state.SkipWithError("not refused");
         port.push_back(micros(start));
     }
-    const auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    const double p = median(port), e = median(bare);
+    const double p = medianOf(port), e = medianOf(bare);
     state.counters["port_us"] = p;
     state.counters["echo_us"] = e;
     state.counters["ratio"] = p / e;
 }
 BENCHMARK(RefusedAgainstEcho)->Unit(benchmark::kMicrosecond)->Iterations(4000)->Repetitions(5);
+
+// The client's refused command and the minimal C++ program, spawned in turn, each until it
+// exits: the medians of each and their ratio (the goals: the client under 10 ms and at most 1.3
+// times the minimal program), and the medians of the processor time each child took (user and
+// system), which a busy machine inflates less than the time to exit.
+void ClientAgainstMinimalProgram(benchmark::State& state) {
+    if (!RunningProgram::shared().ready()) return state.SkipWithError("the program did not start");
+    std::vector<double> client, minimal, clientCpu, minimalCpu;
+    // Runs one child to its end: its time from spawn to exit and its processor time, in ms.
+    const auto run = [](pid_t pid, int expected, std::vector<double>& wall, std::vector<double>& cpu,
+                        std::chrono::steady_clock::time_point start) {
+        int status = 0;
+        rusage usage{};
+        if (pid <= 0 || ::wait4(pid, &status, 0, &usage) != pid) return false;
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+        cpu.push_back(ms(usage.ru_utime) + ms(usage.ru_stime));
+        return WIFEXITED(status) && WEXITSTATUS(status) == expected;
+    };
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (!run(spawnExecutable(MINIMAL_PROGRAM, {}), 0, minimal, minimalCpu, start))
+            state.SkipWithError("the minimal program failed");
+        start = std::chrono::steady_clock::now();
+        if (!run(spawnProgram({"--cli", "focusLeft"}), 3, client, clientCpu, start)) state.SkipWithError("not refused");
+    }
+    const double c = medianOf(client), m = medianOf(minimal);
+    state.counters["client_ms"] = c;
+    state.counters["minimal_ms"] = m;
+    state.counters["ratio"] = c / m;
+    state.counters["client_cpu_ms"] = medianOf(clientCpu);
+    state.counters["minimal_cpu_ms"] = medianOf(minimalCpu);
+}
+BENCHMARK(ClientAgainstMinimalProgram)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(3);
 
 }  // namespace

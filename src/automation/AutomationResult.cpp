@@ -13,32 +13,32 @@ std::optional<AutomationResult> resultFromCode(std::int32_t code) {
     }
 }
 
-std::string message(AutomationResult result) {
+std::string_view messageText(AutomationResult result) {
     switch (result) {
         case AutomationResult::completed:
-            return platform::localized("Sliverine confirmed the window operation.");
+            return "Sliverine confirmed the window operation.";
         case AutomationResult::invalidCommand:
-            return platform::localized(
-                "Unknown command or invalid arguments. Use sliverine list to see the available commands.");
+            return "Unknown command or invalid arguments. Use sliverine list to see the available commands.";
         case AutomationResult::noChange:
-            return platform::localized("The command made no applicable window change.");
+            return "The command made no applicable window change.";
         case AutomationResult::accessibilityRequired:
-            return platform::localized("Sliverine needs Accessibility access to run commands.");
+            return "Sliverine needs Accessibility access to run commands.";
         case AutomationResult::paused:
-            return platform::localized("Sliverine is paused.");
+            return "Sliverine is paused.";
         case AutomationResult::practicing:
-            return platform::localized("Sliverine commands are unavailable during tutorial practice.");
+            return "Sliverine commands are unavailable during tutorial practice.";
         case AutomationResult::unavailable:
-            return platform::localized("Open Sliverine and wait for it to finish starting.");
+            return "Open Sliverine and wait for it to finish starting.";
         case AutomationResult::busy:
-            return platform::localized("Sliverine is handling another action. Try the command again.");
+            return "Sliverine is handling another action. Try the command again.";
         case AutomationResult::unconfirmed:
-            return platform::localized("Sliverine could not confirm the window operation.");
+            return "Sliverine could not confirm the window operation.";
         case AutomationResult::linksDisabled:
-            return platform::localized(
-                "Commands from sliverine:// links are turned off. Turn them on in Settings › General › Automation.");
+            return "Commands from sliverine:// links are turned off. Turn them on in Settings › General › Automation.";
     }
     return {};
 }
+
+std::string message(AutomationResult result) { return platform::localized(messageText(result)); }
 
 }  // namespace sliverine

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sliverine {
 
@@ -28,6 +29,8 @@ constexpr std::int32_t code(AutomationResult result) { return static_cast<std::i
 /// The result with this code; none for 1, 4, negative numbers and numbers above 11.
 std::optional<AutomationResult> resultFromCode(std::int32_t code);
 
+/// The person-facing text of a result in English: the key its translations are found by.
+std::string_view messageText(AutomationResult result);
 /// The person-facing text of a result, in the current language.
 std::string message(AutomationResult result);
 

@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "automation/AutomationPort.hpp"
 #include "automation/CommandNames.hpp"
+#include "platform/foundation/Catalogues.hpp"
 #include "platform/foundation/DefaultsFile.hpp"
-#include "platform/foundation/Localization.hpp"
+#include "platform/foundation/MessageCatalogue.hpp"
 #include "platform/foundation/Process.hpp"
 #include "settings/InterfaceLanguage.hpp"
 
@@ -50,13 +52,13 @@ void writeAll(int fd, const std::string& text) {
 }  // namespace
 
 AutomationResult runCommandLine(const std::vector<std::string>& words, std::ostream& out,
-                                const std::function<AutomationResult(Action)>& send) {
+                                const std::function<AutomationResult(Action)>& send, const TextLookup& text) {
     if (isOnly(words, "list")) {
         for (const Action action : listCommands()) out << rawValue(action) << '\n';
         return AutomationResult::completed;
     }
     if (isOnly(words, "help") || isOnly(words, "--help") || isOnly(words, "-h")) {
-        out << platform::localized("Run sliverine <command> or sliverine list") << '\n';
+        out << text("Run sliverine <command> or sliverine list") << '\n';
         return AutomationResult::completed;
     }
     if (words.size() != 1) return AutomationResult::invalidCommand;
@@ -65,17 +67,29 @@ AutomationResult runCommandLine(const std::vector<std::string>& words, std::ostr
     return send ? send(*action) : sendCommand(*action, automationPortName());
 }
 
-ClientReport clientReport(const std::vector<std::string>& words, const std::function<AutomationResult(Action)>& send) {
+ClientReport clientReport(const std::vector<std::string>& words, const std::function<AutomationResult(Action)>& send,
+                          const TextLookup& text) {
     std::ostringstream out;
-    const AutomationResult result = runCommandLine(words, out, send);
-    if (result != AutomationResult::completed) return {code(result), out.str(), message(result) + "\n"};
-    if (!words.empty() && parseCommandName(words.front())) out << message(AutomationResult::completed) << '\n';
+    const AutomationResult result = runCommandLine(words, out, send, text);
+    if (result != AutomationResult::completed) return {code(result), out.str(), text(messageText(result)) + "\n"};
+    if (!words.empty() && parseCommandName(words.front())) out << text(messageText(AutomationResult::completed)) << '\n';
     return {0, out.str(), {}};
 }
 
+TextLookup clientTexts(const std::string& language) {
+    std::shared_ptr<const platform::MessageCatalogue> catalogue;
+    if (platform::isCatalogueLanguage(language)) {
+        if (auto read = platform::MessageCatalogue::read(platform::catalogueFile(platform::catalogueDirectory(), language)))
+            catalogue = std::make_shared<const platform::MessageCatalogue>(std::move(*read));
+    }
+    return [catalogue](std::string_view english) {
+        const auto translated = catalogue ? catalogue->find(english) : std::nullopt;
+        return std::string(translated.value_or(english));
+    };
+}
+
 int runClientMode(const std::vector<std::string>& words) {
-    platform::setLanguage(storedLanguage());
-    const ClientReport report = clientReport(words);
+    const ClientReport report = clientReport(words, {}, clientTexts(storedLanguage().value_or(platform::systemLanguage())));
     writeAll(STDOUT_FILENO, report.out);
     writeAll(STDERR_FILENO, report.err);
     return report.status;

@@ -162,5 +162,37 @@ TEST(CommandLineTest, WordsDecideWhatIsPrintedAndWhatIsSent) {
     EXPECT_TRUE(printed.ends_with("sendToWorkspace9\n"));
 }
 
+TEST(CommandLineTest, TheClientsOwnCatalogueReadingSaysWhatTheProgramSaysInEveryLanguage) {
+    // Every text the client can print, read from the catalogues by the client's own reader,
+    // equals the program's localization of it, and is translated.
+    std::vector<R> results;
+    for (int number = 0; number <= 11; ++number) {
+        if (const auto result = resultFromCode(number)) results.push_back(*result);
+    }
+    const auto replying = [](R result) { return [result](Action) { return result; }; };
+    const std::string englishHelp = clientReport({"help"}, {}, clientTexts("en")).out;
+    ASSERT_FALSE(englishHelp.empty());
+    for (const auto& language : platform::catalogueLanguages()) {
+        const TextLookup texts = clientTexts(language);
+        platform::setLanguage(language);
+        for (const R result : results) {
+            const auto report = clientReport({"focusRight"}, replying(result), texts);
+            const std::string& shown = result == R::completed ? report.out : report.err;
+            EXPECT_EQ(shown, message(result) + "\n") << language << " " << code(result);
+            EXPECT_NE(shown, std::string(messageText(result)) + "\n") << language << " " << code(result);
+        }
+        const std::string help = clientReport({"help"}, {}, texts).out;
+        EXPECT_EQ(help, platform::localized(englishHelp.substr(0, englishHelp.size() - 1)) + "\n") << language;
+        EXPECT_NE(help, englishHelp) << language;
+    }
+    platform::setLanguage(std::string("en"));
+    // English, and a language without a catalogue, read the English texts.
+    for (const char* language : {"en", "xx", ""}) {
+        EXPECT_EQ(clientReport({"focusRight"}, replying(R::busy), clientTexts(language)).err,
+                  std::string(messageText(R::busy)) + "\n")
+            << language;
+    }
+}
+
 }  // namespace
 }  // namespace sliverine

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/foundation/Defaults.hpp"
+#include "platform/foundation/Localization.hpp"
 #include "platform/foundation/PropertyList.hpp"
 
 extern char** environ;
@@ -52,6 +53,8 @@ protected:
     static inline int runs = 0;
     fs::path runtime = dir / "run";
     std::vector<pid_t> programs;
+    /// Entries ("NAME=value") every process started later has in place of the test's own.
+    std::vector<std::string> extraEnvironment;
 
     void SetUp() override {
         fs::remove_all(dir);
@@ -78,11 +81,13 @@ protected:
                                      "XDG_RUNTIME_DIR=" + runtime.string(),
                                      "SLIVERINE_SCENE=" SLIVERINE_SOURCE_RESOURCE_DIR "/scenes/two-columns.json",
                                      "LSAN_OPTIONS=suppressions=" SLIVERINE_LSAN_SUPPRESSIONS};
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+        std::vector<std::string> names;
+        for (const auto& entry : env) names.push_back(entry.substr(0, entry.find('=') + 1));
         for (char** e = environ; *e; ++e) {
             const std::string entry(*e);
             bool replaced = false;
-            for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "SLIVERINE_SCENE=", "LSAN_OPTIONS="})
-                replaced = replaced || entry.rfind(name, 0) == 0;
+            for (const auto& name : names) replaced = replaced || entry.rfind(name, 0) == 0;
             if (!replaced) env.push_back(entry);
         }
         return env;
@@ -179,6 +184,31 @@ TEST_F(AutomationProgramTest, WithoutTheProgramTheClientListsHelpsRefusesAndSays
     }
     const std::string list = client({"list"}).out;
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 65);
+}
+
+TEST_F(AutomationProgramTest, TheClientSpeaksTheStoredLanguageElseTheSystemsAsTheProgramDoes) {
+    // The language stored in the settings wins over the environment's; without one (or with one
+    // the program does not offer) the environment's is used. The texts are the program's own.
+    struct Case {
+        const char* stored;  // the defaults file's "language", none when null
+        const char* environment;  // LANGUAGE
+        std::string language;
+    };
+    const Case cases[] = {
+        {"de", "fr", "de"}, {nullptr, "fr", "fr"}, {"xx", "ja:de", "ja"}, {"en", "ko", "en"}, {nullptr, "ru:zh_CN", "zh-Hans"},
+    };
+    const fs::path defaults = dir / "config" / "org.sliverine.Sliverine" / "defaults.json";
+    for (const auto& c : cases) {
+        std::ofstream(defaults) << (c.stored ? std::string(R"({"language": ")") + c.stored + "\"}" : std::string("{}"));
+        extraEnvironment = {std::string("LANGUAGE=") + c.environment, "LC_ALL=", "LC_MESSAGES=", "LANG="};
+        platform::setLanguage(c.language);
+        const auto refused = client({"retile"});
+        const auto absent = client({"focusLeft"});
+        EXPECT_EQ(refused.err, platform::localized(kInvalid.substr(0, kInvalid.size() - 1)) + "\n") << c.environment;
+        EXPECT_EQ(absent.err, platform::localized(kUnavailable.substr(0, kUnavailable.size() - 1)) + "\n") << c.environment;
+        EXPECT_EQ(absent.err == kUnavailable, c.language == "en") << c.environment;
+    }
+    platform::setLanguage(std::string("en"));
 }
 
 TEST_F(AutomationProgramTest, ClientWordsAfterAnotherFirstWordAreRefusedOptionsNotTheClient) {

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <boost/locale/gnu_gettext.hpp>
 #include <boost/locale/message.hpp>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <locale>
@@ -23,10 +22,6 @@
 #include "platform/foundation/Log.hpp"
 #include "platform/foundation/Process.hpp"
 
-#ifndef SLIVERINE_RESOURCE_DIR
-#define SLIVERINE_RESOURCE_DIR "resources"
-#endif
-
 namespace platform {
 
 namespace {
@@ -36,13 +31,13 @@ using icu_text::utf8;
 
 using MessageFacet = boost::locale::message_format<char>;
 
-constexpr const char* kDomain = "sliverine";
-
 Log localizationLog() { return Log(bundleIdentifier(), "localization"); }
 
-// One loaded catalogue. The locale owns the facet.
+// One loaded catalogue. Its reader is never released: the catalogues stay loaded for the life of
+// the process (a reader is a locale facet, whose destructor only a locale may call). Holding it
+// outside a locale keeps the locale machinery's shared definitions out of this file, so that a
+// program linked without its unused code (the command-line client) does not load the library.
 struct Catalogue {
-    std::locale locale;
     const MessageFacet* facet = nullptr;
 };
 
@@ -60,20 +55,6 @@ State& state() {
     return *s;
 }
 
-std::filesystem::path catalogueDirectory() {
-    if (auto env = environmentValue("SLIVERINE_RESOURCES"); env && !env->empty()) return std::filesystem::path(*env) / "l10n";
-    return std::filesystem::path(SLIVERINE_RESOURCE_DIR) / "l10n";
-}
-
-bool isCatalogueLanguage(std::string_view code) {
-    const auto& langs = catalogueLanguages();
-    return std::find(langs.begin(), langs.end(), code) != langs.end();
-}
-
-std::filesystem::path catalogueFile(const std::filesystem::path& dir, const std::string& language) {
-    return dir / language / "LC_MESSAGES" / (std::string(kDomain) + ".mo");
-}
-
 // Loads the catalogue of a language; null (logged) when it is missing or unreadable.
 std::shared_ptr<const Catalogue> loadCatalogue(const std::filesystem::path& dir, const std::string& language) {
     const std::filesystem::path file = catalogueFile(dir, language);
@@ -87,12 +68,11 @@ std::shared_ptr<const Catalogue> loadCatalogue(const std::filesystem::path& dir,
         info.language = language;  // the catalogue's directory name, e.g. "zh-Hans"
         info.encoding = "UTF-8";
         info.paths = {dir.string()};
-        info.domains = {boost::locale::gnu_gettext::messages_info::domain(kDomain)};
+        info.domains = {boost::locale::gnu_gettext::messages_info::domain(std::string(kCatalogueDomain))};
         MessageFacet* facet = boost::locale::gnu_gettext::create_messages_facet<char>(info);
         if (!facet) throw std::runtime_error("no catalogue reader");
         auto c = std::make_shared<Catalogue>();
-        c->locale = std::locale(std::locale::classic(), facet);
-        c->facet = &std::use_facet<MessageFacet>(c->locale);
+        c->facet = facet;
         return c;
     } catch (const std::exception& e) {
         localizationLog().error("The text catalogue {} cannot be read ({}); texts stay in English", file.string(), e.what());
@@ -159,18 +139,7 @@ std::string fill(std::string_view english, std::string_view placeholder, std::st
     return text;
 }
 
-std::string lowercase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 }  // namespace
-
-const std::vector<std::string>& catalogueLanguages() {
-    static const std::vector<std::string> langs = {"tr", "es", "pt", "fr", "de", "it", "ja", "zh-Hans", "ko"};
-    return langs;
-}
 
 void setLanguage(std::optional<std::string> code) {
     const std::string language = code ? *code : systemLanguage();
@@ -197,53 +166,6 @@ std::string localized(std::string_view english) { return translation(english).va
 std::string localizedFormat(std::string_view english, long long value) { return fill(english, "%lld", std::to_string(value)); }
 
 std::string localizedFormat(std::string_view english, std::string_view value) { return fill(english, "%@", value); }
-
-std::string languageForLocaleName(std::string_view name) {
-    // Drop ".encoding" and "@modifier", then split "lang_Script_REGION" / "lang-Script-REGION".
-    name = name.substr(0, std::min(name.find('.'), name.find('@')));
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : name) {
-        if (c == '_' || c == '-') {
-            parts.push_back(lowercase(part));
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    parts.push_back(lowercase(part));
-    const std::string& lang = parts[0];
-    if (lang == "zh") {
-        for (std::size_t i = 1; i < parts.size(); ++i) {
-            if (parts[i] == "hans" || parts[i] == "cn" || parts[i] == "sg") return "zh-Hans";
-            if (parts[i] == "hant" || parts[i] == "tw" || parts[i] == "hk" || parts[i] == "mo") return "";
-        }
-        return "zh-Hans";
-    }
-    if (lang == "en") return "en";
-    if (isCatalogueLanguage(lang)) return lang;
-    return "";
-}
-
-std::string systemLanguage() {
-    if (auto list = environmentValue("LANGUAGE")) {
-        std::string_view rest = *list;
-        while (!rest.empty()) {
-            const auto colon = rest.find(':');
-            const std::string lang = languageForLocaleName(rest.substr(0, colon));
-            if (!lang.empty()) return lang;
-            if (colon == std::string_view::npos) break;
-            rest.remove_prefix(colon + 1);
-        }
-    }
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        auto v = environmentValue(var);
-        if (!v || v->empty()) continue;
-        const std::string lang = languageForLocaleName(*v);
-        return lang.empty() ? "en" : lang;
-    }
-    return "en";
-}
 
 std::string trimmingWhitespaceAndNewlines(std::string_view text) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());

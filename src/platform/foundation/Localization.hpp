@@ -1,10 +1,7 @@
 #pragma once
 // User-visible texts are looked up by their English text in the compiled catalogues of
-// resources/l10n. A text without a translation reads as the English text.
-//
-// The catalogues are read from `<resource dir>/l10n/<lang>/LC_MESSAGES/sliverine.mo`, where the
-// resource directory is the one the build fills (or $SLIVERINE_RESOURCES when set). No
-// installed system locale is needed. Every function here is thread-safe.
+// resources/l10n (see Catalogues.hpp for where they lie). A text without a translation reads as
+// the English text. No installed system locale is needed. Every function here is thread-safe.
 
 #include <cstdint>
 #include <functional>
@@ -13,10 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+#include "platform/foundation/Catalogues.hpp"
 
-/// The languages with catalogues besides English, in menu order.
-const std::vector<std::string>& catalogueLanguages();
+namespace platform {
 
 /// Chooses the language of every later lookup: a code such as "de" or "zh-Hans", or nullopt for
 /// the system's language (from the environment). An unknown code reads as English.
@@ -35,14 +31,6 @@ std::string localizedFormat(std::string_view english, std::string_view value);
 /// Hears of every lookup, in a language with a catalogue, that finds no entry for its text (the
 /// English text is shown instead); tests use it to find texts left untranslated. Null stops it.
 void setMissingTranslationObserver(std::function<void(std::string_view english)> observer);
-
-/// The system's language from LANGUAGE (a colon-separated list), else the first set of LC_ALL,
-/// LC_MESSAGES and LANG; "en" when none of them names a catalogue language.
-std::string systemLanguage();
-/// The catalogue language a locale name stands for ("de_DE.UTF-8" → "de", "pt_BR" → "pt",
-/// "zh_CN", "zh-Hans" or "zh" → "zh-Hans", "en_GB" → "en"); empty when there is none (for
-/// example "zh_TW", "ru" or "C").
-std::string languageForLocaleName(std::string_view name);
 
 // ---- Unicode helpers (ICU) ----------------------------------------------------------------
 

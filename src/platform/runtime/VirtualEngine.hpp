@@ -7,6 +7,7 @@
 // `advance`, `runUntilIdle` or `runQueue`; the code of a test counts as the main queue.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -39,6 +40,12 @@ public:
     void setRefreshRate(double rate) { refreshRate_ = rate; }
     /// Delivers a process signal to its handlers, as the system would.
     void deliverSignal(int signalNumber);
+    /// Meters the main queue's work (benchmarks): from now on, sums the advance of `clock` (a
+    /// processor-time clock, say) over every stretch in which work of the main queue runs, work
+    /// it waits on from other queues and test code left out. An empty clock stops the metering.
+    void meterMainQueue(std::function<double()> clock);
+    /// What the metering has summed so far.
+    double mainQueueMetered() const { return mainMetered_; }
 
     // Engine
     QueueRef mainQueue() override;
@@ -65,6 +72,8 @@ private:
     void submit(Lane& lane, double delay, Task task, WorkItemRef item);
     Pick pickNext(double limit, const std::string* onlyLabel) const;
     void runOne(const Pick& pick);
+    /// Charges the metering clock's advance to the work running until now (`current_`).
+    void meterSwitch();
 
     Start start_;
     double clock_;
@@ -74,6 +83,9 @@ private:
     std::shared_ptr<VQueue> main_;
     Lane* current_ = nullptr;  // the lane whose work runs now; null in test code (the main thread)
     double localNow_ = 0;      // the clock as the running work sees it
+    std::function<double()> meter_;
+    double meterMark_ = 0;
+    double mainMetered_ = 0;
     struct SignalHandler {
         int signalNumber;
         QueueRef queue;

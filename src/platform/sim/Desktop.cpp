@@ -633,7 +633,8 @@ std::optional<WindowNumber> Desktop::openWindow(Pid pid, WindowSpec spec) {
         // A new window changes no other window's place on screen: only its own state is worked
         // out, so that opening n windows stays linear in n.
         w.state.onScreen = isOnScreen(m, w);
-        m.windows.emplace(number, std::move(w));
+        w.stacking = --m.frontStacking;
+        syncFocusCandidate(m, m.windows.emplace(number, std::move(w)).first->second);
         m.order.push_front(number);
         // A new window takes the focus before its creation is announced.
         if (!spec.minimized && spec.layer == 0 && !tabOf) setFocusedWindow(m, fx, *app, number);

@@ -194,13 +194,18 @@ bool isOnScreen(const Model& m, const WindowRecord& w) {
 }
 
 void refreshOnScreen(Model& m) {
-    for (auto& [n, w] : m.windows)
-        if (w.kind != WindowRecord::Kind::own) w.state.onScreen = isOnScreen(m, w);
+    for (auto& [n, w] : m.windows) {
+        if (w.kind == WindowRecord::Kind::own) continue;
+        w.state.onScreen = isOnScreen(m, w);
+        syncFocusCandidate(m, w);
+    }
 }
 
 void refreshOnScreen(Model& m, WindowRecord& changed) {
     const auto refresh = [&m](WindowRecord& w) {
-        if (w.kind != WindowRecord::Kind::own) w.state.onScreen = isOnScreen(m, w);
+        if (w.kind == WindowRecord::Kind::own) return;
+        w.state.onScreen = isOnScreen(m, w);
+        syncFocusCandidate(m, w);
     };
     refresh(changed);
     if (changed.state.tabGroup) {
@@ -277,6 +282,25 @@ void bringToFront(Model& m, WindowNumber n) {
     auto it = std::find(m.order.begin(), m.order.end(), n);
     if (it != m.order.end()) m.order.erase(it);
     m.order.insert(m.order.begin(), n);
+    if (WindowRecord* w = findWindow(m, n)) {
+        w->stacking = --m.frontStacking;
+        syncFocusCandidate(m, *w);
+    }
+}
+
+void syncFocusCandidate(Model& m, WindowRecord& w, bool leaving) {
+    const bool candidate =
+        !leaving && w.kind == WindowRecord::Kind::application && !w.state.minimized && w.state.onScreen;
+    if (w.candidateStacking == (candidate ? std::optional(w.stacking) : std::nullopt)) return;
+    const auto listed = m.focusCandidates.find(w.state.pid);
+    if (w.candidateStacking && listed != m.focusCandidates.end()) {
+        listed->second.erase({*w.candidateStacking, w.state.number});
+        if (listed->second.empty()) m.focusCandidates.erase(listed);
+    }
+    w.candidateStacking.reset();
+    if (!candidate) return;
+    m.focusCandidates[w.state.pid].insert({w.stacking, w.state.number});
+    w.candidateStacking = w.stacking;
 }
 
 namespace {
@@ -404,14 +428,28 @@ void applySizeNow(Model& m, Effects& fx, WindowRecord& w, Size size) {
 }
 
 std::optional<WindowNumber> nextFocusCandidate(const Model& m, Pid pid, std::optional<WindowNumber> excluding) {
+    std::optional<WindowNumber> next;
+    if (const auto listed = m.focusCandidates.find(pid); listed != m.focusCandidates.end()) {
+        for (const auto& [stacking, n] : listed->second) {
+            if (excluding && n == *excluding) continue;
+            next = n;
+            break;
+        }
+    }
+#ifndef NDEBUG
+    // The list answers what a walk through the stacking order from the front would.
+    std::optional<WindowNumber> walked;
     for (WindowNumber n : m.order) {
         if (excluding && n == *excluding) continue;
         const WindowRecord* w = findWindow(m, n);
         if (!w || w->kind != WindowRecord::Kind::application || w->state.pid != pid) continue;
         if (w->state.minimized || !w->state.onScreen) continue;
-        return n;
+        walked = n;
+        break;
     }
-    return std::nullopt;
+    assert(next == walked);
+#endif
+    return next;
 }
 
 void setFocusedWindow(Model& m, Effects& fx, AppRecord& app, std::optional<WindowNumber> n) {
@@ -470,7 +508,8 @@ void setMinimizedNow(Model& m, Effects& fx, WindowRecord& w, bool minimized) {
     if (w.state.minimized == minimized) return;
     w.state.minimized = minimized;
     w.restoring = false;
-    refreshOnScreen(m);
+    // A window's minimized and restoring states decide only its own visibility.
+    refreshOnScreen(m, w);
     AppRecord* app = findApp(m, w.state.pid);
     if (minimized) {
         emitAX(m, fx, w.state.pid, windowElement(w), "AXWindowMiniaturized");
@@ -484,13 +523,13 @@ void setMinimizedNow(Model& m, Effects& fx, WindowRecord& w, bool minimized) {
             switchSpaceNow(m, fx, *d, w.state.space);
         bringToFront(m, w.state.number);
         w.restoring = true;
-        refreshOnScreen(m);
+        refreshOnScreen(m, w);
         if (app) setFocusedWindow(m, fx, *app, w.state.number);
         fx.after(kDockRestoreSeconds, [n = w.state.number, serial = w.serial](Model& m, Effects& fx) {
             WindowRecord* w = findWindow(m, n);
             if (!w || w->serial != serial || !w->restoring) return;
             w->restoring = false;
-            refreshOnScreen(m);
+            refreshOnScreen(m, *w);
             emitAX(m, fx, w->state.pid, windowElement(*w), "AXWindowDeminiaturized");
         });
     }
@@ -595,6 +634,7 @@ void closeWindowNow(Model& m, Effects& fx, WindowNumber n) {
     const bool wasTabInFront = w->state.selectedTab && w->state.tabGroup.has_value();
     const std::uint64_t group = wasTabInFront ? *w->state.tabGroup : 0;
     emitAX(m, fx, pid, element, "AXUIElementDestroyed");
+    syncFocusCandidate(m, *w, true);
     m.windows.erase(n);
     std::erase(m.order, n);
     // Registrations on the window end with it.

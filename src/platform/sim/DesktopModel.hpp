@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,11 @@ struct WindowRecord {
     std::uint64_t animation = 0;
     /// Entering or leaving full screen is under way (a request in between is ignored).
     bool fullScreenTransition = false;
+    /// Its place among the application windows of `order`, smaller nearer the front (they enter
+    /// the order only at its front), and the place it is listed under among its application's
+    /// focus candidates while it is one.
+    std::int64_t stacking = 0;
+    std::optional<std::int64_t> candidateStacking;
 };
 
 /// Registrations of one Accessibility observer.
@@ -73,6 +79,12 @@ struct Desktop::Model {
     std::vector<Pid> launchOrder;
     std::map<WindowNumber, WindowRecord> windows;
     std::deque<WindowNumber> order;  // front to back; levels are sorted at query time
+    /// Per application, its windows that can take the focus (application windows on screen and
+    /// not minimized) in stacking order: the next window to focus is found without walking past
+    /// every minimized one. Kept by `syncFocusCandidate`.
+    std::map<Pid, std::set<std::pair<std::int64_t, WindowNumber>>> focusCandidates;
+    /// The stacking place of the window most recently brought to the front.
+    std::int64_t frontStacking = 0;
     std::optional<Pid> frontmost;
     /// The frontmost application as other processes see it (see `Effects::publish`).
     std::optional<Pid> publishedFrontmost;
@@ -204,6 +216,9 @@ void postSystem(Model& m, Effects& fx, SystemNotification::Center center, std::s
 
 /// Moves a window to the front of the order.
 void bringToFront(Model& m, WindowNumber n);
+/// Lists a window among its application's focus candidates, or takes it off the list, after its
+/// visibility, minimized state or stacking place changed; `leaving`: before it goes.
+void syncFocusCandidate(Model& m, WindowRecord& w, bool leaving = false);
 
 /// Sets a window's origin as the application would (clamping when it keeps itself on a
 /// display); posts "AXWindowMoved" when it changed. Updates the window's Space when it lands on

@@ -114,21 +114,25 @@ void WindowManager::verifyWorkspaceTransition(const WorkspaceConfirmation& confi
                                            confirmation);
     }
 
-    SwitchProbeInputs inputs;
+    // One set of inputs shared by every probe of the pass: the parked windows alone can number
+    // thousands, and a copy per probe would make a pass quadratic.
+    auto shared = std::make_shared<SwitchProbeInputs>();
+    SwitchProbeInputs& inputs = *shared;
     inputs.display = state->info.frame;
     for (const auto& display : connectedDisplays)
         if (display.id != state->info.id && !state->coversDisplay(display.id)) inputs.otherDisplays.push_back(display.frame);
     if (focusExpected) inputs.focus = confirmation.expectedFocus;
     if (const auto front = platform::Workspace::frontmostApplication()) inputs.frontmost = front->processIdentifier();
     inputs.parked = {parkedTargets.begin(), parkedTargets.end()};
+    const std::shared_ptr<const SwitchProbeInputs> probeInputs = std::move(shared);
 
     const auto passed = std::make_shared<bool>(true);
     platform::Group group;
     for (const WindowID id : probeSet) {
         const ManagedWindowRef window = windows.at(id);
         group.enter();
-        mover->runOnAppQueue(window->pid, [window, inputs, passed, group]() mutable {
-            const bool ok = probeWorkspaceWindow(*window, inputs);
+        mover->runOnAppQueue(window->pid, [window, probeInputs, passed, group]() mutable {
+            const bool ok = probeWorkspaceWindow(*window, *probeInputs);
             platform::mainQueue()->async([passed, ok, group]() mutable {
                 *passed = *passed && ok;
                 group.leave();
