@@ -40,6 +40,8 @@ platform::MenuRef buildMainMenu(const std::shared_ptr<UpdateManager>& updates) {
     check->setTarget(std::weak_ptr<platform::MenuItemValidator>(updates));
     app->addItem(check);
     app->addItem(MenuItem::separator());
+    // Closes the key window as its close button does (the window's delegate is asked first).
+    app->addItem(editingItem("Close", "performClose:", "w"));
     app->addItem(MenuItem::make(localized("Quit Sliverine"), [](MenuItem&) { platform::Application::shared().terminate(); }, "q"));
 
     const std::string editTitle = localized("Edit");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/FormView.hpp"
@@ -105,6 +106,19 @@ void TutorialWindowController::buildWindow() {
     window_->setContentView(std::make_shared<platform::FormView>(host_, platform::Rect(platform::Point{0, 0}, size)));
     window_->setContentSize(size);
     window_->center();
+    // The window follows the view's height: the notice line comes and goes, and the texts wrap
+    // differently in each language.
+    host_->setOnUpdate([weak] {
+        if (auto self = weak.lock()) self->fitWindowToContent();
+    });
+}
+
+void TutorialWindowController::fitWindowToContent() {
+    if (!window_ || !host_) return;
+    const platform::Size fitting = host_->fittingSize(TutorialView::width);
+    const platform::Size size{TutorialView::width, std::ceil(fitting.height)};
+    if (!(size.height > 0) || window_->contentRect().size == size) return;
+    window_->setContentSize(size);
 }
 
 void TutorialWindowController::animate() {

@@ -53,6 +53,8 @@ private:
     TutorialWindowController(AppSettings& settings, std::weak_ptr<WindowManager> manager,
                              std::weak_ptr<SettingsWindowController> settingsWindow);
     void buildWindow();
+    // The window's content takes the view's height at its width, keeping its top edge.
+    void fitWindowToContent();
     /// Turns the practice off: the monitor goes, the hot keys come back.
     void endPractice();
     /// Moves the cards toward the practice's frames on the main queue until they rest.

@@ -68,7 +68,7 @@ TEST_F(MainMenuTest, TheItemsTheirKeysAndTargetsInTheInterfaceLanguage) {
     };
     const std::vector<Case> cases = {
         {"en",
-         {{"Check for Updates…", "", 0, ""}, {"-", "", 0, ""}, {"Quit Sliverine", "q", command, ""}},
+         {{"Check for Updates…", "", 0, ""}, {"-", "", 0, ""}, {"Close", "w", command, "performClose:"}, {"Quit Sliverine", "q", command, ""}},
          "Edit",
          {{"Undo", "z", command, "undo:"},
           {"Redo", "z", shift | command, "redo:"},
@@ -78,7 +78,7 @@ TEST_F(MainMenuTest, TheItemsTheirKeysAndTargetsInTheInterfaceLanguage) {
           {"Paste", "v", command, "paste:"},
           {"Select All", "a", command, "selectAll:"}}},
         {"de",
-         {{"Nach Updates suchen …", "", 0, ""}, {"-", "", 0, ""}, {"Sliverine beenden", "q", command, ""}},
+         {{"Nach Updates suchen …", "", 0, ""}, {"-", "", 0, ""}, {"Schließen", "w", command, "performClose:"}, {"Sliverine beenden", "q", command, ""}},
          "Bearbeiten",
          {{"Widerrufen", "z", command, "undo:"},
           {"Wiederholen", "z", shift | command, "redo:"},

@@ -35,7 +35,8 @@ void Alert::show(std::function<void(int)> completion) {
             auto b = forms::button(titles[i], [weak, i] {
                 if (auto a = weak.lock()) a->finish(alertFirstButtonReturn + static_cast<int>(i));
             });
-            if (i == 0) b = std::move(b).shortcutKey(forms::KeyboardShortcut::defaultAction);
+            // Set in place: assigning the node its own moved self would leave it without its title.
+            if (i == 0) b.shortcut = forms::KeyboardShortcut::defaultAction;
             buttons.push_back(std::move(b));
         }
         return forms::vstack({forms::text(message).weight(FontWeight::bold), forms::text(info).withStyle(TextStyle::callout),

@@ -334,7 +334,9 @@ bool handlePointerEvent(const Event& e) {
             if (!nonactivating && !wasActive) Application::shared().activate();
             // While the program is not active, a click only brings it forward unless the view
             // takes the first click.
-            if (!wasActive && (!hit || !hit->acceptsFirstMouse(ui))) return true;
+            // The frame's buttons, title bar and edges take the first click.
+            if (!wasActive && target->framePartAt(ui.locationInWindow) == FramePart::none && (!hit || !hit->acceptsFirstMouse(ui)))
+                return true;
             s.mouseDownWindow = target;
             target->sendEvent(ui);
             return true;
@@ -690,13 +692,32 @@ std::shared_ptr<Window> Application::aboutPanel() const {
     return s ? s->aboutPanel : nullptr;
 }
 
+namespace {
+// The key window's own actions, at the end of its responder chain.
+constexpr const char* kPerformCloseAction = "performClose:";
+bool keyWindowTakes(const Window& w, const std::string& action) {
+    return action == kPerformCloseAction && (w.styleMask() & StyleMask::closable) != 0 && w.isVisible();
+}
+}  // namespace
+
 bool Application::sendAction(const std::string& action) {
     auto w = keyWindow();
     if (!w) return false;
     for (auto v = w->firstResponder(); v; v = v->superview()) {
         if (v->respondsToAction(action)) return v->performAction(action);
     }
-    return false;
+    if (!keyWindowTakes(*w, action)) return false;
+    w->performClose();
+    return true;
+}
+
+bool Application::canSendAction(const std::string& action) const {
+    auto w = keyWindow();
+    if (!w) return false;
+    for (auto v = w->firstResponder(); v; v = v->superview()) {
+        if (v->respondsToAction(action)) return true;
+    }
+    return keyWindowTakes(*w, action);
 }
 
 void Application::postAccessibilityNotification(const std::shared_ptr<View>& view, std::string name) {

@@ -104,8 +104,11 @@ public:
     /// The standard About panel: the program's name and version.
     void orderFrontStandardAboutPanel();
     std::shared_ptr<Window> aboutPanel() const;
-    /// Sends an editing action along the key window's responder chain; false when no view took it.
+    /// Sends an action along the key window's responder chain, which ends at the window itself
+    /// ("performClose:" while it is closable); false when nothing took it.
     bool sendAction(const std::string& action);
+    /// Whether something along the key window's responder chain takes the action now.
+    bool canSendAction(const std::string& action) const;
     /// Accessibility notifications the program posted, in order (the view's label and the name).
     void postAccessibilityNotification(const std::shared_ptr<View>& view, std::string name);
     std::vector<std::pair<std::weak_ptr<View>, std::string>> accessibilityNotifications() const;

@@ -1,5 +1,8 @@
 #include "platform/appkit/FormView.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Pasteboard.hpp"
 #include "platform/input/Event.hpp"
@@ -15,7 +18,16 @@ enum KeyCode : std::uint16_t {
     kDelete = 51,
     kLeftArrow = 123,
     kRightArrow = 124,
+    kHomeKey = 115,
+    kPageUpKey = 116,
+    kEndKey = 119,
+    kPageDownKey = 121,
 };
+
+// What a page key keeps in view of the page it leaves.
+constexpr double kFormPageOverlap = 40;
+// Room kept around a field scrolled into view.
+constexpr double kFieldRevealMargin = 8;
 
 // Keys of the text field that has the keyboard; false for those it leaves to the form.
 bool editField(forms::FormHost& host, const UIEvent& e) {
@@ -57,7 +69,76 @@ FormView::FormView(std::shared_ptr<forms::FormHost> host, Rect frame) : View(fra
 void FormView::draw(GraphicsContext& g, const Rect&) {
     if (!host_) return;
     host_->setLook(Application::shared().look());
-    host_->draw(g, bounds());
+    const Rect content = contentBounds();
+    const double offset = scrollOffset();
+    g.save();
+    g.translate(bounds().minX(), bounds().minY() - offset);
+    host_->draw(g, content);
+    g.restore();
+    if (const auto knob = scrollIndicatorFrame()) {
+        const Color ink = g.color(SystemColor::label);
+        g.fill(Path::roundedRect(*knob, knob->width() / 2), ink.withAlpha(0.35));
+    }
+}
+
+Rect FormView::contentBounds() const {
+    const Rect b = bounds();
+    const double fitting = host_ ? host_->fittingSize(b.width()).height : 0;
+    return Rect(0, 0, b.width(), std::max(b.height(), std::isfinite(fitting) ? std::ceil(fitting) : 0.0));
+}
+
+double FormView::maxScrollOffset() const { return std::max(0.0, contentBounds().height() - bounds().height()); }
+
+double FormView::scrollOffset() const {
+    // A sheet hangs from the top of the form.
+    if (!host_ || !host_->sheets().empty()) return 0;
+    return std::clamp(offset_, 0.0, maxScrollOffset());
+}
+
+void FormView::scrollTo(double offset) {
+    if (!std::isfinite(offset)) return;
+    const double next = std::clamp(offset, 0.0, maxScrollOffset());
+    if (next == offset_) return;
+    offset_ = next;
+    setNeedsDisplay();
+}
+
+void FormView::scrollToVisible(const Rect& r) {
+    const double top = scrollOffset();
+    const double height = bounds().height();
+    if (r.minY() < top || r.height() > height) scrollTo(r.minY());
+    else if (r.maxY() > top + height) scrollTo(r.maxY() - height);
+}
+
+Point FormView::contentPoint(Point p) const { return Point{p.x - bounds().minX(), p.y - bounds().minY() + scrollOffset()}; }
+
+Point FormView::viewPoint(Point p) const { return Point{p.x + bounds().minX(), p.y + bounds().minY() - scrollOffset()}; }
+
+std::optional<Rect> FormView::frameInView(const forms::Control& control) const {
+    if (!host_) return std::nullopt;
+    const auto r = host_->frameOf(control, contentBounds());
+    if (!r) return std::nullopt;
+    return Rect(viewPoint(r->origin), r->size);
+}
+
+std::optional<Rect> FormView::scrollIndicatorFrame() const {
+    const double most = maxScrollOffset();
+    if (!(most > 0) || (host_ && !host_->sheets().empty())) return std::nullopt;
+    // An overlay knob on the trailing edge: its length is the visible part of the form, its
+    // place the scroll offset.
+    const Rect b = bounds();
+    constexpr double inset = 3, thickness = 6, shortest = 24;
+    const double track = std::max(0.0, b.height() - 2 * inset);
+    const double length = std::clamp(track * b.height() / contentBounds().height(), std::min(shortest, track), track);
+    const double y = b.minY() + inset + (track - length) * scrollOffset() / most;
+    return Rect(b.maxX() - inset - thickness, y, thickness, length);
+}
+
+void FormView::revealFocusedField() {
+    // A sheet's fields show with the sheet at the top of the form.
+    const auto field = host_ && host_->sheets().empty() ? host_->focusedField() : std::nullopt;
+    if (!field) return;
+    if (const auto r = host_->frameOf(*field, contentBounds())) scrollToVisible(r->insetBy(0, -kFieldRevealMargin));
 }
 
 void FormView::windowVisibilityChanged(bool visible) {
@@ -78,8 +159,19 @@ bool FormView::resignFirstResponder() {
 
 void FormView::keyDown(const UIEvent& e) {
     if (host_ && (editField(*host_, e) || formKey(*host_, e))) {
+        revealFocusedField();
         setNeedsDisplay();
         return;
+    }
+    if (host_ && host_->sheets().empty() && maxScrollOffset() > 0) {
+        const double page = std::max(kFormPageOverlap, bounds().height() - kFormPageOverlap);
+        switch (e.keyCode) {
+            case kPageUpKey: return scrollTo(scrollOffset() - page);
+            case kPageDownKey: return scrollTo(scrollOffset() + page);
+            case kHomeKey: return scrollTo(0);
+            case kEndKey: return scrollTo(maxScrollOffset());
+            default: break;
+        }
     }
     View::keyDown(e);
 }
@@ -87,9 +179,18 @@ void FormView::keyDown(const UIEvent& e) {
 void FormView::mouseDown(const UIEvent& e) {
     if (!host_) return;
     const bool editing = host_->focusedField().has_value();
-    const bool taken = host_->click(convertFromWindow(e.locationInWindow), bounds());
+    const bool taken = host_->click(contentPoint(convertFromWindow(e.locationInWindow)), contentBounds());
+    if (taken) revealFocusedField();
     if (taken || editing) setNeedsDisplay();
     if (!taken) View::mouseDown(e);
+}
+
+void FormView::scrollWheel(const UIEvent& e) {
+    // Only a form that overflows, with no sheet over it, scrolls; anything else goes on.
+    if (!host_ || maxScrollOffset() <= 0 || !host_->sheets().empty()) return View::scrollWheel(e);
+    const double dy = std::isfinite(e.scrollingDeltaY) ? e.scrollingDeltaY : 0;
+    // A positive delta moves the content down, towards its top.
+    scrollTo(scrollOffset() - dy);
 }
 
 bool FormView::respondsToAction(const std::string& action) const {

@@ -3,8 +3,16 @@
 // window is on screen. It takes clicks and keys as a person's: a click gives a text field the
 // keyboard, selects a tab or presses a button; typed keys edit the field, which answers the
 // editing commands (cut, copy and paste through the general pasteboard, select all, delete).
+//
+// A form taller than the view scrolls: the form is laid out at the view's width and its own
+// height (its content coordinates, whose origin is the form's top left corner), and the view
+// shows the part below the scroll offset. The wheel, the trackpad, Page Up, Page Down, Home and
+// End move it; a field that takes the keyboard is scrolled into view; while the form overflows,
+// a scroll indicator shows on the trailing edge. While a sheet shows, the form is shown from its
+// top, where the sheet hangs, and goes back to where it was when the sheet goes.
 
 #include <memory>
+#include <optional>
 
 #include "platform/appkit/View.hpp"
 #include "platform/forms/FormHost.hpp"
@@ -24,10 +32,14 @@ public:
     bool resignFirstResponder() override;
     /// Typed characters, Delete and the arrows edit the field that has the keyboard; Tab moves
     /// to the next field; Return submits the field or presses the form's default button, Escape
-    /// its cancel button or ends editing.
+    /// its cancel button or ends editing. Page Up and Page Down scroll by a page, Home and End
+    /// to the top and the end.
     void keyDown(const UIEvent& event) override;
-    /// A click gives a text field the keyboard, selects a tab or presses a button.
+    /// A click on what is drawn under the pointer: it gives a text field the keyboard, selects a
+    /// tab or presses a button.
     void mouseDown(const UIEvent& event) override;
+    /// Scrolls the form by the event's point deltas (a wheel's notches and a trackpad's samples).
+    void scrollWheel(const UIEvent& event) override;
     /// "cut:", "copy:" and "delete:" while the edited field has a selection, "paste:" while the
     /// pasteboard holds text, "selectAll:" while a field is edited; nothing else (no undo).
     bool respondsToAction(const std::string& action) const override;
@@ -35,8 +47,32 @@ public:
     /// The size the form takes at the view's width.
     Size fittingSize() const;
 
+    // ---- scrolling -------------------------------------------------------------------------------
+    /// Where the form is laid out: its content coordinates, at the view's width and at least its
+    /// height.
+    Rect contentBounds() const;
+    /// How far the form is scrolled: the content's y shown at the view's top edge.
+    double scrollOffset() const;
+    /// The largest scroll offset: how much taller the form is than the view (0 when it fits).
+    double maxScrollOffset() const;
+    /// Scrolls to an offset (kept within 0 … `maxScrollOffset`).
+    void scrollTo(double offset);
+    /// Scrolls as little as needed to show a rectangle of the content (its top when it is taller
+    /// than the view).
+    void scrollToVisible(const Rect& contentRect);
+    /// A point of the view in content coordinates, and back.
+    Point contentPoint(Point viewPoint) const;
+    Point viewPoint(Point contentPoint) const;
+    /// Where a control is drawn in the view's coordinates: its frame in the content less the
+    /// scroll offset. None when the control is not drawn.
+    std::optional<Rect> frameInView(const forms::Control& control) const;
+    /// The scroll indicator's knob in the view's coordinates, while the form overflows.
+    std::optional<Rect> scrollIndicatorFrame() const;
+
 private:
+    void revealFocusedField();
     std::shared_ptr<forms::FormHost> host_;
+    double offset_ = 0;
 };
 
 }  // namespace platform

@@ -113,15 +113,7 @@ void Menu::update() {
             if (auto target = i->target_.lock()) {
                 enabled = target->validateMenuItem(*i);
             } else if (!i->responderAction_.empty()) {
-                enabled = false;
-                if (auto w = Application::shared().keyWindow()) {
-                    for (auto v = w->firstResponder(); v; v = v->superview()) {
-                        if (v->respondsToAction(i->responderAction_)) {
-                            enabled = true;
-                            break;
-                        }
-                    }
-                }
+                enabled = Application::shared().canSendAction(i->responderAction_);
             } else {
                 enabled = static_cast<bool>(i->action_);
             }

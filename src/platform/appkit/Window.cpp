@@ -14,6 +14,18 @@ namespace platform {
 using appkit_detail::desktopOf;
 using appkit_detail::state;
 
+namespace {
+constexpr FramePart kTitleBarButtons[3] = {FramePart::closeButton, FramePart::miniaturizeButton, FramePart::zoomButton};
+// The title-bar buttons: circles of this size, from this far in, this far apart.
+constexpr double kTitleButtonSize = 12;
+constexpr double kTitleButtonInset = 9;
+constexpr double kTitleButtonSpacing = 20;
+// How far around a button a press still takes it.
+constexpr double kTitleButtonSlop = 2;
+// The smallest content a window without a minimum size is resized to.
+constexpr double kSmallestResizedContent = 40;
+}  // namespace
+
 Window::Window(Rect contentRect, std::uint32_t styleMask) : styleMask_(styleMask) {
     Rect r = contentRect.standardized();
     if (!r.isFinite()) r = Rect(0, 0, 0, 0);
@@ -181,6 +193,7 @@ void Window::order(WindowOrderingMode mode, std::uint32_t relativeTo) {
     }
     const bool wasVisible = visible_;
     visible_ = true;
+    miniaturized_ = false;
     publish();
     if (auto* d = desktopOf(world_)) {
         bool placed = false;
@@ -225,6 +238,135 @@ void Window::becomeKeyWindow() {
 
 void Window::resignKey() {
     if (auto d = delegate()) d->windowDidResignKey(*this);
+}
+
+void Window::miniaturize() {
+    if (!visible_) return;
+    miniaturized_ = true;
+    orderOut();
+}
+
+bool Window::isZoomed() const { return unzoomedFrame_.has_value(); }
+
+void Window::zoom() {
+    if ((styleMask_ & StyleMask::resizable) == 0) return;
+    if (unzoomedFrame_) {
+        const Rect back = *unzoomedFrame_;
+        unzoomedFrame_.reset();
+        setFrame(back);
+        return;
+    }
+    // The screen that holds the window's centre, else the main one.
+    std::optional<Screen> screen;
+    for (const auto& sc : Screen::screens()) {
+        if (sc.frame.contains(frame_.center())) screen = sc;
+    }
+    if (!screen) screen = Screen::primary();
+    if (!screen) return;
+    unzoomedFrame_ = frame_;
+    setFrame(screen->visibleFrame);
+}
+
+std::optional<Rect> Window::titleBarButtonFrame(FramePart button) const {
+    if (!isTitled()) return std::nullopt;
+    for (int i = 0; i < 3; ++i) {
+        if (kTitleBarButtons[i] != button) continue;
+        const double y = frame_.height() - titleBarHeight / 2 - kTitleButtonSize / 2;
+        return Rect(kTitleButtonInset + i * kTitleButtonSpacing, y, kTitleButtonSize, kTitleButtonSize);
+    }
+    return std::nullopt;
+}
+
+bool Window::isTitleBarButtonEnabled(FramePart button) const {
+    switch (button) {
+        case FramePart::closeButton: return (styleMask_ & StyleMask::closable) != 0;
+        case FramePart::miniaturizeButton: return (styleMask_ & StyleMask::miniaturizable) != 0;
+        case FramePart::zoomButton: return (styleMask_ & StyleMask::resizable) != 0;
+        default: return false;
+    }
+}
+
+FramePart Window::framePartAt(Point p) const {
+    if (!isTitled()) return FramePart::none;
+    const double w = frame_.width(), h = frame_.height();
+    if (p.x < 0 || p.y < 0 || p.x > w || p.y > h) return FramePart::none;
+    for (const FramePart b : kTitleBarButtons) {
+        if (titleBarButtonFrame(b)->insetBy(-kTitleButtonSlop, -kTitleButtonSlop).contains(p)) return b;
+    }
+    if ((styleMask_ & StyleMask::resizable) != 0) {
+        const bool left = p.x < resizeEdge, right = p.x >= w - resizeEdge;
+        const bool bottom = p.y < resizeEdge, top = p.y >= h - resizeEdge;
+        const bool nearLeft = p.x < resizeCorner, nearRight = p.x >= w - resizeCorner;
+        const bool nearBottom = p.y < resizeCorner, nearTop = p.y >= h - resizeCorner;
+        if ((left && nearBottom) || (bottom && nearLeft)) return FramePart::bottomLeftCorner;
+        if ((right && nearBottom) || (bottom && nearRight)) return FramePart::bottomRightCorner;
+        if ((left && nearTop) || (top && nearLeft)) return FramePart::topLeftCorner;
+        if ((right && nearTop) || (top && nearRight)) return FramePart::topRightCorner;
+        if (left) return FramePart::leftEdge;
+        if (right) return FramePart::rightEdge;
+        if (bottom) return FramePart::bottomEdge;
+        if (top) return FramePart::topEdge;
+    }
+    return p.y >= h - titleBarHeight ? FramePart::titleBar : FramePart::none;
+}
+
+namespace {
+Point screenPointOfEvent(const UIEvent& e) { return Point{e.globalLocation.x, appkit_detail::primaryHeight() - e.globalLocation.y}; }
+
+bool isTitleBarButton(FramePart part) {
+    return part == FramePart::closeButton || part == FramePart::miniaturizeButton || part == FramePart::zoomButton;
+}
+}  // namespace
+
+bool Window::beginFrameTracking(const UIEvent& e) {
+    const FramePart part = framePartAt(e.locationInWindow);
+    if (part == FramePart::none) return false;
+    frameTracking_ = FrameTracking{part, frame_, screenPointOfEvent(e)};
+    return true;
+}
+
+Rect Window::resizedFrame(FramePart edge, Point p) const {
+    const Rect f = frameTracking_ ? frameTracking_->startFrame : frame_;
+    const Point start = frameTracking_ ? frameTracking_->startPoint : p;
+    const double dx = std::round(p.x - start.x), dy = std::round(p.y - start.y);
+    const double minWidth = std::max(contentMinSize_.width, kSmallestResizedContent);
+    const double minHeight = std::max(contentMinSize_.height, kSmallestResizedContent) + (isTitled() ? titleBarHeight : 0);
+    const bool left = edge == FramePart::leftEdge || edge == FramePart::topLeftCorner || edge == FramePart::bottomLeftCorner;
+    const bool right = edge == FramePart::rightEdge || edge == FramePart::topRightCorner || edge == FramePart::bottomRightCorner;
+    const bool top = edge == FramePart::topEdge || edge == FramePart::topLeftCorner || edge == FramePart::topRightCorner;
+    const bool bottom = edge == FramePart::bottomEdge || edge == FramePart::bottomLeftCorner || edge == FramePart::bottomRightCorner;
+    // The edge opposite the one dragged stays; the dragged one stops at the minimum size.
+    double minX = f.minX(), maxX = f.maxX(), minY = f.minY(), maxY = f.maxY();
+    if (left) minX = std::min(f.minX() + dx, maxX - minWidth);
+    if (right) maxX = std::max(f.maxX() + dx, minX + minWidth);
+    if (bottom) minY = std::min(f.minY() + dy, maxY - minHeight);
+    if (top) maxY = std::max(f.maxY() + dy, minY + minHeight);
+    return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+void Window::trackFrame(const UIEvent& e, bool released) {
+    if (!frameTracking_) return;
+    const FrameTracking tracking = *frameTracking_;
+    if (isTitleBarButton(tracking.part)) {
+        if (!released) return;
+        frameTracking_.reset();
+        // A button acts when the button goes up over it.
+        if (framePartAt(e.locationInWindow) != tracking.part || !isTitleBarButtonEnabled(tracking.part)) return;
+        if (tracking.part == FramePart::closeButton) performClose();
+        else if (tracking.part == FramePart::miniaturizeButton) miniaturize();
+        else zoom();
+        return;
+    }
+    const Point p = screenPointOfEvent(e);
+    if (tracking.part == FramePart::titleBar) {
+        setFrameOrigin(Point{tracking.startFrame.minX() + std::round(p.x - tracking.startPoint.x),
+                             tracking.startFrame.minY() + std::round(p.y - tracking.startPoint.y)});
+    } else {
+        // A person's resize ends a zoom.
+        unzoomedFrame_.reset();
+        setFrame(resizedFrame(tracking.part, p));
+    }
+    if (released) frameTracking_.reset();
 }
 
 void Window::performClose() {
@@ -326,7 +468,12 @@ void Window::render(GraphicsContext& g, const Rect& dest) {
         g.fillRect(bar, g.color(SystemColor::windowBackground));
         g.fillRect(Rect(bar.minX(), bar.maxY() - 1, bar.width(), 1), g.color(SystemColor::separator));
         const Color dots[3] = {Color::rgb(1, 0.37, 0.34), Color::rgb(1, 0.74, 0.18), Color::rgb(0.16, 0.78, 0.25)};
-        for (int i = 0; i < 3; ++i) g.fill(Path::oval(Rect(bar.minX() + 9 + i * 20, bar.midY() - 6, 12, 12)), dots[i]);
+        for (int i = 0; i < 3; ++i) {
+            // A button the window's style does not allow is drawn without its colour.
+            const Rect r = *titleBarButtonFrame(kTitleBarButtons[i]);
+            const Color ink = isTitleBarButtonEnabled(kTitleBarButtons[i]) ? dots[i] : g.color(SystemColor::separator);
+            g.fill(Path::oval(Rect(box.minX() + r.minX(), box.minY() + frame_.height() - r.maxY(), r.width(), r.height())), ink);
+        }
         AttributedString t(title_, TextAttributes{Font::system(13, FontWeight::semibold), g.color(SystemColor::label)},
                            ParagraphStyle{TextAlignment::center, LineBreak::truncateTail, 1});
         const Size ts = measureText(t, std::max(0.0, bar.width() - 160));
@@ -359,6 +506,10 @@ void Window::deliverMouse(const UIEvent& e) {
     switch (e.type) {
         case UIEvent::Type::leftMouseDown:
         case UIEvent::Type::rightMouseDown: {
+            if (e.type == UIEvent::Type::leftMouseDown && beginFrameTracking(e)) {
+                mouseDown_.reset();
+                return;
+            }
             auto hit = content_ ? content_->hitTest(e.locationInWindow) : nullptr;
             if (!hit) return;
             mouseDown_ = hit;
@@ -368,10 +519,12 @@ void Window::deliverMouse(const UIEvent& e) {
             break;
         }
         case UIEvent::Type::leftMouseDragged:
+            if (frameTracking_) return trackFrame(e, false);
             if (auto v = mouseDown_.lock()) v->mouseDragged(e);
             break;
         case UIEvent::Type::leftMouseUp:
         case UIEvent::Type::rightMouseUp: {
+            if (frameTracking_ && e.type == UIEvent::Type::leftMouseUp) return trackFrame(e, true);
             auto v = mouseDown_.lock();
             mouseDown_.reset();
             if (v && e.type == UIEvent::Type::leftMouseUp) v->mouseUp(e);

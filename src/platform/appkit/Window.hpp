@@ -4,6 +4,11 @@
 // in the window server's list under the program's process id from its creation; ordering it in
 // or out shows or hides it there. The world sends a window the pointer events that fall on it
 // (unless it ignores mouse events) and the key presses while it is the key window.
+//
+// A titled window's frame takes the pointer itself: the title bar's close, miniaturize and zoom
+// buttons (each live only when the style allows it), the title bar, which moves the window, and
+// the edges and corners of a resizable window, by which a person resizes it down to its
+// minimum content size.
 
 #include <cstdint>
 #include <functional>
@@ -63,6 +68,23 @@ public:
     virtual void windowWillClose(Window&) {}
     virtual void windowDidMove(Window&) {}
     virtual void windowDidResize(Window&) {}
+};
+
+/// The parts of a window's frame that take the pointer.
+enum class FramePart {
+    none,
+    closeButton,
+    miniaturizeButton,
+    zoomButton,
+    titleBar,
+    leftEdge,
+    rightEdge,
+    topEdge,
+    bottomEdge,
+    topLeftCorner,
+    topRightCorner,
+    bottomLeftCorner,
+    bottomRightCorner,
 };
 
 class Window : public std::enable_shared_from_this<Window> {
@@ -153,6 +175,24 @@ public:
     /// Asks the delegate, then closes: "will close", ordered out. Closing never destroys it.
     void performClose();
     void close();
+    /// Orders the window out into the Dock; ordering it in again brings it back.
+    void miniaturize();
+    bool isMiniaturized() const { return miniaturized_; }
+    /// A resizable window fills its screen's visible frame, or goes back to the frame it had.
+    void zoom();
+    bool isZoomed() const;
+
+    // ---- the frame's controls ---------------------------------------------------------------------
+    /// How far into the window its edges take a resizing press, and its corners along each edge.
+    static constexpr double resizeEdge = 5;
+    static constexpr double resizeCorner = 14;
+    /// The part of the frame at a point of the window; none over the content.
+    FramePart framePartAt(Point windowPoint) const;
+    /// Where a title-bar button is drawn, in window coordinates; none for a window without title.
+    std::optional<Rect> titleBarButtonFrame(FramePart button) const;
+    /// Whether a title-bar button acts (close: closable, miniaturize: miniaturizable, zoom:
+    /// resizable).
+    bool isTitleBarButtonEnabled(FramePart button) const;
 
     // ---- responders ------------------------------------------------------------------------------
     std::shared_ptr<View> firstResponder() const { return firstResponder_.lock(); }
@@ -188,6 +228,19 @@ private:
     friend class Application;
     void registerSelf();
     void deliverMouse(const UIEvent& event);
+    // A press on the frame: true when the frame took it.
+    bool beginFrameTracking(const UIEvent& event);
+    void trackFrame(const UIEvent& event, bool released);
+    Rect resizedFrame(FramePart edge, Point screenPoint) const;
+
+    struct FrameTracking {
+        FramePart part = FramePart::none;
+        Rect startFrame;
+        Point startPoint;  // screen coordinates
+    };
+    std::optional<FrameTracking> frameTracking_;
+    std::optional<Rect> unzoomedFrame_;
+    bool miniaturized_ = false;
 
     std::uint32_t number_ = 0;
     std::uint64_t world_ = 0;

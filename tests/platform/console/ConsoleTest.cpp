@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/appkit/Alert.hpp"
+#include "platform/appkit/Application.hpp"
 #include "platform/appkit/Menu.hpp"
+#include "platform/appkit/Window.hpp"
 #include "platform/appkit/StatusBar.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/input/Event.hpp"
@@ -290,6 +293,25 @@ TEST_F(ConsoleTest, WindowsListsTheProgramsOwnTitledWindowsLast) {
     printed.clear();
     console->run("windows notes");
     EXPECT_THAT(printed, Not(Contains(HasSubstr("Sliverine Tutorial")))) << "only that application's windows";
+}
+
+TEST_F(ConsoleTest, WindowsListsTheProgramsAlertsAndAboutPanelWithTheirFrames) {
+    auto alert = Alert::make();
+    alert->messageText = "You're up to date!";
+    alert->show();
+    Application::shared().orderFrontStandardAboutPanel();
+    world.runUntilIdle();
+    console->run("windows");
+    const auto frameOf = [](const Window& w) {
+        const auto g = w.globalFrame();
+        return number(g.minX()) + "," + number(g.minY()) + " " + number(g.width()) + "x" + number(g.height());
+    };
+    const auto about = Application::shared().aboutPanel();
+    EXPECT_THAT(printed, Contains("  " + std::to_string(about->windowNumber()) + " About panel " + frameOf(*about) + ", key"));
+    EXPECT_THAT(printed, Contains("  " + std::to_string(alert->window()->windowNumber()) + " alert \"You're up to date!\" " +
+                                  frameOf(*alert->window())));
+    alert->pressReturn();
+    about->orderOut();
 }
 
 TEST_F(ConsoleTest, MenuPrintsTheClicksThatOpenTheProgramsItemAndChooseItsRows) {

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/appkit/Alert.hpp"
+#include "platform/appkit/Application.hpp"
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/StatusBar.hpp"
+#include "platform/appkit/Window.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/ScreenImages.hpp"
 #include "platform/sim/World.hpp"
@@ -62,15 +65,23 @@ Outcome windows(Console& c, const Arguments& args) {
         }
     }
     if (!any && !args.words.empty()) return Outcome::bad("no running application is called \"" + args.words[0] + "\"");
-    // The program's own titled windows on screen (its settings and tutorial windows), so that a
-    // person can find their buttons.
+    // The program's own titled windows on screen (its settings and tutorial windows, its alerts
+    // and the About panel), so that a person can find their buttons.
     if (args.words.empty()) {
         bool header = false;
         for (const auto& row : desktop.windowList({true, true, std::nullopt})) {
-            if (row.pid != desktop.ownProcess() || !row.title || row.title->empty()) continue;
+            if (row.pid != desktop.ownProcess()) continue;
+            // A window with a title bar, or a titled row the program's interface does not know.
+            const auto window = Window::withNumber(row.number);
+            if (window ? !window->isTitled() : !row.title || row.title->empty()) continue;
+            std::string name = "\"" + row.title.value_or("") + "\"";
+            for (const auto& alert : Alert::shownAlerts()) {
+                if (alert->window() == window) name = "alert \"" + alert->messageText + "\"";
+            }
+            if (window && window == Application::shared().aboutPanel()) name = "About panel";
             if (!header) c.print("the program's own windows:");
             header = true;
-            c.print("  " + std::to_string(row.number) + " \"" + *row.title + "\" " + frameText(row.bounds));
+            c.print("  " + std::to_string(row.number) + " " + name + " " + frameText(row.bounds) + (window && window->isKeyWindow() ? ", key" : ""));
         }
     }
     return Outcome::done();

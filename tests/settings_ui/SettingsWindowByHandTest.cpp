@@ -1,0 +1,230 @@
+// The settings window as a person uses it, with the pointer and the keys only: every tab scrolls
+// to its end at the window's default size by the wheel, the trackpad and the page keys; a click
+// lands on what is drawn under the pointer; a field that takes the keyboard comes into view; the
+// window resizes by its edges and corners, never below its minimum, and keeps its size and place
+// when it is shown again.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/appkit/FormView.hpp"
+#include "platform/appkit/Window.hpp"
+#include "platform/forms/FormLayout.hpp"
+#include "platform/graphics/RecordingContext.hpp"
+#include "platform/sim/InputDevices.hpp"
+#include "settings_ui/SettingsView.hpp"
+#include "support/SettingsWindowFixture.hpp"
+#include "support/WindowImages.hpp"
+
+using namespace sliverine;
+using namespace sliverine::test;
+
+namespace {
+
+namespace forms = platform::forms;
+
+constexpr std::uint16_t kTabKey = 48, kHomeKey = 115, kPageUpKey = 116, kEndKey = 119, kPageDownKey = 121;
+
+enum class Scrolling { wheel, trackpad, pageDown, end };
+
+struct SettingsByHand : SettingsWindowFixture {
+    std::shared_ptr<platform::FormView> view() { return std::dynamic_pointer_cast<platform::FormView>(controller->window()->contentView()); }
+    /// A point of the window's content view (top-left origin) on the screen.
+    platform::Point onScreen(platform::Point p) {
+        const auto g = controller->window()->globalFrame();
+        return {g.minX() + p.x, g.minY() + platform::Window::titleBarHeight + p.y};
+    }
+    void clickInView(platform::Point p) {
+        world.input().click(onScreen(p));
+        world.runUntilIdle();
+    }
+    void pressKey(std::uint16_t key, std::uint64_t flags = 0) {
+        world.input().pressKey(key, flags);
+        world.runUntilIdle();
+    }
+    /// A person clicks a tab of the tab bar, scrolling up to it first with the Home key.
+    void clickTab(const std::string& title) {
+        pressKey(kHomeKey);
+        platform::RecordingContext g;
+        for (const auto& p : forms::placements(g, host().root(), view()->contentBounds())) {
+            if (p.node->kind != forms::Kind::tabView) continue;
+            const auto& titles = p.node->picker->titles;
+            const auto i = static_cast<std::size_t>(std::find(titles.begin(), titles.end(), title) - titles.begin());
+            ASSERT_LT(i, titles.size()) << title;
+            clickInView(view()->viewPoint(forms::tabBarItems(*p.node, p.rect)[i].center()));
+            ASSERT_EQ(host().selectedTab(), title);
+            return;
+        }
+        FAIL() << "no tab view";
+    }
+    /// Scrolls to the end of the form one way, as far as it goes.
+    void scrollToEnd(Scrolling how) {
+        world.input().movePointer(onScreen({view()->bounds().midX(), view()->bounds().midY()}));
+        for (int i = 0; i < 400 && view()->scrollOffset() < view()->maxScrollOffset(); ++i) {
+            switch (how) {
+                case Scrolling::wheel: world.input().scroll({0, -10, false}); break;
+                case Scrolling::trackpad:
+                    world.input().scroll({0, -30, true, platform::ScrollPhase::began});
+                    world.input().scroll({0, -30, true, platform::ScrollPhase::changed});
+                    world.input().scroll({0, 0, true, platform::ScrollPhase::ended});
+                    break;
+                case Scrolling::pageDown: world.input().pressKey(kPageDownKey); break;
+                case Scrolling::end: world.input().pressKey(kEndKey); break;
+            }
+            world.runUntilIdle();
+        }
+    }
+    /// The controls of the form that are not wholly in view.
+    std::vector<std::string> controlsOutOfView() {
+        std::vector<std::string> out;
+        const auto b = view()->bounds();
+        for (const auto& c : host().controls()) {
+            const auto r = view()->frameInView(c);
+            if (r && (r->minY() < b.minY() - 0.5 || r->maxY() > b.maxY() + 0.5)) out.push_back(c.accessibilityLabel());
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(SettingsByHand, EveryTabScrollsToItsEndAtTheDefaultSize) {
+    struct Case {
+        const char* tab;
+        Scrolling how;
+    };
+    const Case cases[] = {{"General", Scrolling::wheel},      {"Layout", Scrolling::trackpad},     {"Gestures", Scrolling::pageDown},
+                          {"Shortcuts", Scrolling::end},      {"Appearance", Scrolling::wheel},    {"Rules", Scrolling::trackpad},
+                          {"Mac Setup", Scrolling::pageDown}};
+    show();
+    ASSERT_EQ(controller->window()->contentRect().size, settingsWindowSize());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        clickTab(c.tab);
+        EXPECT_EQ(view()->scrollOffset(), 0);
+        const auto last = host().controls().back();
+        scrollToEnd(c.how);
+        EXPECT_EQ(view()->scrollOffset(), view()->maxScrollOffset());
+        const auto r = view()->frameInView(last);
+        ASSERT_TRUE(r);
+        EXPECT_LE(r->maxY(), view()->bounds().maxY()) << "the last control is in view: " << last.accessibilityLabel();
+        if (view()->maxScrollOffset() > 0) {
+            const auto knob = view()->scrollIndicatorFrame();
+            ASSERT_TRUE(knob) << "the form overflows: an indicator shows";
+            EXPECT_NEAR(knob->maxY(), view()->bounds().maxY() - 3, 0.5) << "at the end of the track";
+            EXPECT_GT(knob->minX(), view()->bounds().maxX() - 12) << "on the trailing edge";
+        }
+    }
+    // The tabs that the window cut before all overflow its 600 points.
+    clickTab("General");
+    EXPECT_GT(view()->maxScrollOffset(), 0);
+    EXPECT_FALSE(controlsOutOfView().empty());
+}
+
+TEST_F(SettingsByHand, PageKeysHomeAndEndMoveThroughTheForm) {
+    show(SettingsTab::general);
+    const double most = view()->maxScrollOffset();
+    ASSERT_GT(most, 0);
+    const double page = view()->bounds().height() - 40;
+    pressKey(kPageDownKey);
+    EXPECT_EQ(view()->scrollOffset(), std::min(page, most));
+    pressKey(kEndKey);
+    EXPECT_EQ(view()->scrollOffset(), most);
+    pressKey(kPageUpKey);
+    EXPECT_EQ(view()->scrollOffset(), std::max(0.0, most - page));
+    pressKey(kHomeKey);
+    EXPECT_EQ(view()->scrollOffset(), 0);
+    // The wheel stops at either end.
+    world.input().movePointer(onScreen({400, 300}));
+    world.input().scroll({0, 50, false});
+    world.runUntilIdle();
+    EXPECT_EQ(view()->scrollOffset(), 0);
+}
+
+TEST_F(SettingsByHand, AClickLandsOnWhatIsDrawnUnderThePointerAfterScrolling) {
+    show(SettingsTab::general);
+    const auto button = host().control("Show Tutorial…");
+    ASSERT_TRUE(button);
+    const auto before = view()->frameInView(*button);
+    ASSERT_TRUE(before);
+    ASSERT_GT(before->minY(), view()->bounds().maxY()) << "below the fold at first";
+    scrollToEnd(Scrolling::wheel);
+    const auto shown = view()->frameInView(*button);
+    ASSERT_TRUE(shown);
+    ASSERT_LE(shown->maxY(), view()->bounds().maxY());
+    // What the form has at the same point of its content, unscrolled, is not the button.
+    const auto underPointer = host().controlAt(view()->contentPoint(shown->center()), view()->contentBounds());
+    ASSERT_TRUE(underPointer);
+    EXPECT_EQ(underPointer->title(), "Show Tutorial…");
+    clickInView(shown->center());
+    EXPECT_EQ(services->tutorialCalls, 1);
+}
+
+TEST_F(SettingsByHand, AFieldThatTakesTheKeyboardByTabIsScrolledIntoView) {
+    show(SettingsTab::general);
+    clickTab("Rules");
+    const auto fields = host().controls(forms::Kind::textField);
+    ASSERT_FALSE(fields.empty());
+    // Tab walks the fields; each one that takes the keyboard is in view.
+    for (std::size_t i = 0; i < fields.size() + 1; ++i) {
+        pressKey(kTabKey);
+        const auto field = host().focusedField();
+        ASSERT_TRUE(field);
+        const auto r = view()->frameInView(*field);
+        ASSERT_TRUE(r);
+        EXPECT_GE(r->minY(), view()->bounds().minY()) << field->accessibilityLabel();
+        EXPECT_LE(r->maxY(), view()->bounds().maxY()) << field->accessibilityLabel();
+    }
+}
+
+TEST_F(SettingsByHand, EdgesAndCornersResizeDownToTheMinimumAndTheSizeIsKept) {
+    show(SettingsTab::general);
+    auto window = controller->window();
+    const auto start = window->globalFrame();
+    const auto minimum = settingsWindowSize();
+    auto drag = [&](platform::Point from, platform::Point by) {
+        world.input().movePointer(from);
+        world.input().mouseDown();
+        world.input().movePointer({from.x + by.x / 2, from.y + by.y / 2});
+        world.input().movePointer({from.x + by.x, from.y + by.y});
+        world.input().mouseUp();
+        world.runUntilIdle();
+    };
+    // The right edge out by 120 points: wider, the form laid out again at the new width.
+    drag({start.maxX() - 2, start.midY()}, {120, 0});
+    EXPECT_EQ(window->globalFrame(), (platform::Rect{start.minX(), start.minY(), start.width() + 120, start.height()}));
+    EXPECT_EQ(view()->contentBounds().width(), start.width() + 120);
+    // The bottom-left corner down and left: taller and wider, the top right corner stays.
+    auto f = window->globalFrame();
+    drag({f.minX() + 2, f.maxY() - 2}, {-30, 50});
+    EXPECT_EQ(window->globalFrame(), (platform::Rect{f.minX() - 30, f.minY(), f.width() + 30, f.height() + 50}));
+    const double taller = view()->bounds().height();
+    EXPECT_EQ(taller, minimum.height + 50);
+    // The top-left corner far in: the minimum content size holds, the bottom right stays.
+    f = window->globalFrame();
+    drag({f.minX() + 2, f.minY() + 2}, {600, 400});
+    EXPECT_EQ(window->contentRect().size, minimum);
+    EXPECT_EQ(window->globalFrame().maxX(), f.maxX());
+    EXPECT_EQ(window->globalFrame().maxY(), f.maxY());
+    // The left edge out again, then closed by its button and shown again: same size and place.
+    f = window->globalFrame();
+    drag({f.minX() + 1, f.midY()}, {-80, 0});
+    const auto kept = window->frame();
+    EXPECT_EQ(kept.width(), minimum.width + 80);
+    const auto close = window->titleBarButtonFrame(platform::FramePart::closeButton);
+    ASSERT_TRUE(close);
+    const auto g = window->globalFrame();
+    world.input().click({g.minX() + close->midX(), g.minY() + (g.height() - close->midY())});
+    world.runUntilIdle();
+    ASSERT_FALSE(window->isVisible());
+    show();
+    EXPECT_EQ(controller->window(), window);
+    EXPECT_EQ(window->frame(), kept);
+}
+
+TEST_F(SettingsByHand, ATabScrolledToItsEndRendersInLightAndDark) {
+    show(SettingsTab::general);
+    pressKey(kEndKey);
+    testsupport::writeWindowImages(*controller->window(), "settings-general-end");
+}
