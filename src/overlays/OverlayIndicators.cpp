@@ -198,7 +198,7 @@ void OverlayController::updateTabBars(const std::vector<ColumnTabBar>& bars) {
             panel = OverlayPanel<ColumnTabBarView>::create(std::move(view), platform::WindowLevel::normal, false, false);
         }
         const auto& view = panel->content();
-        const bool reorder = !(view->selectedWindow() == bar.selected && panel->isVisible());
+        const bool reorder = !(tabBarsOrdered && view->selectedWindow() == bar.selected && panel->isVisible());
         view->update(bar.windows, bar.selected);
         const Rect frame = screenRect(bar.frame);
         if (panel->frame() != frame) panel->setFrame(frame, true);
@@ -207,6 +207,7 @@ void OverlayController::updateTabBars(const std::vector<ColumnTabBar>& bars) {
             panel->order(platform::WindowOrderingMode::above, bar.selected);
         }
     }
+    tabBarsOrdered = true;
 }
 
 }  // namespace sliverine

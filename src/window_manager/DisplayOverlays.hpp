@@ -42,10 +42,14 @@ class DisplayOverlays {
 public:
     virtual ~DisplayOverlays() = default;
 
-    /// The focus border and the dim panel have been ordered in front; cleared on activation so
-    /// that the next refresh orders them again.
+    /// The focus border, the dim panels and the tab bars have been ordered in front; cleared on
+    /// activation so that the next refresh orders them again.
     bool borderOrdered = false;
     bool dimOrdered = false;
+    bool tabBarsOrdered = false;
+    /// The next refresh orders the border, the dim panels and the tab bars again: an activation
+    /// or a new focused window brings application windows in front of them.
+    void orderAgain() { borderOrdered = dimOrdered = tabBarsOrdered = false; }
 
     std::function<void(EdgeSide)> onArrowClick;
     std::function<void(std::uint32_t window)> onMinimapClick;

@@ -648,6 +648,10 @@ public:
     /// Brings the state's current strip in line with the tracked windows: drops the windows that
     /// left, folds saved layouts and pins back in and admits the new windows.
     void reconcileStrip(DisplayState& state, const std::set<WindowID>& onScreen);
+    /// Whether the strip's saved layout, not yet put back, names a window that the program is
+    /// bringing back on screen (`restoreInFlight`) and that waits to be shown in `key`
+    /// (`workspaceReveals`).
+    bool awaitsReturningWindows(const Strip& strip, const DisplayStripKey& key) const;
     /// Minimizes the visible windows of workspaces that are not shown.
     void assignSnapshotWindows(const std::set<WindowID>& onScreen);
     /// The window qualifies for a strip and neither its rule nor the user floats it.

@@ -319,6 +319,52 @@ TEST_F(OverlayScreenTest, TheScreenShowsOtherWindowsDimmedAndTheFocusedOneOutlin
     }
 }
 
+// With dimming on, the bar of the focused tabbed column is drawn as it is, not shaded like the
+// windows behind: when the focus arrives, after a click on one of its tabs, and when the focus
+// leaves and comes back.
+TEST_F(OverlayRefreshTest, TheFocusedColumnsTabBarIsNeverDimmed) {
+    scene.settings->showFocusBorder.set(true);
+    scene.settings->dimInactive.set(true);
+    const auto look = platform::Application::shared().look();
+    const auto expectBarUndimmed = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(controller->tabBars().size(), 1u);
+        const auto& panel = controller->tabBars().begin()->second;
+        ASSERT_TRUE(panel->isVisible());
+        const Rect bar = panel->globalFrame();
+        // Beside the first tab's leading edge, inside the bar.
+        const platform::Point inBar{bar.minX() + 4, bar.midY()};
+        platform::BitmapContext alone(bar.size, 1, look);
+        panel->layoutIfNeeded();
+        panel->render(alone, Rect(0, 0, bar.width(), bar.height()));
+        const Pixel drawn = pixelAt(alone, {inBar.x - bar.minX(), inBar.y - bar.minY()});
+        const auto screen = pictureOfDisplays(scene, look);
+        expectNear(pixelAt(*screen, inBar), drawn, 0.02, "the bar as it draws itself");
+    };
+
+    scene.press(Action::focusRight);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_EQ(wm().actualFocusedWindow, 3u);
+    expectBarUndimmed("the focus arrived");
+
+    const auto& panel = controller->tabBars().begin()->second;
+    const auto& button = panel->content()->buttons()[0];  // b
+    panel->layoutIfNeeded();
+    const Rect inWindow = button->convertRectToWindow(button->bounds());
+    const Rect g = panel->globalFrame();
+    scene.world.input().click({g.minX() + inWindow.midX(), g.maxY() - inWindow.midY()});
+    ASSERT_TRUE(scene.settle());
+    ASSERT_EQ(test::printStrip(*strip), "[a] <b*|c> [d]");
+    expectBarUndimmed("after a tab click");
+
+    scene.press(Action::focusLeft);
+    ASSERT_TRUE(scene.settle());
+    scene.press(Action::focusRight);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_EQ(wm().actualFocusedWindow, 2u);
+    expectBarUndimmed("the focus left and came back");
+}
+
 }  // namespace
 }  // namespace sliverine
 

@@ -350,6 +350,34 @@ TEST_F(AccessibilityTest, ReadsAnswerErrorsAndValuesOfTheKindsReadersTellApart) 
     EXPECT_EQ(w.copyAttributeValue("AXRole", v), AXError::invalidUIElement);
 }
 
+// The desktop keeps its latest writes and notifications only: a program that runs for days
+// with the desktop under it does not grow by them, and the newest stay readable.
+TEST_F(AccessibilityTest, TheRecordsOfWritesAndNotificationsStopAtTheirLimit) {
+    const sim::Pid a = launch("Alpha");
+    const sim::Pid b = launch("Beta");
+    const WindowNumber a1 = open(a, {20, 40, 700, 500});
+    open(b, {600, 100, 800, 600});
+    desktop.clearAXWrites();
+    desktop.clearPostedNotifications();
+    auto e = element(a, a1).value();
+    const std::size_t writes = sim::Desktop::kAXWriteRecord + 3;
+    for (std::size_t i = 1; i <= writes; ++i) e.setAttributeValue("AXPosition", Point{static_cast<double>(i), 40});
+    const auto kept = desktop.axWrites();
+    ASSERT_EQ(kept.size(), sim::Desktop::kAXWriteRecord);
+    EXPECT_EQ(kept.front().value, Value(Point{4, 40})) << "the oldest go first";
+    EXPECT_EQ(kept.back().value, Value(Point{static_cast<double>(writes), 40}));
+    EXPECT_EQ(desktop.axWriteCount(a1), sim::Desktop::kAXWriteRecord);
+
+    // Each activation posts at least one notification.
+    for (std::size_t i = 0; i <= sim::Desktop::kNotificationRecord; ++i) desktop.activate(i % 2 == 0 ? b : a);
+    desktop.activate(b);
+    desktop.activate(a);
+    const auto posted = desktop.postedNotifications();
+    EXPECT_EQ(posted.size(), sim::Desktop::kNotificationRecord);
+    EXPECT_TRUE(std::any_of(posted.end() - 2, posted.end(), [&](const sim::SystemNotification& n) { return n.application == a; }))
+        << "the latest activation is kept";
+}
+
 TEST_F(AccessibilityTest, WritesAreRecordedPerWindowAndFocusRaisesTheWindow) {
     const sim::Pid a = launch("Alpha");
     const sim::Pid b = launch("Beta");

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -473,6 +476,52 @@ TEST_F(WorkspaceSwitchTest, TurningWorkspacesOffBringsEveryHiddenWindowBack) {
     }
     EXPECT_TRUE(wm().workspaceHidden.empty());
     EXPECT_TRUE(wm().workspaces.windows.empty());
+}
+
+// Workspace 2 shows [d*] while workspace 1's [a b] [c] is hidden: whichever way the workspaces
+// fold into one, the hidden windows come back in front of d, where the folded strip puts them,
+// and the strip never holds them in another order on the way.
+TEST_F(WorkspaceSwitchTest, FoldingIntoOneWorkspaceBringsTheHiddenWindowsBackInTheFoldedOrder) {
+    struct Row {
+        const char* name;
+        std::function<void(AppSettings&)> change;
+        const char* folded;
+    };
+    const Row rows[] = {
+        {"workspaces turned off", [](AppSettings& s) { s.workspacesEnabled = false; }, "[a|b] [c] [d*]"},
+        {"the count lowered to 1", [](AppSettings& s) { s.workspaceCount = 1; }, "[a|b^] [c] [d*]"},
+    };
+    const std::vector<WindowID> folded{a, b, c, d};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        scene.settings->workspacesEnabled = true;
+        scene.settings->workspaceCount = 4;
+        ASSERT_TRUE(scene.settle());
+        scene.setStrip("[d*]", std::nullopt, 2);
+        scene.setStrip("[a b*] [c]");
+        ASSERT_TRUE(scene.settle());
+        scene.press(Action::switchWorkspace2);
+        ASSERT_TRUE(scene.settle());
+        ASSERT_TRUE(scene.minimized(a));
+        ASSERT_EQ(printStrip(*scene.state()->currentStrip()), "[d*]");
+
+        row.change(*scene.settings);
+        for (int step = 0; step < 300; ++step) {
+            scene.advance(0.01);
+            const auto held = scene.state()->currentStrip()->allWindows();
+            std::vector<WindowID> inFoldedOrder;
+            std::copy_if(folded.begin(), folded.end(), std::back_inserter(inFoldedOrder),
+                         [&](WindowID w) { return std::find(held.begin(), held.end(), w) != held.end(); });
+            ASSERT_EQ(held, inFoldedOrder) << "after " << (step + 1) * 10 << " ms: " << printStrip(*scene.state()->currentStrip());
+        }
+        ASSERT_TRUE(scene.settle());
+        EXPECT_EQ(printStrip(*scene.state()->currentStrip()), row.folded);
+        for (const auto w : folded) {
+            EXPECT_FALSE(scene.minimized(w)) << windowName(w);
+            EXPECT_TRUE(scene.holdsTarget(w)) << windowName(w);
+        }
+        EXPECT_LT(scene.frame(c).minX(), scene.frame(d).minX()) << "on screen too, c stands left of d";
+    }
 }
 
 TEST_F(WorkspaceSwitchTest, LoweringTheCountWhileALostWorkspaceShowsFoldsItIntoTheLastOneLeft) {

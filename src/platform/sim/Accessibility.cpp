@@ -290,6 +290,7 @@ void record(Desktop::Model& m, const ElementId& e, std::string_view attribute, c
     w.result = result;
     w.time = mediaTime();
     m.writes.push_back(std::move(w));
+    if (m.writes.size() > Desktop::kAXWriteRecord) m.writes.pop_front();
 }
 
 // An application with the enhanced user interface on animates its frame changes.

@@ -1086,7 +1086,7 @@ void Desktop::clearManagedDisplaySpacesOverride() {
 
 std::vector<SystemNotification> Desktop::postedNotifications() const {
     Guard g(lock_);
-    return model_->posted;
+    return {model_->posted.begin(), model_->posted.end()};
 }
 
 void Desktop::clearPostedNotifications() {
@@ -1096,7 +1096,7 @@ void Desktop::clearPostedNotifications() {
 
 std::vector<Desktop::AXWrite> Desktop::axWrites() const {
     Guard g(lock_);
-    return model_->writes;
+    return {model_->writes.begin(), model_->writes.end()};
 }
 
 std::vector<Desktop::AXWrite> Desktop::axWrites(WindowNumber window) const {

@@ -320,8 +320,10 @@ public:
 
     // ---- what the desktop posted ------------------------------------------------------------
 
-    /// Every workspace and screen notification posted so far, in order.
+    /// The latest workspace and screen notifications posted (at most `kNotificationRecord`), in
+    /// order: a desktop that runs for days keeps no more.
     std::vector<SystemNotification> postedNotifications() const;
+    static constexpr std::size_t kNotificationRecord = 10000;
     void clearPostedNotifications();
 
     // ---- Accessibility ------------------------------------------------------------------------
@@ -338,8 +340,10 @@ public:
         double time = 0;
         friend bool operator==(const AXWrite&, const AXWrite&) = default;
     };
-    /// Every write so far, in order.
+    /// The latest writes (at most `kAXWriteRecord`), in order: a desktop that runs for days
+    /// keeps no more.
     std::vector<AXWrite> axWrites() const;
+    static constexpr std::size_t kAXWriteRecord = 10000;
     /// The writes to one window.
     std::vector<AXWrite> axWrites(WindowNumber window) const;
     std::size_t axWriteCount(WindowNumber window) const;

@@ -272,6 +272,7 @@ void emitAppLevel(Model& m, Effects& fx, Pid pid, const std::string& name, std::
 void postSystem(Model& m, Effects& fx, SystemNotification::Center center, std::string_view name, std::optional<Pid> pid) {
     SystemNotification n{center, std::string(name), pid};
     m.posted.push_back(n);
+    if (m.posted.size() > Desktop::kNotificationRecord) m.posted.pop_front();
     Effects::Item item;
     item.isSystem = true;
     item.system = std::move(n);

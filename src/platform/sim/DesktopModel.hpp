@@ -113,13 +113,15 @@ struct Desktop::Model {
     std::vector<OpenedURL> opened;
     bool reduceTransparency = false;
 
-    std::vector<SystemNotification> posted;
+    /// The latest notifications posted (at most `Desktop::kNotificationRecord`), oldest first.
+    std::deque<SystemNotification> posted;
 
     std::map<std::uint64_t, ObserverRecord> observers;
     std::uint64_t nextObserver = 1;
     /// The messaging timeout that elements without their own use (set on the system-wide element).
     double defaultTimeout = 6.0;
-    std::vector<Desktop::AXWrite> writes;
+    /// The latest writes (at most `Desktop::kAXWriteRecord`), oldest first.
+    std::deque<Desktop::AXWrite> writes;
 
     Pid ownPid = 0;
     Pid systemPid = 0;

@@ -114,11 +114,12 @@ std::vector<OSStatus> HotKeyRegistry::dispatch(const HotKeyEvent* event, EventTa
 void HotKeyRegistry::recordPress(Press press) {
     std::lock_guard lock(mutex_);
     presses_.push_back(std::move(press));
+    if (presses_.size() > kPressRecord) presses_.pop_front();
 }
 
 std::vector<HotKeyRegistry::Press> HotKeyRegistry::presses() const {
     std::lock_guard lock(mutex_);
-    return presses_;
+    return {presses_.begin(), presses_.end()};
 }
 
 }  // namespace platform::sim

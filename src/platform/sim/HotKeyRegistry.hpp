@@ -3,6 +3,7 @@
 // that other programs hold, and a record of every press and of the handlers' answers.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,7 +71,9 @@ public:
         std::vector<OSStatus> answers;
     };
     void recordPress(Press press);
+    /// The latest presses (at most `kPressRecord`), oldest first.
     std::vector<Press> presses() const;
+    static constexpr std::size_t kPressRecord = 10000;
 
 private:
     struct Handler {
@@ -95,7 +98,7 @@ private:
     std::vector<Registration> registrations_;
     std::vector<Taken> taken_;
     std::set<Combination> withoutReference_;
-    std::vector<Press> presses_;
+    std::deque<Press> presses_;
     std::uint64_t nextRef_ = 1;
 };
 

@@ -140,10 +140,7 @@ void WindowManager::reconcileFocusedWindow(std::optional<WindowID> id, Pid pid, 
     }
     if (hoverFocusedWindow != window) hoverFocusedWindow.reset();
     registerHotKeys();
-    for (const auto& [displayID, state] : displays) {
-        state->overlays->borderOrdered = false;
-        state->overlays->dimOrdered = false;
-    }
+    for (const auto& [displayID, state] : displays) state->overlays->orderAgain();
 
     if (!windows.contains(window)) {
         refreshAllOverlays();

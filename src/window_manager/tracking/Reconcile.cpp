@@ -185,8 +185,23 @@ void WindowManager::assignSnapshotWindows(const std::set<WindowID>& onScreen) {
     }
 }
 
+bool WindowManager::awaitsReturningWindows(const Strip& strip, const DisplayStripKey& key) const {
+    if (!strip.pendingRestore || restoreInFlight.empty()) return false;
+    for (const auto& column : strip.pendingRestore->columns) {
+        for (const WindowID id : column.windows) {
+            const auto reveal = workspaceReveals.pending.find(id);
+            if (restoreInFlight.contains(id) && reveal != workspaceReveals.pending.end() && reveal->second.scope == key) return true;
+        }
+    }
+    return false;
+}
+
 void WindowManager::reconcileStrip(DisplayState& state, const std::set<WindowID>& onScreen) {
     if (workspaceTransition && workspaceTransition->scope == state.currentKey()) return;
+    // The saved layout waits for the windows it holds a place for while they are being brought
+    // back, so that they take their places rather than arrive after the focused column; each
+    // return that ends refreshes its application and comes back here.
+    if (const auto waiting = stripFor(state.currentKey(), state); awaitsReturningWindows(*waiting, state.currentKey())) return;
     const bool reconciledBefore = state.hasReconciledCurrentSpace;
     state.hasReconciledCurrentSpace = true;
 
@@ -260,10 +275,13 @@ void WindowManager::reconcileStrip(DisplayState& state, const std::set<WindowID>
         if (inStrip.contains(id)) continue;
         const auto membership = workspaceMembership(*window);
         if (membership && isInHiddenWorkspace(*membership)) continue;
-        const bool accept = (tabbedPinnedWindows.contains(id) ||
-                             (tabbedRestoreWindows.contains(id) && unrecoveredAtLaunch.contains(id)) ||
-                             (membership && membership->scope == plan.key)) &&
-                            isRecordedMinimizedTab(*window);
+        const auto reveal = workspaceReveals.pending.find(id);
+        const bool returning = reveal != workspaceReveals.pending.end() && reveal->second.scope == plan.key &&
+                               reveal->second.deadline > now;
+        const bool accept = returning || ((tabbedPinnedWindows.contains(id) ||
+                                           (tabbedRestoreWindows.contains(id) && unrecoveredAtLaunch.contains(id)) ||
+                                           (membership && membership->scope == plan.key)) &&
+                                          isRecordedMinimizedTab(*window));
         if (!ruleAllowsTiling(*window, onScreen, accept) || dragging || restoreInFlight.contains(id)) continue;
         // A frame that is not finite is as good as none: the window cannot be placed by it.
         const auto frame = readableFrame(window->lastKnownFrame);

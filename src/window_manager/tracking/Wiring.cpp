@@ -102,10 +102,7 @@ void WindowManager::appTerminated(platform::RunningApplicationRef application) {
 void WindowManager::appActivated(platform::RunningApplicationRef application) {
     if (!application) return;
     if (!observers.contains(application->processIdentifier())) observeApp(application, 0);
-    for (const auto& [id, state] : displays) {
-        state->overlays->borderOrdered = false;
-        state->overlays->dimOrdered = false;
-    }
+    for (const auto& [id, state] : displays) state->overlays->orderAgain();
     refreshAllOverlays();
     syncFocusWithFrontmostApp(true);
 }

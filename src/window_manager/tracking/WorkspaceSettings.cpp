@@ -8,6 +8,12 @@
 
 namespace sliverine {
 
+namespace {
+/// How long a strip that workspaces turned off folded into holds a place for each window coming
+/// back from a hidden workspace, while it is still minimized.
+constexpr double kReturnSeconds = 2.0;
+}  // namespace
+
 void WindowManager::applyWorkspaceSettings() {
     const bool enabled = settings.workspacesEnabled.get();
     const std::int64_t count = settings.workspaceCount.get();
@@ -78,6 +84,18 @@ void WindowManager::applyWorkspaceSettings() {
         workspaceReveals = {};
         if (!enabled) {
             for (WindowID id : released) releaseWindowState(id);
+            // The windows that come back take the places the fold gave them: the target strip
+            // admits them even before they are on screen again.
+            const double deadline = platform::mediaTime() + kReturnSeconds;
+            for (const auto& key : targets) {
+                const auto saved = layout.find(key.storageKey());
+                if (saved == layout.end()) continue;
+                for (const auto& column : saved->second.columns) {
+                    for (const WindowID id : column.windows) {
+                        if (released.contains(id)) workspaceReveals.pending[id] = {key, deadline};
+                    }
+                }
+            }
             workspaces.windows.clear();
             workspaces.migratedSpans.reset();
             workspaces.migratedSpaces.reset();
