@@ -19,7 +19,7 @@ std::string message(AutomationResult result) {
             return platform::localized("Sliverine confirmed the window operation.");
         case AutomationResult::invalidCommand:
             return platform::localized(
-                "Unknown command or invalid arguments. Use sliverine list to see the available commands.");
+                "Unknown command or invalid arguments. Use sliverine --cli list to see the available commands.");
         case AutomationResult::noChange:
             return platform::localized("The command made no applicable window change.");
         case AutomationResult::accessibilityRequired:
