@@ -18,7 +18,7 @@ std::string_view messageText(AutomationResult result) {
         case AutomationResult::completed:
             return "Sliverine confirmed the window operation.";
         case AutomationResult::invalidCommand:
-            return "Unknown command or invalid arguments. Use sliverine list to see the available commands.";
+            return "Unknown command or invalid arguments. Use sliverine --cli list to see the available commands.";
         case AutomationResult::noChange:
             return "The command made no applicable window change.";
         case AutomationResult::accessibilityRequired:

@@ -58,7 +58,8 @@ AutomationResult runCommandLine(const std::vector<std::string>& words, std::ostr
         return AutomationResult::completed;
     }
     if (isOnly(words, "help") || isOnly(words, "--help") || isOnly(words, "-h")) {
-        out << text("Run sliverine <command> or sliverine list") << '\n';
+        out << text("Run sliverine --cli <command> or sliverine --cli list") << '
+';
         return AutomationResult::completed;
     }
     if (words.size() != 1) return AutomationResult::invalidCommand;

@@ -77,7 +77,7 @@ TEST_F(AppDelegateTest, URLCommandsRunOnceEachAndSayWhyWhenTheyCannot) {
 
     open({"sliverine://command/retile", "sliverine://command/FocusLeft", "sliverine://command/focusRight"});
     ASSERT_TRUE(scene.settle());
-    const std::string invalid = "Unknown command or invalid arguments. Use sliverine list to see the available commands.";
+    const std::string invalid = "Unknown command or invalid arguments. Use sliverine --cli list to see the available commands.";
     EXPECT_EQ(automationErrors(), (std::vector<std::string>{invalid, invalid,
                                                             "focusRight: The command made no applicable window change."}));
 

@@ -41,6 +41,21 @@ TEST(AutomationResultTest, MessagesAreLookedUpInTheCurrentLanguage) {
     platform::setLanguage(std::string("en"));
 }
 
+TEST(AutomationResultTest, EveryLanguageNamesTheClientAsItMustBeTyped) {
+    // Without "--cli" the executable starts the desktop instead of the client.
+    for (const char* language : {"en", "de", "es", "fr", "it", "ja", "ko", "pt", "tr", "zh-Hans"}) {
+        platform::setLanguage(std::string(language));
+        std::ostringstream help;
+        runCommandLine({"help"}, help);
+        const std::string refusal = message(R::invalidCommand);
+        EXPECT_NE(refusal.find("sliverine --cli list"), std::string::npos) << language << ": " << refusal;
+        EXPECT_NE(help.str().find("sliverine --cli list"), std::string::npos) << language << ": " << help.str();
+        EXPECT_NE(help.str().find("sliverine --cli <"), std::string::npos) << language << ": " << help.str();
+        EXPECT_EQ(refusal.find("sliverine list"), std::string::npos) << language;
+    }
+    platform::setLanguage(std::string("en"));
+}
+
 TEST(CommandNamesTest, OnlyExactPublicNamesOfAtMost64BytesAreCommands) {
     const std::string sixtyFive(65, 'a');
     const std::string sixtyFour(64, 'a');
@@ -132,9 +147,9 @@ TEST(CommandLineTest, WordsDecideWhatIsPrintedAndWhatIsSent) {
         {{"list"}, R::completed, "focusLeft\nfocusRight\n", std::nullopt},
         {{"LIST"}, R::invalidCommand, "", std::nullopt},
         {{"list", "x"}, R::invalidCommand, "", std::nullopt},
-        {{"help"}, R::completed, "Run sliverine <command> or sliverine list\n", std::nullopt},
-        {{"--help"}, R::completed, "Run sliverine <command> or sliverine list\n", std::nullopt},
-        {{"-h"}, R::completed, "Run sliverine <command> or sliverine list\n", std::nullopt},
+        {{"help"}, R::completed, "Run sliverine --cli <command> or sliverine --cli list\n", std::nullopt},
+        {{"--help"}, R::completed, "Run sliverine --cli <command> or sliverine --cli list\n", std::nullopt},
+        {{"-h"}, R::completed, "Run sliverine --cli <command> or sliverine --cli list\n", std::nullopt},
         {{}, R::invalidCommand, "", std::nullopt},
         {{"focusLeft", "focusRight"}, R::invalidCommand, "", std::nullopt},
         {{"retile"}, R::invalidCommand, "", std::nullopt},

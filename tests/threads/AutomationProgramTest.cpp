@@ -132,6 +132,10 @@ protected:
     ClientRun client(const std::vector<std::string>& words) {
         std::vector<std::string> args{"--cli"};
         args.insert(args.end(), words.begin(), words.end());
+        return runWords(args);
+    }
+    /// Runs the executable with these words to its end.
+    ClientRun runWords(const std::vector<std::string>& args) {
         const pid_t pid = spawn(args, dir / "client.out", dir / "client.err", dir / "config");
         ClientRun run;
         if (pid <= 0) return run;
@@ -154,7 +158,7 @@ protected:
 };
 
 const std::string kConfirmed = "Sliverine confirmed the window operation.\n";
-const std::string kInvalid = "Unknown command or invalid arguments. Use sliverine list to see the available commands.\n";
+const std::string kInvalid = "Unknown command or invalid arguments. Use sliverine --cli list to see the available commands.\n";
 const std::string kUnavailable = "Open Sliverine and wait for it to finish starting.\n";
 
 TEST_F(AutomationProgramTest, WithoutTheProgramTheClientListsHelpsRefusesAndSaysItIsNotRunning) {
@@ -166,7 +170,7 @@ TEST_F(AutomationProgramTest, WithoutTheProgramTheClientListsHelpsRefusesAndSays
     };
     const std::vector<Case> cases{
         {{"list"}, 0, "focusLeft\nfocusRight\n", ""},
-        {{"help"}, 0, "Run sliverine <command> or sliverine list\n", ""},
+        {{"help"}, 0, "Run sliverine --cli <command> or sliverine --cli list\n", ""},
         {{}, 2, "", kInvalid},
         {{"retile"}, 2, "", kInvalid},
         {{"list", "x"}, 2, "", kInvalid},
@@ -184,6 +188,31 @@ TEST_F(AutomationProgramTest, WithoutTheProgramTheClientListsHelpsRefusesAndSays
     }
     const std::string list = client({"list"}).out;
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 65);
+
+    // What the help and the refusal tell a person to type works as typed: the list, and a
+    // command (which here finds no program), never an unknown option.
+    const auto typed = [this](const std::string& line) {
+        std::vector<std::string> words;
+        std::istringstream in(line);
+        for (std::string word; in >> word;) words.push_back(word == "<command>" ? "focusLeft" : word);
+        EXPECT_EQ(words.at(0), "sliverine") << line;
+        return runWords({words.begin() + 1, words.end()});
+    };
+    const std::string help = client({"help"}).out;
+    const auto named = help.find(" or ");
+    ASSERT_NE(named, std::string::npos) << help;
+    const std::string refusal = kInvalid.substr(kInvalid.find("Use ") + 4);
+    for (const std::string& line : {help.substr(4, named - 4), help.substr(named + 4, help.size() - named - 5),
+                                    refusal.substr(0, refusal.find(" to see"))}) {
+        const auto run = typed(line);
+        if (line.ends_with(" list")) {
+            EXPECT_EQ(run.status, 0) << line;
+            EXPECT_EQ(run.out, list) << line;
+        } else {
+            EXPECT_EQ(run.status, 8) << line;
+            EXPECT_EQ(run.err, kUnavailable) << line;
+        }
+    }
 }
 
 TEST_F(AutomationProgramTest, TheClientSpeaksTheStoredLanguageElseTheSystemsAsTheProgramDoes) {

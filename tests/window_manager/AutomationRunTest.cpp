@@ -195,5 +195,34 @@ TEST(AutomationDisplayMove, AMovedWindowIsConfirmedOnlyOnItsTargetDisplay) {
     EXPECT_EQ(s.printed(1), "[c] [a] [b*]");
 }
 
+TEST(AutomationTerminalTabs, ATerminalSettledAtWholeCellsIsConfirmedBothWays) {
+    // The default desktop: the terminal takes whole character cells, a little smaller than its
+    // target, whenever its column is tabbed or stacked again.
+    WindowManagerScene scene{"default"};
+    scene.makeManager();
+    scene.settings->managedDisplayIDs = std::vector<std::string>{scene.displayIDs().front()};
+    scene.startPastStartup();
+    scene.advance(1.0);
+    ASSERT_TRUE(scene.settle());
+    const auto print = [&scene] { return printStrip(*scene.state(scene.displayIDs().front())->currentStrip()); };
+    scene.desktop.focusWindow(106);
+    scene.desktop.activate(scene.pid("Terminal"));
+    ASSERT_TRUE(scene.settle());
+    scene.press(Action::stackIntoLeft);
+    ASSERT_TRUE(scene.settle());
+    ASSERT_EQ(print(), "[105|106*] [110]");
+    std::vector<R> results;
+    const auto run = [&](Action action) {
+        scene.manager->runPortCommand(action, [&results](R r) { results.push_back(r); });
+        for (int i = 0; i < 600 && scene.manager->automationRequest; ++i) scene.advance(0.01);
+        return results.empty() ? R::busy : results.back();
+    };
+    EXPECT_EQ(run(Action::toggleColumnTabs), R::completed);
+    EXPECT_EQ(print(), "<105|106*> [110]");
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(run(Action::toggleColumnTabs), R::completed);
+    EXPECT_EQ(print(), "[105|106*] [110]");
+}
+
 }  // namespace
 }  // namespace sliverine::test

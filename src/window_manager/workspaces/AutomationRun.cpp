@@ -5,6 +5,8 @@
 
 #include "window_manager/workspaces/AutomationRun.hpp"
 
+#include <algorithm>
+
 #include "platform/appkit/Workspace.hpp"
 
 namespace sliverine {
@@ -54,9 +56,17 @@ std::optional<AutomationPlacement> WindowManager::expectedAutomationPlacement(Wi
     if (const auto tab = tabTargets.find(window); tab != tabTargets.end() && tab->second.owner == scope && tab->second.hidden)
         return AutomationPlacement::minimized();
     if (parkedTargets.contains(window)) return AutomationPlacement::parked();
-    if (const auto frame = layoutFrames.find(window); frame != layoutFrames.end())
-        return AutomationPlacement::visible(frame->second);
-    return std::nullopt;
+    const auto frame = layoutFrames.find(window);
+    if (frame == layoutFrames.end()) return std::nullopt;
+    // An application may keep a window smaller than its target (a terminal sizes itself by whole
+    // character cells): once the mover has verified that size for this target, the window has
+    // settled at it. A window kept larger than its target has not.
+    platform::Rect expected = frame->second;
+    if (const auto verified = verifiedSizes.find(window); verified != verifiedSizes.end()) {
+        expected.size.width = std::min(expected.size.width, verified->second.width);
+        expected.size.height = std::min(expected.size.height, verified->second.height);
+    }
+    return AutomationPlacement::visible(expected);
 }
 
 bool WindowManager::windowBelongsToFrontmostApp(WindowID window) const {
