@@ -35,13 +35,11 @@ protected:
         return items;
     }
 
-    /// The display in both appearances; answers the light picture's pixel at `probe`.
+    /// The display in both appearances of the system, which the program follows.
     void picture(const std::string& name) {
         std::vector<std::uint32_t> probes;
         for (auto appearance : {platform::Appearance::light, platform::Appearance::dark}) {
-            // The screen is drawn in the program's appearance.
-            platform::Application::shared().setAppearance(appearance == platform::Appearance::light ? platform::AppearanceSetting::light
-                                                                                                    : platform::AppearanceSetting::dark);
+            platform::Application::shared().setSystemAppearance(appearance);
             world.runUntilIdle();
             platform::BitmapContext g(platform::Size{1440, kScreenHeight}, 1, platform::Application::shared().look());
             ASSERT_TRUE(platform::sim::ScreenImages::drawDisplay(world, display(), g));
@@ -50,7 +48,7 @@ protected:
             const Point window{100, 300};
             probes.push_back(g.pixel(static_cast<int>(window.x), static_cast<int>(window.y)));
         }
-        platform::Application::shared().setAppearance(platform::AppearanceSetting::system);
+        platform::Application::shared().setSystemAppearance(platform::Appearance::light);
         EXPECT_NE(probes[0], probes[1]) << name << ": the two appearances differ";
     }
 };
