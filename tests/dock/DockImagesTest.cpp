@@ -95,6 +95,30 @@ TEST_F(DockImagesTest, TheIconsSitInTheirSlotsWithTheFavouriteMarkAndTheHighligh
     EXPECT_EQ(highlights, 1);
 }
 
+TEST_F(DockImagesTest, TheFavouriteMarkStandsOutFromTheDarkPanelInEitherAppearance) {
+    show(presentation(favouritesAndWindows()));
+    const Rect panel = panelFrame();
+    platform::RecordingContext recording;
+    ASSERT_TRUE(platform::sim::ScreenImages::drawDisplay(world, display(), recording));
+    std::optional<Rect> dot;
+    for (const auto& op : recording.ops(platform::DrawOp::Kind::fill)) {
+        const Rect r = op.deviceBounds();
+        if (panel.contains(r.center()) && std::abs(r.width() - 4) < 0.01 && std::abs(r.height() - 4) < 0.01) dot = r;
+    }
+    ASSERT_TRUE(dot);
+    const auto green = [](std::uint32_t argb) { return static_cast<int>((argb >> 8) & 0xff); };
+    for (auto appearance : {platform::AppearanceSetting::light, platform::AppearanceSetting::dark}) {
+        platform::Application::shared().setAppearance(appearance);
+        world.runUntilIdle();
+        platform::BitmapContext g(platform::Size{1440, kScreenHeight}, 1, platform::Application::shared().systemLook());
+        ASSERT_TRUE(platform::sim::ScreenImages::drawDisplay(world, display(), g));
+        const int mark = green(g.pixel(static_cast<int>(dot->midX()), static_cast<int>(dot->midY())));
+        const int beside = green(g.pixel(static_cast<int>(dot->midX()) + 8, static_cast<int>(dot->midY())));
+        EXPECT_GT(mark - beside, 0x40) << "a light mark on the dark panel, appearance " << static_cast<int>(appearance);
+    }
+    platform::Application::shared().setAppearance(platform::AppearanceSetting::system);
+}
+
 TEST_F(DockImagesTest, ThePanelIsDrawnOverTheWindowsInEachPlacement) {
     const auto pixelAt = [&](Point p) {
         platform::BitmapContext g(platform::Size{1440, kScreenHeight}, 1, platform::SystemLook{});
