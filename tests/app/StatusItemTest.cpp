@@ -46,7 +46,7 @@ std::vector<std::string> join(std::vector<std::string> head, const std::vector<s
     return head;
 }
 
-const std::string kRunning = "Running — 2 windows on 1 displays";
+const std::string kRunning = "Running — 2 windows on 1 display";
 
 std::vector<ItemState> states() {
     using platform::squareStatusItemLength;
@@ -97,8 +97,8 @@ std::vector<ItemState> states() {
              s.scene.manager->workspaceError = localized("Sliverine could not confirm the workspace change.");
              s.updates->checkForUpdates();
          },
-         "rectangle.split.3x1", false, variableStatusItemLength, "3", "Workspace 3 — Running — 0 windows on 1 displays",
-         join({"Running — 0 windows on 1 displays [disabled]", "-", "Enable Wideloom Windows\t⌃⌥P ✓", "Enable Wideloom Dock",
+         "rectangle.split.3x1", false, variableStatusItemLength, "3", "Workspace 3 — Running — 0 windows on 1 display",
+         join({"Running — 0 windows on 1 display [disabled]", "-", "Enable Wideloom Windows\t⌃⌥P ✓", "Enable Wideloom Dock",
                "Re-tile Windows", "Carousel Mode\t⌃⌥S",
                "Workspace 3 ▸ [Workspace 1, Workspace 2, Workspace 3 ✓, Workspace 4]",
                "Sliverine could not confirm the workspace change. [disabled]"},
@@ -167,7 +167,7 @@ TEST_F(StatusItemTest, EveryTextIsTranslated) {
     ShellDesktop shell;
     shell.scene.settings->workspacesEnabled = true;
     shell.launch();
-    EXPECT_EQ(shell.status->statusItem()->button()->toolTip(), "Arbeitsbereich 1 — Läuft — 2 Fenster auf 1 Bildschirme");
+    EXPECT_EQ(shell.status->statusItem()->button()->toolTip(), "Arbeitsbereich 1 — Läuft — 2 Fenster auf 1 Bildschirm");
     auto& menu = shell.openMenu();
     EXPECT_TRUE(menu.item("Sliverine beenden")) << "the product's name stays";
 }
