@@ -271,18 +271,28 @@ TEST_F(StatusItemTest, FocusWideloomDockBeepsWhenTheDockCannotTakeTheKeyboard) {
     dock.enabled = true;
     shell.scene.settings->wideloomDock = dock;
     auto& application = platform::Application::shared();
+    const auto recorded = std::dynamic_pointer_cast<RecordedDock>(shell.scene.manager->wideloomDock);
+    ASSERT_TRUE(recorded);
+    // Only a dock that would take the keyboard shows that practising alone refuses it.
     const struct {
         const char* name;
+        bool takesKeyboard;
         bool practising;
-    } cases[] = {{"the stand-in dock declines", false}, {"while practising", true}};
+        int beeps;
+        int asked;
+    } cases[] = {{"the dock declines", false, false, 1, 1}, {"the dock takes the keyboard", true, false, 0, 1},
+                 {"while practising", true, true, 1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        recorded->takesKeyboard = c.takesKeyboard;
         shell.scene.manager->setPracticing(c.practising);
         const int beeps = application.beepCount();
+        const auto asked = recorded->keyboardRequests;
         shell.openMenu();
         ASSERT_TRUE(shell.clickRow("Focus Wideloom Dock"));
         shell.scene.world.runUntilIdle();
-        EXPECT_EQ(application.beepCount(), beeps + 1);
+        EXPECT_EQ(application.beepCount(), beeps + c.beeps);
+        EXPECT_EQ(recorded->keyboardRequests, asked + c.asked) << "a practising person's keys stay with the tutorial";
     }
 }
 
