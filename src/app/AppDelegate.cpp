@@ -41,6 +41,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (manager)
         appearanceObserver = manager->settings.appearance.publisher().removeDuplicates().sink(
             [](AppAppearance appearance) { platform::Application::shared().setAppearance(appearanceSetting(appearance)); });
+    // What another instance on the same settings stores reaches this one's menus and windows.
+    if (manager) outsideSettingsTimer = manager->settings.followOutsideChanges();
     if (shell_.updates) shell_.updates->start();
     // The item in the menu bar, whose button follows the window manager.
     if (shell_.makeStatusItem) statusItem = shell_.makeStatusItem();

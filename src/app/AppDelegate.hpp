@@ -84,6 +84,8 @@ public:
     std::shared_ptr<StatusItemController> statusItem;
     /// The permission watch: once a second, the permission is refreshed when it changed.
     platform::TimerRef permissionTimer;
+    /// Takes in the settings another instance stored on the same configuration folder.
+    platform::TimerRef outsideSettingsTimer;
     /// The system's permission prompt was asked for during this launch.
     bool requestedAccessibility = false;
     /// Applies the appearance setting to the application.

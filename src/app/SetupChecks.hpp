@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/SetupCheck.hpp"
+#include "settings/SetupCheck.hpp"
 
 namespace sliverine {
 

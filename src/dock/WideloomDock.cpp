@@ -59,6 +59,9 @@ void WideloomDock::discard(Surface& surface) {
 
 std::shared_ptr<WideloomDock::Surface> WideloomDock::makeSurface(const std::string& displayID) {
     auto slider = DockSliderView::create(Rect(0, 0, 100, kPanelHeight));
+    // The panel's heads-up material is dark whatever the appearance: what it shows is drawn in
+    // the dark look, so that marks in the label colours stand out from it.
+    slider->appearance = platform::Appearance::dark;
     auto panel = OverlayPanel<DockSliderView>::create(slider, platform::WindowLevel::floating, false, true);
     panel->setTitle(platform::localized("Wideloom Dock"));
     panel->acceptsKeyboardFocus = true;

@@ -69,7 +69,7 @@ Outcome strips(Console& c, const Arguments& args, const std::weak_ptr<WindowMana
             std::string head = stripPlace(displays, *state, key.spaceID);
             if (key.workspace) head += ", workspace " + std::to_string(*key.workspace);
             if (strip == shown) head += " (shown)";
-            c.print(head + ": " + (strip->columns.empty() ? "no windows" : stripText(*strip, name, key)));
+            c.print(head + ": " + (strip->columns.empty() ? "no windows" : stripText(*strip, name, key, ProportionText::fourDecimals)));
             for (const auto& column : strip->columns)
                 for (auto id : column->windows) c.print(windowLine(id));
         };

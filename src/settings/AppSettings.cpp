@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "settings/InterfaceLanguage.hpp"
 
@@ -180,7 +181,42 @@ AppSettings::AppSettings(std::shared_ptr<platform::Defaults> defaults, std::opti
       carouselMode(*this, false, [this](const bool& v) { write("carouselMode", v); }),
       carouselCenterWidth(*this, kCarouselCenterWidth, [this](const double& v) { write("carouselCenterWidth", v); }),
       carouselSideHeight(*this, kCarouselSideHeight, [this](const double& v) { write("carouselSideHeight", v); }) {
-    load(defaultDisplayID);
+    defaultDisplayID_ = std::move(defaultDisplayID);
+    load(defaultDisplayID_);
+    outside_ = std::make_shared<OutsideChanges>();
+    outside_->settings = this;
+    outsideObserver_ = defaults_->addObserver([weak = std::weak_ptr<OutsideChanges>(outside_)](const std::vector<std::string>&) {
+        if (const auto outside = weak.lock()) {
+            std::lock_guard lock(outside->mutex);
+            outside->any = true;
+        }
+    });
+}
+
+AppSettings::~AppSettings() {
+    defaults_->removeObserver(outsideObserver_);
+    outside_->settings = nullptr;
+}
+
+bool AppSettings::takeInOutsideChanges() {
+    {
+        std::lock_guard lock(outside_->mutex);
+        if (!std::exchange(outside_->any, false)) return false;
+    }
+    // The same rules as at the start: a value another process stored that does not read is kept
+    // aside, and only the properties whose values differ publish.
+    load(defaultDisplayID_);
+    return true;
+}
+
+platform::TimerRef AppSettings::followOutsideChanges() {
+    return platform::RepeatingTimer::schedule(kOutsideChangeInterval, platform::mainQueue(),
+                                              [weak = std::weak_ptr<OutsideChanges>(outside_)] {
+        const auto outside = weak.lock();
+        if (!outside || !outside->settings) return;
+        outside->settings->takeInOutsideChanges();
+        outside->settings->defaults_->checkSoon();
+    });
 }
 
 void AppSettings::registerFallbacks() {

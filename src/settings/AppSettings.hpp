@@ -1,7 +1,9 @@
 #pragma once
 // The one settings object: every user setting as an observable property, loaded from the
 // defaults database at creation (registered fallbacks, limits, repairs and migrations of older
-// data) and written back the moment it is assigned.
+// data) and written back the moment it is assigned. Settings another process stores in the same
+// database (a second instance on the same configuration folder) are loaded again by the same
+// rules while `followOutsideChanges` runs, and the properties whose values changed publish them.
 //
 // Used on the main thread only. Limits apply only while loading: an assignment stores and
 // writes exactly what it is given.
@@ -10,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +22,7 @@
 #include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/foundation/Publisher.hpp"
+#include "platform/runtime/Runtime.hpp"
 #include "settings/AppAppearance.hpp"
 #include "settings/AppRule.hpp"
 #include "settings/Bindings.hpp"
@@ -52,8 +56,19 @@ public:
     /// Loads every setting from `defaults`; `defaultDisplayID` seeds the managed displays of a
     /// database that has none stored. Never fails.
     AppSettings(std::shared_ptr<platform::Defaults> defaults, std::optional<std::string> defaultDisplayID);
+    ~AppSettings() override;
     AppSettings(const AppSettings&) = delete;
     AppSettings& operator=(const AppSettings&) = delete;
+
+    /// How often `followOutsideChanges` looks for settings another process stored, in seconds:
+    /// a change is published within two looks.
+    static constexpr double kOutsideChangeInterval = 0.3;
+    /// Loads the settings again when another process stored any since the last call, publishing
+    /// those whose values changed; answers whether another process had stored anything.
+    bool takeInOutsideChanges();
+    /// Takes in outside changes on the main queue every `kOutsideChangeInterval` seconds, and
+    /// asks the database to look at its file as often, until the timer is released.
+    platform::TimerRef followOutsideChanges();
 
     /// Where every setting is read and written.
     platform::Defaults& defaults() const { return *defaults_; }
@@ -62,6 +77,15 @@ private:
     // Declared before the properties: their writers use them.
     std::shared_ptr<platform::Defaults> defaults_;
     platform::Log log_;
+    /// The keys other processes changed, told on the database's own thread.
+    struct OutsideChanges {
+        std::mutex mutex;
+        bool any = false;
+        AppSettings* settings = nullptr;  // main thread
+    };
+    std::shared_ptr<OutsideChanges> outside_;
+    std::uint64_t outsideObserver_ = 0;
+    std::optional<std::string> defaultDisplayID_;
 
 public:
     // ---- properties, in load order ------------------------------------------------------

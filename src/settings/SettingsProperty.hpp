@@ -41,8 +41,11 @@ public:
 
 private:
     friend class AppSettings;
-    /// The value found at load; nothing is written (no one can have subscribed yet).
-    void loaded(T value) { published_.set(std::move(value)); }
+    /// The value found at load, or found again once another process changed it: published when
+    /// it differs from the current one, never written.
+    void loaded(T value) {
+        if (!(published_.get() == value)) published_.set(std::move(value));
+    }
 
     platform::Published<T> published_;
     Writer write_;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SetupCheck.hpp"
+#include "settings/SetupCheck.hpp"
 #include "platform/foundation/Publisher.hpp"
 #include "system/HotKeyManager.hpp"
 

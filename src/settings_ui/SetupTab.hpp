@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/SetupCheck.hpp"
+#include "settings/SetupCheck.hpp"
 #include "platform/forms/Node.hpp"
 #include "settings/AppSettings.hpp"
 #include "settings_ui/SettingsServices.hpp"

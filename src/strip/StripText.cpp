@@ -5,15 +5,23 @@
 namespace sliverine {
 
 namespace {
-std::string proportionText(double p) {
+std::string proportionText(double p, ProportionText form) {
     char buf[64];
-    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, p);
-    return ec == std::errc() ? std::string(buf, ptr) : "?";
+    auto [ptr, ec] = form == ProportionText::exact ? std::to_chars(buf, buf + sizeof buf, p)
+                                                   : std::to_chars(buf, buf + sizeof buf, p, std::chars_format::fixed, 4);
+    if (ec != std::errc()) return "?";
+    std::string text(buf, ptr);
+    if (form == ProportionText::fourDecimals && text.find('.') != std::string::npos) {
+        // 0.7500 reads as 0.75, 1.0000 as 1.
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    return text;
 }
 }  // namespace
 
 std::string stripText(const Strip& strip, const std::function<std::string(WindowID)>& windowName,
-                      const DisplayStripKey& ownScope) {
+                      const DisplayStripKey& ownScope, ProportionText proportions) {
     std::string out;
     for (std::size_t k = 0; k < strip.columns.size(); ++k) {
         if (k > 0) out += ' ';
@@ -30,7 +38,7 @@ std::string stripText(const Strip& strip, const std::function<std::string(Window
         }
         out += tabbed ? '>' : ']';
         if (focused && column.windows.empty()) out += '*';
-        if (column.proportion != kPlainColumnProportion) out += '@' + proportionText(column.proportion);
+        if (column.proportion != kPlainColumnProportion) out += '@' + proportionText(column.proportion, proportions);
         if (column.pin) {
             out += '!';
             out += column.pin->side == EdgeSide::left ? 'L' : 'R';

@@ -28,9 +28,13 @@ namespace sliverine {
 /// The proportion of a column written without '@'.
 inline constexpr double kPlainColumnProportion = 0.5;
 
+/// How proportions are written: exactly (the shortest text that reads back as the same number),
+/// or for a person, with at most four decimals.
+enum class ProportionText { exact, fourDecimals };
+
 /// The strip as text, each window named by `windowName`; pins in `ownScope` are written without
 /// their scope.
 std::string stripText(const Strip& strip, const std::function<std::string(WindowID)>& windowName,
-                      const DisplayStripKey& ownScope);
+                      const DisplayStripKey& ownScope, ProportionText proportions = ProportionText::exact);
 
 }  // namespace sliverine

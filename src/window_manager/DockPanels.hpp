@@ -52,7 +52,13 @@ public:
         ++revealUpdates;
         lastRevealPoint = point;
     }
-    bool focusForKeyboard(platform::Point) override { return false; }
+    /// Whether a panel takes the keyboard when asked; the stand-in has none to give it to.
+    bool takesKeyboard = false;
+    std::int64_t keyboardRequests = 0;
+    bool focusForKeyboard(platform::Point) override {
+        ++keyboardRequests;
+        return takesKeyboard;
+    }
 };
 
 using DockPanelsFactory = std::function<std::shared_ptr<DockPanels>()>;

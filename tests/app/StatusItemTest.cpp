@@ -46,7 +46,7 @@ std::vector<std::string> join(std::vector<std::string> head, const std::vector<s
     return head;
 }
 
-const std::string kRunning = "Running — 2 windows on 1 displays";
+const std::string kRunning = "Running — 2 windows on 1 display";
 
 std::vector<ItemState> states() {
     using platform::squareStatusItemLength;
@@ -97,8 +97,8 @@ std::vector<ItemState> states() {
              s.scene.manager->workspaceError = localized("Sliverine could not confirm the workspace change.");
              s.updates->checkForUpdates();
          },
-         "rectangle.split.3x1", false, variableStatusItemLength, "3", "Workspace 3 — Running — 0 windows on 1 displays",
-         join({"Running — 0 windows on 1 displays [disabled]", "-", "Enable Wideloom Windows\t⌃⌥P ✓", "Enable Wideloom Dock",
+         "rectangle.split.3x1", false, variableStatusItemLength, "3", "Workspace 3 — Running — 0 windows on 1 display",
+         join({"Running — 0 windows on 1 display [disabled]", "-", "Enable Wideloom Windows\t⌃⌥P ✓", "Enable Wideloom Dock",
                "Re-tile Windows", "Carousel Mode\t⌃⌥S",
                "Workspace 3 ▸ [Workspace 1, Workspace 2, Workspace 3 ✓, Workspace 4]",
                "Sliverine could not confirm the workspace change. [disabled]"},
@@ -167,7 +167,7 @@ TEST_F(StatusItemTest, EveryTextIsTranslated) {
     ShellDesktop shell;
     shell.scene.settings->workspacesEnabled = true;
     shell.launch();
-    EXPECT_EQ(shell.status->statusItem()->button()->toolTip(), "Arbeitsbereich 1 — Läuft — 2 Fenster auf 1 Bildschirme");
+    EXPECT_EQ(shell.status->statusItem()->button()->toolTip(), "Arbeitsbereich 1 — Läuft — 2 Fenster auf 1 Bildschirm");
     auto& menu = shell.openMenu();
     EXPECT_TRUE(menu.item("Sliverine beenden")) << "the product's name stays";
 }
@@ -271,18 +271,28 @@ TEST_F(StatusItemTest, FocusWideloomDockBeepsWhenTheDockCannotTakeTheKeyboard) {
     dock.enabled = true;
     shell.scene.settings->wideloomDock = dock;
     auto& application = platform::Application::shared();
+    const auto recorded = std::dynamic_pointer_cast<RecordedDock>(shell.scene.manager->wideloomDock);
+    ASSERT_TRUE(recorded);
+    // Only a dock that would take the keyboard shows that practising alone refuses it.
     const struct {
         const char* name;
+        bool takesKeyboard;
         bool practising;
-    } cases[] = {{"the stand-in dock declines", false}, {"while practising", true}};
+        int beeps;
+        int asked;
+    } cases[] = {{"the dock declines", false, false, 1, 1}, {"the dock takes the keyboard", true, false, 0, 1},
+                 {"while practising", true, true, 1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        recorded->takesKeyboard = c.takesKeyboard;
         shell.scene.manager->setPracticing(c.practising);
         const int beeps = application.beepCount();
+        const auto asked = recorded->keyboardRequests;
         shell.openMenu();
         ASSERT_TRUE(shell.clickRow("Focus Wideloom Dock"));
         shell.scene.world.runUntilIdle();
-        EXPECT_EQ(application.beepCount(), beeps + 1);
+        EXPECT_EQ(application.beepCount(), beeps + c.beeps);
+        EXPECT_EQ(recorded->keyboardRequests, asked + c.asked) << "a practising person's keys stay with the tutorial";
     }
 }
 

@@ -35,13 +35,11 @@ protected:
         return items;
     }
 
-    /// The display in both appearances; answers the light picture's pixel at `probe`.
+    /// The display in both appearances of the system, which the program follows.
     void picture(const std::string& name) {
         std::vector<std::uint32_t> probes;
         for (auto appearance : {platform::Appearance::light, platform::Appearance::dark}) {
-            // The screen is drawn in the program's appearance.
-            platform::Application::shared().setAppearance(appearance == platform::Appearance::light ? platform::AppearanceSetting::light
-                                                                                                    : platform::AppearanceSetting::dark);
+            platform::Application::shared().setSystemAppearance(appearance);
             world.runUntilIdle();
             platform::BitmapContext g(platform::Size{1440, kScreenHeight}, 1, platform::Application::shared().look());
             ASSERT_TRUE(platform::sim::ScreenImages::drawDisplay(world, display(), g));
@@ -50,7 +48,7 @@ protected:
             const Point window{100, 300};
             probes.push_back(g.pixel(static_cast<int>(window.x), static_cast<int>(window.y)));
         }
-        platform::Application::shared().setAppearance(platform::AppearanceSetting::system);
+        platform::Application::shared().setSystemAppearance(platform::Appearance::light);
         EXPECT_NE(probes[0], probes[1]) << name << ": the two appearances differ";
     }
 };
@@ -95,6 +93,30 @@ TEST_F(DockImagesTest, TheIconsSitInTheirSlotsWithTheFavouriteMarkAndTheHighligh
     }
     EXPECT_EQ(dots, 2);
     EXPECT_EQ(highlights, 1);
+}
+
+TEST_F(DockImagesTest, TheFavouriteMarkStandsOutFromTheDarkPanelInEitherAppearance) {
+    show(presentation(favouritesAndWindows()));
+    const Rect panel = panelFrame();
+    platform::RecordingContext recording;
+    ASSERT_TRUE(platform::sim::ScreenImages::drawDisplay(world, display(), recording));
+    std::optional<Rect> dot;
+    for (const auto& op : recording.ops(platform::DrawOp::Kind::fill)) {
+        const Rect r = op.deviceBounds();
+        if (panel.contains(r.center()) && std::abs(r.width() - 4) < 0.01 && std::abs(r.height() - 4) < 0.01) dot = r;
+    }
+    ASSERT_TRUE(dot);
+    const auto green = [](std::uint32_t argb) { return static_cast<int>((argb >> 8) & 0xff); };
+    for (auto appearance : {platform::AppearanceSetting::light, platform::AppearanceSetting::dark}) {
+        platform::Application::shared().setAppearance(appearance);
+        world.runUntilIdle();
+        platform::BitmapContext g(platform::Size{1440, kScreenHeight}, 1, platform::Application::shared().systemLook());
+        ASSERT_TRUE(platform::sim::ScreenImages::drawDisplay(world, display(), g));
+        const int mark = green(g.pixel(static_cast<int>(dot->midX()), static_cast<int>(dot->midY())));
+        const int beside = green(g.pixel(static_cast<int>(dot->midX()) + 8, static_cast<int>(dot->midY())));
+        EXPECT_GT(mark - beside, 0x40) << "a light mark on the dark panel, appearance " << static_cast<int>(appearance);
+    }
+    platform::Application::shared().setAppearance(platform::AppearanceSetting::system);
 }
 
 TEST_F(DockImagesTest, ThePanelIsDrawnOverTheWindowsInEachPlacement) {

@@ -26,6 +26,7 @@
 #include "platform/appkit/Window.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/graphics/BitmapContext.hpp"
+#include "platform/graphics/DisplayList.hpp"
 #include "platform/graphics/RecordingContext.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/sim/Desktop.hpp"
@@ -961,6 +962,54 @@ TEST_F(AppKitTest, TheScreenImageShowsWindowsInTheirOrder) {
     EXPECT_EQ(png->height, 900);
     EXPECT_EQ(png->coverage, 1.0);
     EXPECT_GT(png->distinctColors, 200);
+}
+
+TEST_F(AppKitTest, TheProgramsAppearanceReachesOnlyItsOwnWindowsInTheScreenImages) {
+    openNotesWindow(Rect(40, 60, 600, 400), "Draft");
+    auto item = StatusBar::system().statusItem(squareStatusItemLength);
+    item->button()->setImage(Image::symbol("rectangle.split.3x1")->asTemplate(true));
+    auto own = std::make_shared<Window>(Rect(900, 300, 400, 300).flipped(kHeight), StyleMask::titled);
+    own->setTitle("Own");
+    own->orderFront();
+    // A panel of the program at the status items' level, as its overlays are.
+    auto panel = std::make_shared<Panel>(Rect(700, 600, 100, 80).flipped(kHeight), StyleMask::borderless | StyleMask::nonactivatingPanel);
+    panel->setLevel(WindowLevel::status);
+    panel->orderFront();
+    world.runUntilIdle();
+
+    // The picture as the screen-image writer makes it: recorded, then turned into pixels.
+    auto picture = [&](AppearanceSetting program, Appearance system) {
+        auto& app = Application::shared();
+        app.setSystemAppearance(system);
+        app.setAppearance(program);
+        world.runUntilIdle();
+        DisplayList drawing(app.systemLook());
+        EXPECT_TRUE(sim::ScreenImages::drawDisplay(world, display, drawing));
+        auto g = std::make_shared<BitmapContext>(Size{1440, kHeight}, 1, app.systemLook());
+        EXPECT_TRUE(sim::ScreenImages::replay(drawing, *g, [] { return false; }));
+        return g;
+    };
+    auto differing = [](const BitmapContext& a, const BitmapContext& b, Rect area) {
+        int n = 0;
+        for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y) {
+            for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+        }
+        return n;
+    };
+    const Rect menuBar(0, 0, 1440, 24), otherWindow(40, 60, 600, 400), ownWindow(900, 300, 400, 300);
+    const auto light = picture(AppearanceSetting::light, Appearance::light);
+    const auto dark = picture(AppearanceSetting::dark, Appearance::light);
+    EXPECT_EQ(differing(*light, *dark, menuBar), 0) << "the menu bar, the status item in it too, keeps the system's look";
+    EXPECT_EQ(differing(*light, *dark, otherWindow), 0) << "another application keeps its own appearance";
+    EXPECT_GT(differing(*light, *dark, ownWindow), 400 * 300 / 2) << "the program's own window follows its setting";
+    EXPECT_EQ(differing(*light, *dark, Rect(700, 600, 100, 80)), 100 * 80) << "and so does its panel over the windows";
+
+    const auto systemDark = picture(AppearanceSetting::system, Appearance::dark);
+    EXPECT_GT(differing(*light, *systemDark, menuBar), 1440 * 20) << "the system's own appearance darkens the menu bar";
+    EXPECT_GT(differing(*light, *systemDark, otherWindow), 600 * 300) << "and the other applications";
+    EXPECT_EQ(differing(*dark, *systemDark, ownWindow), 0) << "the program following the system draws as in its own dark";
+    Application::shared().setSystemAppearance(Appearance::light);
+    Application::shared().setAppearance(AppearanceSetting::system);
 }
 
 TEST_F(AppKitTest, ScreenImagesAreWrittenWhenTheScreenSettles) {

@@ -82,16 +82,40 @@ TEST_F(LocalizationTest, MissingTextsUnknownLanguagesAndEnglishFallBack) {
 
 TEST_F(LocalizationTest, FillsTheIntegerAndTextPlaceholders) {
     setLanguage("de");
-    EXPECT_EQ(localizedFormat("%lld windows", 3LL), "3 Fenster");
-    EXPECT_EQ(localizedFormat("%lld windows", -9223372036854775807LL - 1), "-9223372036854775808 Fenster");
+    EXPECT_EQ(localizedFormat("Workspace %lld", 3LL), "Arbeitsbereich 3");
+    EXPECT_EQ(localizedFormat("Workspace %lld", -9223372036854775807LL - 1), "Arbeitsbereich -9223372036854775808");
     EXPECT_EQ(localizedFormat("Main display · %@", "27-inch, 2560 × 1440"), "Hauptbildschirm · 27-inch, 2560 × 1440");
     // A value is inserted as it is, never read as a placeholder itself.
     EXPECT_EQ(localizedFormat("Main display · %@", "%lld %@"), "Hauptbildschirm · %lld %@");
     setLanguage("ko");
-    EXPECT_EQ(localizedFormat("%lld windows", 12LL), "윈도우 12개");
+    EXPECT_EQ(localizedFormat("Workspace %lld", 12LL), "작업 공간 12");
     setLanguage("en");
-    EXPECT_EQ(localizedFormat("%lld windows", 1LL), "1 windows");
     EXPECT_EQ(localizedFormat("Key %lld", 53LL), "Key 53");
+}
+
+TEST_F(LocalizationTest, CountsTakeTheFormOfTheirLanguagesPluralRule) {
+    struct Case {
+        std::string language;
+        long long count;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"en", 1, "1 display"},           {"en", 0, "0 displays"},          {"en", 2, "2 displays"},
+        {"de", 1, "1 Bildschirm"},        {"de", 2, "2 Bildschirmen"},      {"de", 0, "0 Bildschirmen"},
+        {"fr", 0, "0 écran"},             {"fr", 1, "1 écran"},             {"fr", 2, "2 écrans"},
+        {"pt", 1, "1 monitor"},           {"pt", 3, "3 monitores"},         {"es", 21, "21 pantallas"},
+        {"ja", 1, "1台のディスプレイ"}, {"ja", 4, "4台のディスプレイ"}, {"de", 3'000'000'001LL, "3000000001 Bildschirmen"},
+    };
+    for (const auto& c : cases) {
+        setLanguage(c.language);
+        EXPECT_EQ(localizedPlural("%lld display", "%lld displays", c.count), c.expected) << c.language << " " << c.count;
+    }
+    setLanguage("it");
+    EXPECT_EQ(localizedPlural("%lld window", "%lld windows", 1), "1 finestra");
+    EXPECT_EQ(localizedPlural("%lld window", "%lld windows", 2), "2 finestre");
+    setLanguage("de");
+    EXPECT_EQ(localizedPlural("A thing %lld", "%lld things nobody translated", 1), "A thing 1") << "English for a missing text";
+    EXPECT_EQ(localizedPlural("A thing %lld", "%lld things nobody translated", 7), "7 things nobody translated");
 }
 
 TEST_F(LocalizationTest, SystemLanguageComesFromTheEnvironment) {

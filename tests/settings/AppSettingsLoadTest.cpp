@@ -3,6 +3,9 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "SettingsFixture.hpp"
 
@@ -556,4 +559,36 @@ TEST_F(SettingsLoad, AKeyThatBreaksAgainIsKeptUnderANewName) {
     EXPECT_EQ(stored("enabled.unreadable.2"), Value("apple"));
     EXPECT_TRUE(log.contains("kept as enabled.unreadable.2"));
     EXPECT_EQ(stored("appRules.v1.unreadable"), Value("hand-edited rules"));
+}
+
+TEST_F(SettingsLoad, TheSettingsTheReadmeShowsTurnOnWhatTheyName) {
+    // The values in the README's table of settings, as a person copies them into the file.
+    std::ifstream readme(std::filesystem::path(SLIVERINE_SOURCE_RESOURCE_DIR).parent_path() / "README.md");
+    std::vector<std::string> members;
+    bool inTable = false;
+    const std::regex fragment("`(\"[^`\"]+\": [^`]+)`");
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("| what | in the settings window |")) inTable = true;
+        if (!line.starts_with("|")) inTable = false;
+        if (!inTable) continue;
+        const std::string lastColumn = line.substr(line.rfind(" | ") + 3);
+        for (std::sregex_iterator it(lastColumn.begin(), lastColumn.end(), fragment), end; it != end; ++it)
+            members.push_back((*it)[1]);
+    }
+    ASSERT_GE(members.size(), 6u) << "the README names the settings that turn things on";
+    std::string text = "{";
+    for (const auto& member : members) text += (text.size() > 1 ? ", " : "") + member;
+    std::filesystem::create_directories(db->filePath().parent_path());
+    std::ofstream(db->filePath()) << text << "}";
+
+    auto s = start();
+    EXPECT_TRUE(s->wideloomDock.get().enabled);
+    EXPECT_TRUE(s->workspacesEnabled.get());
+    EXPECT_EQ(s->workspaceCount.get(), 4);
+    EXPECT_TRUE(s->acceptsURLCommands.get());
+    EXPECT_TRUE(s->showFocusBorder.get());
+    EXPECT_EQ(s->focusIndicatorStyle.get(), FocusIndicatorStyle::halo);
+    EXPECT_TRUE(s->dimInactive.get());
+    EXPECT_EQ(s->appearance.get(), AppAppearance::dark);
+    for (const auto& [key, value] : db->userValues()) EXPECT_EQ(key.find(".unreadable"), std::string::npos) << key;
 }

@@ -2,6 +2,7 @@
 
 #include "support/StripInvariants.hpp"
 #include "support/StripNotation.hpp"
+#include "strip/StripText.hpp"
 
 namespace sliverine {
 namespace {
@@ -32,6 +33,19 @@ TEST(StripNotation, PrintsWhatItReads) {
         auto again = makeStrip(printStrip(*strip));
         EXPECT_EQ(printStrip(*again), printStrip(*strip)) << text;
     }
+}
+
+TEST(StripNotation, APersonReadsWidthsWithAtMostFourDecimals) {
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0.3377659574468085, "@0.3378"}, {1.0 / 3.0, "@0.3333"}, {0.75, "@0.75"}, {0.99999, "@1"}, {0.25, "@0.25"}, {0.5, ""}};
+    for (const auto& [proportion, suffix] : cases) {
+        auto strip = makeStrip("[a*]");
+        strip->columns[0]->proportion = proportion;
+        EXPECT_EQ(stripText(*strip, test::windowName, test::testScope(), ProportionText::fourDecimals), "[a*]" + suffix) << proportion;
+    }
+    auto strip = makeStrip("[a*]");
+    strip->columns[0]->proportion = 1.0 / 3.0;
+    EXPECT_EQ(printStrip(*strip), "[a*]@0.3333333333333333") << "the tests' own notation stays exact";
 }
 
 TEST(StripNotation, RefusesMalformedText) {

@@ -1,6 +1,7 @@
 // One settings file shared by several processes, as two instances on one configuration folder
-// share it: each keeps the others' changes and learns of them. The other processes are this test
-// program started again, running only the child test below with its steps in the environment.
+// share it: each keeps the others' changes and learns of them, down to the settings it publishes.
+// The other processes are this test program started again, running only the child test below
+// with its steps in the environment.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,15 +10,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/Defaults.hpp"
+#include "platform/foundation/Publisher.hpp"
+#include "platform/runtime/ThreadEngine.hpp"
+#include "platform/sim/World.hpp"
+#include "settings/AppSettings.hpp"
 #include "support/ScratchFolder.hpp"
 
 extern char** environ;
@@ -163,4 +171,49 @@ TEST(DefaultsProcesses, ProcessesWritingAtOnceLoseNoKey) {
             if (fresh.integerForKey(std::string(prefix) + "." + std::to_string(i)) != i || (i == 0 && !fresh.hasValue(std::string(prefix) + ".0")))
                 ++missing;
     EXPECT_EQ(missing, 0);
+}
+
+TEST(DefaultsProcesses, ASettingAnotherProcessStoresIsPublishedWithinASecond) {
+    const testsupport::ScratchFolder scratch("sliverine-settings-processes");
+    const fs::path dir = scratch / kBundle;
+    sim::World world(sim::World::Options::threaded());
+    auto& engine = *world.threadEngine();
+    auto db = std::make_shared<Defaults>(dir, kBundle);
+    std::unique_ptr<sliverine::AppSettings> settings;
+    TimerRef following;
+    std::optional<Subscription> watch;
+    using Clock = std::chrono::steady_clock;
+    std::atomic<Clock::rep> storedAt{0};
+    Clock::time_point seenAt{};
+    mainQueue()->async([&] {
+        settings = std::make_unique<sliverine::AppSettings>(db, std::nullopt);
+        following = settings->followOutsideChanges();
+        watch = settings->dimInactive.publisher().sink([&](bool on) {
+            if (!on || seenAt != Clock::time_point{}) return;
+            seenAt = Clock::now();
+            engine.stop();
+        });
+    });
+    // The other process stores the setting once this one has been following for a while.
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        if (runProcess(dir, "dimInactive=1")) storedAt = Clock::now().time_since_epoch().count();
+    });
+    auto guard = mainQueue()->asyncAfter(30, [&] { engine.stop(); });
+    engine.run();
+    guard->cancel();
+    other.join();
+    ASSERT_NE(storedAt.load(), 0) << "the other process stored the setting";
+    ASSERT_NE(seenAt, Clock::time_point{}) << "the change reached the setting's subscribers";
+    const auto stored = Clock::time_point(Clock::duration(storedAt.load()));
+    EXPECT_LT(std::chrono::duration<double>(seenAt - stored).count(), 1.0);
+    EXPECT_TRUE(settings->dimInactive.get());
+
+    mainQueue()->async([&] {
+        watch.reset();
+        following.reset();
+        settings.reset();
+        mainQueue()->asyncAfter(0.1, [&] { engine.stop(); });
+    });
+    engine.run();
 }

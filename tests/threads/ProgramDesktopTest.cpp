@@ -59,7 +59,8 @@ struct Listed {
 /// The program in a home folder of its own, its standard input and output on pipes.
 class Program {
 public:
-    Program() {
+    /// `environment` adds variables (NAME=value) to the program's own.
+    explicit Program(std::vector<std::string> environment = {}) {
         std::string pattern = (std::filesystem::temp_directory_path() / "sliverine-desktop-XXXXXX").string();
         home_ = ::mkdtemp(pattern.data());
         std::ofstream(home_ / "scene.json") << kScene;
@@ -78,6 +79,7 @@ public:
                                      "XDG_RUNTIME_DIR=" + home_.string(),
                                      "SLIVERINE_SCENE=" + (home_ / "scene.json").string(),
                                      "LSAN_OPTIONS=suppressions=" SLIVERINE_LSAN_SUPPRESSIONS};
+        for (auto& entry : environment) env.push_back(std::regex_replace(entry, std::regex("<home>"), home_.string()));
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             if (entry.rfind("PATH=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0 || entry.rfind("TSAN_OPTIONS=", 0) == 0 ||
@@ -276,6 +278,34 @@ TEST(ProgramDesktop, AClickFocusesAnotherApplicationsWindowAndATitleBarDragReord
     EXPECT_EQ(program.wait(), 0) << program.output();
     EXPECT_NE(program.output().find("display-1.png"), std::string::npos) << program.output();
     EXPECT_EQ(program.output().find("Suppressions used"), std::string::npos) << program.output();
+}
+
+TEST(ProgramDesktop, ScreensWritesIntoAFolderOfTheUsersOwnAndNeverThroughALink) {
+    // The temporary folder holds a link where a shared folder for the images could be looked for.
+    Program program({"TMPDIR=<home>/tmp"});
+    ASSERT_GT(program.pid(), 0);
+    const auto home = program.home();
+    std::filesystem::create_directories(home / "tmp");
+    std::filesystem::create_directories(home / "elsewhere");
+    std::filesystem::create_directory_symlink(home / "elsewhere", home / "tmp" / "sliverine-screens");
+    ASSERT_TRUE(program.waitFor("running the main loop")) << program.output();
+
+    program.send("screens");
+    const auto written = (home / "screens" / "display-1.png").string();
+    EXPECT_TRUE(program.waitFor(written)) << "the image is in the runtime folder's own folder\n" << program.output();
+    const auto status = std::filesystem::symlink_status(home / "screens");
+    EXPECT_EQ(status.type(), std::filesystem::file_type::directory);
+    EXPECT_EQ(status.permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+
+    // Someone replaces that folder with a link: nothing is written through it.
+    std::filesystem::remove_all(home / "screens");
+    std::filesystem::create_directory_symlink(home / "elsewhere", home / "screens");
+    const auto from = program.output().size();
+    program.send("screens");
+    EXPECT_TRUE(program.waitFor("is a symbolic link", from)) << program.output();
+    program.send("quit");
+    EXPECT_EQ(program.wait(), 0) << program.output();
+    EXPECT_TRUE(std::filesystem::is_empty(home / "elsewhere")) << program.output();
 }
 
 TEST(ProgramDesktop, SignalsInARowWhileItStopsEndItCleanly) {

@@ -224,11 +224,11 @@ TEST(StatusTextTest, StatusTextsInTwoLanguages) {
         std::vector<std::string> texts;
     };
     for (const auto& c : {Case{"en",
-                               {"Waiting for Accessibility permission", "Starting…", "Paused", "Running — 1 windows on 1 displays",
+                               {"Waiting for Accessibility permission", "Starting…", "Paused", "Running — 1 window on 1 display",
                                 "Idle in full-screen Spaces", "Idle — no connected displays selected", "Wideloom Dock is active"}},
                           Case{"de",
                                {"Warten auf die Bedienungshilfen-Berechtigung", "Wird gestartet…", "Angehalten",
-                                "Läuft — 1 Fenster auf 1 Bildschirme", "Inaktiv in Vollbild-Spaces",
+                                "Läuft — 1 Fenster auf 1 Bildschirm", "Inaktiv in Vollbild-Spaces",
                                 "Inaktiv – keine ausgewählten Bildschirme verbunden", "Wideloom Dock ist aktiv"}}}) {
         SCOPED_TRACE(c.language);
         platform::setLanguage(std::string(c.language));

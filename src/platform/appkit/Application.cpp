@@ -634,6 +634,12 @@ SystemLook Application::look() const {
     return l;
 }
 
+SystemLook Application::systemLook() const {
+    SystemLook l = look();
+    if (auto* s = state()) l.appearance = s->systemAppearance;
+    return l;
+}
+
 void Application::setSystemAppearance(Appearance appearance) {
     if (auto* s = state()) {
         s->systemAppearance = appearance;

@@ -92,6 +92,9 @@ public:
 
     // The system's own settings, changed by the person in the world.
     void setSystemAppearance(Appearance appearance);
+    /// How the system and the other applications draw: the system's appearance and colours,
+    /// whatever the program chose for its own windows.
+    SystemLook systemLook() const;
     /// Posts the system-colours notification.
     void setSystemAccentColor(std::optional<Color> accent);
     void setReduceTransparency(bool on);

@@ -161,11 +161,18 @@ void View::displayTree(GraphicsContext& g, const AffineTransform& toImage) {
     if (layered) g.beginLayer(alpha_);
     g.setTransform(toImage);
     g.clipToRect(bounds());
+    const SystemLook outer = g.look();
+    if (appearance) {
+        SystemLook own = outer;
+        own.appearance = *appearance;
+        g.setLook(std::move(own));
+    }
     draw(g, bounds());
     needsDisplay_ = false;
     for (auto& s : std::vector<std::shared_ptr<View>>(subviews_)) {
         s->displayTree(g, toImage.after(toParent(*s, isFlipped())));
     }
+    if (appearance) g.setLook(outer);
     if (layered) g.endLayer();
     g.restore();
 }

@@ -57,6 +57,8 @@ public:
     bool isHiddenOrHasHiddenAncestor() const;
     double alphaValue() const { return alpha_; }
     void setAlphaValue(double alpha);
+    /// The appearance this view and the views below it draw in; none takes the window's.
+    std::optional<Appearance> appearance;
     void setAutoresizingMask(std::uint32_t mask) { autoresizing_ = mask; }
     std::uint32_t autoresizingMask() const { return autoresizing_; }
 

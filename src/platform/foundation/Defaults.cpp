@@ -530,6 +530,15 @@ void Defaults::synchronize() {
     done_.wait(lock, [&] { return looksServed_ >= request || stopping_; });
 }
 
+void Defaults::checkSoon() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!writer_.joinable()) return;
+        ++lookRequests_;
+    }
+    wake_.notify_one();
+}
+
 std::uint64_t Defaults::addObserver(Observer observer) {
     std::lock_guard lock(observersMutex_);
     observers_.emplace(++nextObserver_, std::move(observer));

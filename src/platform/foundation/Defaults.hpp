@@ -146,6 +146,9 @@ public:
     /// Takes in what other processes stored since the last look, now, telling observers; waits
     /// until that is done.
     void synchronize();
+    /// Asks for the same look without waiting for it: observers are told on the database's own
+    /// thread as soon as it has looked.
+    void checkSoon();
     /// Adds an observer of changes made by other processes; `removeObserver` with the answer
     /// removes it.
     std::uint64_t addObserver(Observer observer);

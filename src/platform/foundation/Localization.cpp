@@ -127,8 +127,23 @@ std::optional<std::string> translation(std::string_view english) {
     return std::string(t);
 }
 
-std::string fill(std::string_view english, std::string_view placeholder, std::string_view value) {
-    std::string text = translation(english).value_or(std::string(english));
+// The translation of the form for `count` things, or nullopt when there is none.
+std::optional<std::string> pluralTranslation(std::string_view singular, long long count) {
+    auto c = currentCatalogue();
+    if (!c) return std::nullopt;
+    const std::string key(singular);
+    // The plural rules look at the count's last digits: a count beyond int keeps them.
+    const int n = count >= 0 && count <= 1'000'000'000 ? static_cast<int>(count) : static_cast<int>(1'000'000 + count % 1'000'000);
+    const char* t = c->facet->get(0, nullptr, key.c_str(), n);
+    if (!t) {
+        reportMissing(singular);
+        return std::nullopt;
+    }
+    return std::string(t);
+}
+
+// `text` (the translation of `english`) with `placeholder` replaced by `value`.
+std::string fillIn(std::string text, std::string_view english, std::string_view placeholder, std::string_view value) {
     auto at = text.find(placeholder);
     if (at == std::string::npos && english.find(placeholder) != std::string_view::npos) {
         // A translation that dropped the placeholder would lose the value.
@@ -137,6 +152,10 @@ std::string fill(std::string_view english, std::string_view placeholder, std::st
     }
     if (at != std::string::npos) text.replace(at, placeholder.size(), value);
     return text;
+}
+
+std::string fill(std::string_view english, std::string_view placeholder, std::string_view value) {
+    return fillIn(translation(english).value_or(std::string(english)), english, placeholder, value);
 }
 
 }  // namespace
@@ -166,6 +185,11 @@ std::string localized(std::string_view english) { return translation(english).va
 std::string localizedFormat(std::string_view english, long long value) { return fill(english, "%lld", std::to_string(value)); }
 
 std::string localizedFormat(std::string_view english, std::string_view value) { return fill(english, "%@", value); }
+
+std::string localizedPlural(std::string_view singular, std::string_view plural, long long count) {
+    const std::string_view english = count == 1 ? singular : plural;
+    return fillIn(pluralTranslation(singular, count).value_or(std::string(english)), english, "%lld", std::to_string(count));
+}
 
 std::string trimmingWhitespaceAndNewlines(std::string_view text) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());

@@ -27,6 +27,10 @@ std::string localizedFormat(std::string_view english, long long value);
 /// The text in the current language with its one "%@" placeholder filled in.
 /// (A translation that lacks the placeholder is not used: the English text is.)
 std::string localizedFormat(std::string_view english, std::string_view value);
+/// The text for `count` things in the current language, with its one "%lld" placeholder filled
+/// in: the catalogue's form for the count (its "Plural-Forms" rule), else in English `singular`
+/// for 1 and `plural` for any other count.
+std::string localizedPlural(std::string_view singular, std::string_view plural, long long count);
 
 /// Hears of every lookup, in a language with a catalogue, that finds no entry for its text (the
 /// English text is shown instead); tests use it to find texts left untranslated. Null stops it.

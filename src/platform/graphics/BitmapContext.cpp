@@ -383,31 +383,44 @@ void BitmapContext::doEndLayer(double a) {
     cairo_paint_with_alpha(impl_->cr, a);
 }
 
-std::optional<PngSummary> summarizePng(const std::filesystem::path& path) {
+std::optional<PngPixels> readPngPixels(const std::filesystem::path& path) {
     cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return std::nullopt;
     }
     cairo_surface_flush(s);
-    PngSummary out;
+    PngPixels out;
     out.width = cairo_image_surface_get_width(s);
     out.height = cairo_image_surface_get_height(s);
     const int stride = cairo_image_surface_get_stride(s);
     const unsigned char* data = cairo_image_surface_get_data(s);
     const cairo_format_t format = cairo_image_surface_get_format(s);
-    std::set<std::uint32_t> colors;
-    std::size_t covered = 0;
+    out.argb.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
     for (int y = 0; y < out.height; ++y) {
         for (int x = 0; x < out.width; ++x) {
             std::uint32_t v;
             std::memcpy(&v, data + y * stride + x * 4, 4);
             if (format == CAIRO_FORMAT_RGB24) v |= 0xff000000u;
-            if ((v >> 24) != 0) ++covered;
-            if (colors.size() < 4096) colors.insert(v);
+            out.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) + x] = v;
         }
     }
     cairo_surface_destroy(s);
+    return out;
+}
+
+std::optional<PngSummary> summarizePng(const std::filesystem::path& path) {
+    const auto pixels = readPngPixels(path);
+    if (!pixels) return std::nullopt;
+    PngSummary out;
+    out.width = pixels->width;
+    out.height = pixels->height;
+    std::set<std::uint32_t> colors;
+    std::size_t covered = 0;
+    for (const std::uint32_t v : pixels->argb) {
+        if ((v >> 24) != 0) ++covered;
+        if (colors.size() < 4096) colors.insert(v);
+    }
     out.distinctColors = static_cast<int>(colors.size());
     const double total = static_cast<double>(out.width) * out.height;
     out.coverage = total > 0 ? static_cast<double>(covered) / total : 0;

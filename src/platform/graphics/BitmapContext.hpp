@@ -71,4 +71,18 @@ struct PngSummary {
 /// Reads a PNG file; none when it cannot be read.
 std::optional<PngSummary> summarizePng(const std::filesystem::path& path);
 
+/// The pixels of a PNG image, row by row from the top, as premultiplied ARGB values.
+struct PngPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+    /// The pixel at (x, y); 0 outside the image.
+    std::uint32_t at(int x, int y) const {
+        return x < 0 || y < 0 || x >= width || y >= height ? 0 : argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x];
+    }
+};
+
+/// Reads a PNG file's pixels; none when it cannot be read.
+std::optional<PngPixels> readPngPixels(const std::filesystem::path& path);
+
 }  // namespace platform

@@ -48,6 +48,9 @@ void DisplayList::doDrawImage(const Image& image, const Rect& dest, const ImageD
         c.image = image;
         c.rect = dest;
         c.imageDrawing = drawing;
+        // The look may change between drawing steps (a window in another appearance): the
+        // colour of a template image is taken from the look it was drawn in.
+        if (!c.imageDrawing.tint) c.imageDrawing.tint = color(SystemColor::label);
         return;
     }
     // Vector content is drawn now, so that the code behind the image runs on the thread that drew it.

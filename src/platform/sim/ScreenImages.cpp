@@ -53,6 +53,13 @@ void drawMenuBar(World& world, GraphicsContext& g, const Rect& bar) {
     }
 }
 
+bool isStatusItem(const Window& window) {
+    for (const auto& item : StatusBar::system().items()) {
+        if (item->window().get() == &window) return true;
+    }
+    return false;
+}
+
 void drawAppWindow(GraphicsContext& g, const WindowListRow& row) {
     const Rect r = row.bounds;
     // Neighbouring process ids get hues far apart.
@@ -97,8 +104,11 @@ bool ScreenImages::drawDisplay(World& world, DisplayID id, GraphicsContext& g) {
     auto display = desktop.display(id);
     if (!display) return false;
     StatusBar::system().relayout();
-    const SystemLook look = Application::shared().look();
-    g.setLook(look);
+    // The desktop, the menu bar and the other applications keep the system's appearance; only
+    // the program's own windows and panels follow the one it chose.
+    const SystemLook systemLook = Application::shared().systemLook();
+    const SystemLook ownLook = Application::shared().look();
+    g.setLook(systemLook);
     const Rect frame = display->frame;
     g.save();
     g.translate(-frame.minX(), -frame.minY());
@@ -116,7 +126,12 @@ bool ScreenImages::drawDisplay(World& world, DisplayID id, GraphicsContext& g) {
             continue;
         }
         if (row.pid == desktop.ownProcess()) {
-            if (auto w = Window::withNumber(row.number)) w->render(g, row.bounds);
+            // Its status items sit in the menu bar and draw as the menu bar does.
+            if (auto w = Window::withNumber(row.number)) {
+                if (!isStatusItem(*w)) g.setLook(ownLook);
+                w->render(g, row.bounds);
+                g.setLook(systemLook);
+            }
             continue;
         }
         drawAppWindow(g, row);
@@ -141,7 +156,7 @@ std::vector<Picture> takePictures(World& world) {
         Picture p;
         p.id = d.id;
         p.size = d.frame.size;
-        p.look = Application::shared().look();
+        p.look = Application::shared().systemLook();
         p.drawing = std::make_shared<DisplayList>(p.look);
         if (ScreenImages::drawDisplay(world, d.id, *p.drawing)) pictures.push_back(std::move(p));
     }
@@ -253,7 +268,7 @@ bool ScreenImages::renderDisplay(World& world, DisplayID id, const std::filesyst
     Picture p;
     p.id = id;
     p.size = display->frame.size;
-    p.look = Application::shared().look();
+    p.look = Application::shared().systemLook();
     p.drawing = std::make_shared<DisplayList>(p.look);
     if (!drawDisplay(world, id, *p.drawing)) return false;
     return writePicture(p, path, scale, error);

@@ -36,8 +36,8 @@ std::string WindowManager::statusText() {
         }
         displayCount += static_cast<long long>(memberDisplays(*state).size());
     }
-    return platform::localizedFormat("Running — %@ on %@", platform::localizedFormat("%lld windows", windowCount),
-                                     platform::localizedFormat("%lld displays", displayCount));
+    return platform::localizedFormat("Running — %@ on %@", platform::localizedPlural("%lld window", "%lld windows", windowCount),
+                                     platform::localizedPlural("%lld display", "%lld displays", displayCount));
 }
 
 }  // namespace sliverine

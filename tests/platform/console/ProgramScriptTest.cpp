@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -17,6 +18,7 @@
 #include "platform/graphics/BitmapContext.hpp"
 #include "program/ProgramLines.hpp"
 #include "settings/Bindings.hpp"
+#include "support/ProgramSettings.hpp"
 #include "support/StripNotation.hpp"
 
 using namespace platform;
@@ -163,9 +165,77 @@ TEST(ProgramScript, TheReadmeExamplesChangeTheFramesOnTheDefaultScene) {
         for (auto id : column->windows)
             EXPECT_THAT(run.transcript, HasSubstr("\n  " + std::to_string(id) + " \"")) << "each window with its title";
     EXPECT_THAT(run.transcript, HasSubstr("(Terminal)"));
-    EXPECT_THAT(run.transcript, HasSubstr("menu-bar item \"Sliverine — Running — 3 windows on 1 displays\": click 1492 13"));
+    EXPECT_THAT(run.transcript, HasSubstr("menu-bar item \"Sliverine — Running — 3 windows on 1 display\": click 1492 13"));
     EXPECT_THAT(run.transcript, HasSubstr("    Carousel Mode  ⌃⌥S: click 1374 140"));
     EXPECT_THAT(run.transcript, HasSubstr("sliverine: end of the console's input; quitting"));
+}
+
+/// One run of the command-line client as the README shows it: the command, what it prints and,
+/// when the example echoes it, the exit status.
+struct ClientExample {
+    std::string command;
+    std::vector<std::string> printed;
+    std::optional<int> status;
+};
+
+std::vector<ClientExample> readmeClientExamples() {
+    std::ifstream readme(std::filesystem::path(SLIVERINE_SOURCE_RESOURCE_DIR).parent_path() / "README.md");
+    std::vector<ClientExample> examples;
+    bool inSection = false, inBlock = false;
+    const std::string prompt = "    $ build/release/src/sliverine --cli ";
+    const std::string echo = "; echo $?";
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("#")) inSection = line == "### Automation";
+        if (!inSection) continue;
+        if (line.starts_with(prompt)) {
+            std::string command = line.substr(prompt.size());
+            const bool echoes = command.ends_with(echo);
+            if (echoes) command.resize(command.size() - echo.size());
+            examples.push_back({command, {}, echoes ? std::optional<int>(-1) : std::nullopt});
+            inBlock = true;
+        } else if (inBlock && line.starts_with("    ")) {
+            examples.back().printed.push_back(line.substr(4));
+        } else {
+            inBlock = false;
+        }
+    }
+    for (auto& example : examples) {
+        if (!example.status || example.printed.empty()) continue;
+        example.status = std::stoi(example.printed.back());
+        example.printed.pop_back();
+    }
+    return examples;
+}
+
+TEST(ProgramScript, TheReadmesClientExamplesAnswerAsShownOnTheDefaultScene) {
+    const auto examples = readmeClientExamples();
+    ASSERT_GE(examples.size(), 2u) << "the README shows the command-line client at work";
+    ScratchFolder scratch;
+    // Someone who has been through the tutorial, as the examples before these.
+    ASSERT_TRUE(testsupport::storeTutorialCompleted(scratch.path / "config"));
+    std::ofstream script(scratch.path / "input.txt");
+    script << "wait 1.5\n";
+    for (const auto& example : examples) script << "cli " << example.command << "\n";
+    script.close();
+    const auto run = runProgram(scratch, "", "input.txt");
+    ASSERT_EQ(run.status, 0) << run.transcript;
+    std::size_t at = 0;
+    for (const auto& example : examples) {
+        SCOPED_TRACE(example.command);
+        at = run.transcript.find("sliverine> cli " + example.command + "\n", at);
+        ASSERT_NE(at, std::string::npos) << run.transcript;
+        for (const auto& line : example.printed) {
+            at = run.transcript.find("\n" + line + "\n", at);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << run.transcript;
+        }
+        const auto status = run.transcript.find("cli: exit status ", at);
+        ASSERT_NE(status, std::string::npos) << run.transcript;
+        if (example.status) {
+            EXPECT_EQ(run.transcript.substr(status, run.transcript.find('\n', status) - status),
+                      "cli: exit status " + std::to_string(*example.status));
+        }
+        at = status;
+    }
 }
 
 TEST(ProgramScript, ALineTooLongIsRefusedAndTheNextOneRunsAndTheEndOfInputQuits) {

@@ -74,7 +74,8 @@ public:
         std::function<void(std::string_view)> print;
         /// Ends the program the way a person quitting it would.
         std::function<void()> quit;
-        /// Where `screens` writes the screen images when the line names no folder.
+        /// Where `screens` writes the screen images when the line names no folder; none: the
+        /// folder "screens" in the user's private runtime directory.
         std::filesystem::path screenFolder;
         /// Lines the program adds to the desktop's own (listed after them by `help`): the lines
         /// that look at what runs on the desktop rather than at the desktop.

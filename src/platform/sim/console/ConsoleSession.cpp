@@ -98,18 +98,15 @@ std::string helpText() {
            "                        Sliverine, or print its commands (list) or its usage (help)\n"
            "\n"
            "Environment: SLIVERINE_SCENE names the scene file of the desktop; SLIVERINE_SCREEN_DIR names a\n"
-           "folder for the screen images (written whenever the screens settle, and by \"screens\").\n";
+           "folder for the screen images (written whenever the screens settle, and by \"screens\"; without it,\n"
+           "\"screens\" writes into the folder \"screens\" of the private runtime folder, XDG_RUNTIME_DIR).\n";
 }
 
 ConsoleSession::ConsoleSession(World& world, const ConsoleOptions& options, ProgramAdditions program) {
     Console::Options consoleOptions;
     // Quitting takes the path of the termination signal: the program stops and exits cleanly.
     consoleOptions.quit = [] { ::kill(::getpid(), SIGTERM); };
-    const char* screenDir = std::getenv("SLIVERINE_SCREEN_DIR");
-    std::error_code ec;
-    auto temporary = std::filesystem::temp_directory_path(ec);
-    if (ec) temporary = "/tmp";
-    consoleOptions.screenFolder = screenDir && *screenDir ? std::filesystem::path(screenDir) : temporary / "sliverine-screens";
+    if (const char* screenDir = std::getenv("SLIVERINE_SCREEN_DIR"); screenDir && *screenDir) consoleOptions.screenFolder = screenDir;
     consoleOptions.extraCommands = std::move(program.lines);
     consoleOptions.watchNote = std::move(program.watchNote);
     console_ = Console::create(world, std::move(consoleOptions));

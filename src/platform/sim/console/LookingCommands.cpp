@@ -8,6 +8,7 @@
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/StatusBar.hpp"
 #include "platform/appkit/Window.hpp"
+#include "platform/services/RuntimeDirectory.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/ScreenImages.hpp"
 #include "platform/sim/World.hpp"
@@ -89,7 +90,14 @@ Outcome windows(Console& c, const Arguments& args) {
 
 Outcome screens(Console& c, const Arguments& args) {
     if (auto e = countError(args, 0, 1)) return Outcome::bad(*e);
-    const std::filesystem::path folder = args.words.empty() ? c.screenFolder() : std::filesystem::path(args.words[0]);
+    std::filesystem::path folder = args.words.empty() ? c.screenFolder() : std::filesystem::path(args.words[0]);
+    if (folder.empty() && args.words.empty()) {
+        // A folder of this user's own, never one that someone else made first or a link to one.
+        std::string problem;
+        const auto own = privateRuntimeFolder("screens", &problem);
+        if (!own) return Outcome::bad("no private folder for the screen images: " + problem);
+        folder = *own;
+    }
     if (folder.empty()) return Outcome::bad("no folder is named");
     std::string error;
     if (!ScreenImages::renderAll(c.world(), folder, &error))

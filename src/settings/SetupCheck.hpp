@@ -1,6 +1,6 @@
 #pragma once
-// One item of the recommended-settings checklist. The checklist is built by the application
-// shell; the settings window only shows it, so the record is declared here on its own.
+// One item of the recommended-settings checklist. The application builds the checklist and the
+// settings window shows it; the record lies below both, beside the settings it speaks of.
 
 #include <optional>
 #include <string>
