@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dock/WideloomDock.hpp"
+#include "overlays/OverlayController.hpp"
 #include "platform/foundation/Defaults.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/World.hpp"
@@ -68,6 +70,21 @@ inline std::shared_ptr<sliverine::Strip> emptiedFirstStrip(sliverine::WindowMana
     strip->pendingRestore.reset();
     strip->columns.clear();
     return strip;
+}
+
+/// The overlays and the dock the program draws, installed as the program installs them, for the
+/// managers made until `removeProgramPanels`.
+inline void installProgramPanels(sliverine::AppSettings& settings) {
+    sliverine::WindowManager::installOverlaysFactory(
+        [&settings]() -> std::shared_ptr<sliverine::DisplayOverlays> { return sliverine::OverlayController::create(settings); });
+    sliverine::WindowManager::installDockFactory(
+        []() -> std::shared_ptr<sliverine::DockPanels> { return sliverine::WideloomDock::create(); });
+}
+
+/// Back to the recording stand-ins.
+inline void removeProgramPanels() {
+    sliverine::WindowManager::installOverlaysFactory(nullptr);
+    sliverine::WindowManager::installDockFactory(nullptr);
 }
 
 }  // namespace benchsupport

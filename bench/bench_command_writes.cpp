@@ -4,12 +4,10 @@
 // write, so width commands are reported), the writes on settled ticks (goal 0), and the
 // main-queue time from the command to the frames handed to the mover (goal well under 1 ms).
 //
-// The same keys on desktops of 300, 2,000 and 6,000 windows over three displays, every window
-// tiled: the main-queue time from the key to the frames handed to the mover, without the time
-// the simulated desktop spends answering (goal under 2 ms at 2,000 windows, growing at most in
-// step with the windows), the desktop's answering time for the whole key until it settled, and
-// all the work of the key until it settled (every queue, the desktop included) and the
-// Accessibility writes it caused.
+// The same keys pressed on desktops of 300, 2,000 and 6,000 windows over three displays, every
+// window tiled, with the program's own overlays and dock: the main thread's time from the key
+// until the strip has settled, the simulated desktop's answering time, all the work of the key
+// and the Accessibility writes it caused (see `BM_KeyAtScale`).
 
 #include <benchmark/benchmark.h>
 
@@ -24,9 +22,13 @@
 #include "platform/appkit/Workspace.hpp"
 #include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
+#include "platform/input/Event.hpp"
 #include "platform/runtime/Runtime.hpp"
+#include "platform/runtime/VirtualEngine.hpp"
 #include "platform/sim/AnsweringTime.hpp"
 #include "platform/sim/Desktop.hpp"
+#include "platform/sim/InputDevices.hpp"
+#include "platform/sim/UsKeyboard.hpp"
 #include "platform/sim/World.hpp"
 #include "settings/AppSettings.hpp"
 #include "window_manager/WindowManager.hpp"
@@ -38,6 +40,8 @@ namespace {
 
 constexpr int kColumns = 6;
 constexpr double kTick = 1.0 / 60;
+// Long enough for a key's animation, the frames sent again after it and the save to be over.
+constexpr double kSettleSeconds = 2.0;
 
 struct Desk {
     LogCapture logs{true};
@@ -163,7 +167,9 @@ COMMAND_BENCH(moveToNextDisplay, Action::moveToNextDisplay);
 COMMAND_BENCH(cycleWidth, Action::cycleWidth);
 
 /// `windows` windows of 50 applications over three displays side by side, every display managed
-/// and every window tiled on the display it opened on.
+/// and every window tiled on the display it opened on. The overlays and the dock are the
+/// program's own, installed as the program installs them; the strips are one across the displays
+/// with animations (the defaults) or one per display without.
 struct LargeDesk {
     LogCapture logs{true};
     sim::World world;
@@ -172,7 +178,7 @@ struct LargeDesk {
     std::shared_ptr<sliverine::WindowManager> manager;
     std::size_t tiled = 0;
 
-    explicit LargeDesk(int windows) {
+    LargeDesk(int windows, bool defaults) {
         auto& desktop = world.desktop();
         benchsupport::addDisplaysSideBySide(desktop, 3);
         const auto apps = benchsupport::launchApplications(desktop, 50);
@@ -184,8 +190,13 @@ struct LargeDesk {
         }
         db = benchsupport::defaultsOf(world);
         settings = benchsupport::settingsManagingEveryDisplay(db);
-        settings->animations = false;
+        if (defaults) {
+            settings->displayStripLayout = sliverine::DisplayStripLayout::single;
+        } else {
+            settings->animations = false;
+        }
         desktop.setTrusted(true);
+        benchsupport::installProgramPanels(*settings);
         manager = sliverine::WindowManager::create(*settings, db);
         manager->start();
         world.advance(15.0);
@@ -197,18 +208,30 @@ struct LargeDesk {
     ~LargeDesk() {
         manager.reset();
         world.advance(10);
+        benchsupport::removeProgramPanels();
     }
 };
 
-void BM_KeyAtScale(benchmark::State& state) {
+/// One key, whole: from the key to the strip settled, with everything the key sets off (the
+/// command, reconciliation, focus, overlays and dock, the window list, every animation tick, the
+/// save). The virtual engine runs every queue on this thread, so the main thread's share is the
+/// main queue's time less the desktop's answers given on it; the desktop's answering time (on any
+/// queue) is reported apart, and so is all the work of the key (every queue, the desktop
+/// included). Goals: main thread under 1.5 ms at 300 windows and under 4 ms at 2,000; 6,000 at
+/// most 3.3 times 2,000.
+void BM_KeyAtScale(benchmark::State& state, bool defaults) {
     const auto windows = static_cast<int>(state.range(0));
-    LargeDesk desk(windows);
+    LargeDesk desk(windows, defaults);
     if (desk.tiled != static_cast<std::size_t>(windows)) {
         state.SkipWithError("not every window was tiled");
         return;
     }
-    // Focus and move commands in turn, so the focused column travels along the strip.
-    constexpr Action kKeys[] = {Action::focusRight, Action::moveRight, Action::focusLeft, Action::moveRight};
+    // Focus and move keys in turn, so the focused column travels along the strip.
+    constexpr std::uint64_t kCtrlOpt = ModifierFlag::control | ModifierFlag::option;
+    constexpr std::uint64_t kCtrlOptShift = kCtrlOpt | ModifierFlag::shift;
+    constexpr std::pair<const char*, std::uint64_t> kKeys[] = {
+        {"Right", kCtrlOpt}, {"Right", kCtrlOptShift}, {"Left", kCtrlOpt}, {"Right", kCtrlOptShift}};
+    auto& engine = *desk.world.virtualEngine();
     double mainSeconds = 0;
     double desktopSeconds = 0;
     double keySeconds = 0;
@@ -224,19 +247,20 @@ void BM_KeyAtScale(benchmark::State& state) {
     for (auto _ : state) {
         desk.world.desktop().clearAXWrites();
         const double answered = sim::AnsweringTime::totalSeconds();
+        const double answeredOnMain = sim::AnsweringTime::mainQueueSeconds();
+        const double main0 = engine.mainQueueSeconds();
         const double t0 = cpuSeconds();
-        (void)desk.manager->performAction(kKeys[key++ % std::size(kKeys)], {}, false);
-        (void)desk.manager->animationTick(kTick);
+        const auto& [name, flags] = kKeys[key++ % std::size(kKeys)];
+        desk.world.input().pressKey(sim::key(name), flags);
+        // Until the key has settled: the animation, the moves, their verification, the refresh
+        // after them and the save.
+        desk.world.advance(kSettleSeconds);
         const double t1 = cpuSeconds();
-        const double answeredByTick = sim::AnsweringTime::totalSeconds();
-        // Until the key has settled: the moves, their verification and the refresh after them.
-        desk.world.advance(1.0);
-        const double t2 = cpuSeconds();
-        const double main = t1 - t0 - (answeredByTick - answered);
+        const double main = engine.mainQueueSeconds() - main0 - (sim::AnsweringTime::mainQueueSeconds() - answeredOnMain);
         state.SetIterationTime(main);
         mainSeconds += main;
         desktopSeconds += sim::AnsweringTime::totalSeconds() - answered;
-        keySeconds += t2 - t0;
+        keySeconds += t1 - t0;
         writes += static_cast<double>(desk.world.desktop().axWrites().size());
     }
     const auto n = static_cast<double>(state.iterations());
@@ -244,7 +268,12 @@ void BM_KeyAtScale(benchmark::State& state) {
     state.counters["desktop_ms"] = desktopSeconds * 1000 / n;
     state.counters["key_ms"] = keySeconds * 1000 / n;
     state.counters["writes"] = writes / n;
+    // What the main queue does in the same time without a key, for comparison.
+    const double idle0 = engine.mainQueueSeconds();
+    desk.world.advance(kSettleSeconds);
+    state.counters["idle_ms"] = (engine.mainQueueSeconds() - idle0) * 1000;
 }
-BENCHMARK(BM_KeyAtScale)->Arg(300)->Arg(2000)->Arg(6000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_KeyAtScale, defaults, true)->Arg(300)->Arg(2000)->Arg(6000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_KeyAtScale, perDisplayStill, false)->Arg(300)->Arg(2000)->Arg(6000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

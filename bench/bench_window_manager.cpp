@@ -6,6 +6,9 @@
 // The virtual engine runs every queue on this thread, so the main queue's share is taken apart:
 // work due now runs queue by queue with only the main queue timed, and the 0.08-second refresh
 // timer is not waited for: its pass runs at once, timed, when the pipeline would wait for it.
+// The desktop's answers given on the main queue are taken out of the main figure and reported
+// apart with the rest of its answering time. Start-up is timed with the recording stand-ins and
+// with the program's own overlays and dock (goal under 50 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -15,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "ManagedDesktop.hpp"
 #include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "platform/runtime/VirtualEngine.hpp"
+#include "platform/sim/AnsweringTime.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/World.hpp"
 #include "settings/AppSettings.hpp"
@@ -40,8 +45,9 @@ struct Desk {
     std::shared_ptr<Defaults> db;
     std::unique_ptr<sliverine::AppSettings> settings;
     std::shared_ptr<sliverine::WindowManager> manager;
+    bool panels = false;
 
-    Desk() {
+    explicit Desk(bool programPanels = false) : panels(programPanels) {
         auto& desktop = world.desktop();
         for (double x : {0.0, 1440.0}) {
             sim::DisplaySpec d;
@@ -66,12 +72,14 @@ struct Desk {
         for (const auto& d : sliverine::currentDisplays()) ids.push_back(d.id);
         settings = std::make_unique<sliverine::AppSettings>(db, ids.front());
         settings->managedDisplayIDs = ids;
+        if (panels) benchsupport::installProgramPanels(*settings);
         manager = sliverine::WindowManager::create(*settings, db);
     }
 
     ~Desk() {
         manager.reset();
         world.advance(10);
+        if (panels) benchsupport::removeProgramPanels();
     }
 
     bool reconciled() const {
@@ -81,7 +89,8 @@ struct Desk {
         return false;
     }
 
-    /// Runs the work due now until `done`, answering the seconds spent in main-queue work.
+    /// Runs the work due now until `done`, answering the seconds spent in main-queue work, the
+    /// desktop's answers on the main queue included.
     template <class Done>
     double runMainTimed(Done done, bool untilDue = false) {
         auto& engine = *world.virtualEngine();
@@ -90,6 +99,12 @@ struct Desk {
             const auto t0 = std::chrono::steady_clock::now();
             work();
             main += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        };
+        // Whatever the clock runs meets the main queue's work only.
+        auto timedMainQueue = [&](auto&& work) {
+            const double before = engine.mainQueueSeconds();
+            work();
+            main += engine.mainQueueSeconds() - before;
         };
         for (int guard = 0; guard < 100000 && !done(); ++guard) {
             std::size_t ran = 0;
@@ -102,10 +117,10 @@ struct Desk {
             }
             if (!untilDue) break;
             // Start-up waits on its own timers (observer retries, its deadline): move the clock
-            // to the next due work and run it all, timed whole, so the figure is an upper bound.
+            // to the next due work and run it all, the main queue's share timed.
             const auto due = engine.nextDueTime();
             if (!due) break;
-            timed([&] { world.advance(std::max(0.0, *due - platform::mediaTime())); });
+            timedMainQueue([&] { world.advance(std::max(0.0, *due - platform::mediaTime())); });
         }
         return main;
     }
@@ -116,17 +131,22 @@ struct Desk {
     }
 };
 
-void BM_StartupAdoption(benchmark::State& state) {
+void BM_StartupAdoption(benchmark::State& state, bool programPanels) {
     double mainSeconds = 0;
+    double desktopSeconds = 0;
     std::size_t windows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto desk = std::make_unique<Desk>();
+        auto desk = std::make_unique<Desk>(programPanels);
         state.ResumeTiming();
+        const double answered = sim::AnsweringTime::totalSeconds();
+        const double answeredOnMain = sim::AnsweringTime::mainQueueSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         desk->manager->start();
         double main = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         main += desk->runMainTimed([&] { return desk->adopted(); }, true);
+        main -= sim::AnsweringTime::mainQueueSeconds() - answeredOnMain;
+        desktopSeconds += sim::AnsweringTime::totalSeconds() - answered;
         mainSeconds += main;
         state.SetIterationTime(main);
         state.PauseTiming();
@@ -135,9 +155,11 @@ void BM_StartupAdoption(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["main_ms"] = benchmark::Counter(mainSeconds * 1000 / static_cast<double>(state.iterations()));
+    state.counters["desktop_ms"] = benchmark::Counter(desktopSeconds * 1000 / static_cast<double>(state.iterations()));
     state.counters["windows"] = static_cast<double>(windows);
 }
-BENCHMARK(BM_StartupAdoption)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartupAdoption, recorded_panels, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartupAdoption, program_panels, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SettledRefresh(benchmark::State& state) {
     Desk desk;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 
 namespace platform {
@@ -12,6 +13,13 @@ constexpr std::uint64_t kRunawayLimit = 50'000'000;
 // Advancing in several steps accumulates rounding; work due within this margin of the end of a
 // step counts as due, so advance(0.15) then advance(0.05) runs work due at 0.2.
 constexpr double kDueMargin = 1e-9;
+
+/// The processor time of the calling thread: the one thread the engine runs its work on.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 }
 
 struct VirtualEngine::Lane {
@@ -117,7 +125,21 @@ void VirtualEngine::runOne(const Pick& pick) {
     current_ = &lane;
     localNow_ = pick.start;
     lane.running = true;
-    item.task();
+    // Only main-queue work and what runs inside it is timed, so the other queues cost nothing.
+    const bool isMain = &lane == &main_->lane();
+    if (isMain || mainDepth_ > 0) {
+        const double outerNested = nestedSeconds_;
+        nestedSeconds_ = 0;
+        ++mainDepth_;
+        const double t0 = threadSeconds();
+        item.task();
+        const double took = threadSeconds() - t0;
+        --mainDepth_;
+        if (isMain) mainSeconds_ += took - nestedSeconds_;
+        nestedSeconds_ = outerNested + took;
+    } else {
+        item.task();
+    }
     lane.running = false;
     lane.busyUntil = std::max(lane.busyUntil, localNow_);
     meterSwitch();

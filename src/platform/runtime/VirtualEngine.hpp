@@ -37,6 +37,10 @@ public:
     std::size_t pendingCount() const;
     /// The due time of the earliest pending work, if any.
     std::optional<double> nextDueTime() const;
+    /// The processor time the main queue's work has taken so far, without the work of other
+    /// queues it waited for. Benchmarks take the main thread's share from it; test code calling
+    /// the product directly is not counted.
+    double mainQueueSeconds() const { return mainSeconds_; }
     void setRefreshRate(double rate) { refreshRate_ = rate; }
     /// Delivers a process signal to its handlers, as the system would.
     void deliverSignal(int signalNumber);
@@ -86,6 +90,9 @@ private:
     std::function<double()> meter_;
     double meterMark_ = 0;
     double mainMetered_ = 0;
+    double mainSeconds_ = 0;   // see mainQueueSeconds
+    double nestedSeconds_ = 0; // the time of work run inside the running main-queue work
+    int mainDepth_ = 0;        // main-queue work running, with the work it waits for
     struct SignalHandler {
         int signalNumber;
         QueueRef queue;

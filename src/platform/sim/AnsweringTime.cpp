@@ -3,10 +3,13 @@
 #include <atomic>
 #include <chrono>
 
+#include "platform/runtime/Runtime.hpp"
+
 namespace platform::sim {
 namespace {
 
 std::atomic<long long> counted{0};
+std::atomic<long long> countedOnMain{0};
 thread_local int depth = 0;
 
 long long nanoseconds() {
@@ -16,13 +19,21 @@ long long nanoseconds() {
 }  // namespace
 
 AnsweringTime::AnsweringTime() {
-    if (depth++ == 0) start_ = nanoseconds();
+    if (depth++ == 0) {
+        start_ = nanoseconds();
+        onMain_ = platform::isMainQueue();
+    }
 }
 
 AnsweringTime::~AnsweringTime() {
-    if (--depth == 0) counted.fetch_add(nanoseconds() - start_, std::memory_order_relaxed);
+    if (--depth != 0) return;
+    const long long took = nanoseconds() - start_;
+    counted.fetch_add(took, std::memory_order_relaxed);
+    if (onMain_) countedOnMain.fetch_add(took, std::memory_order_relaxed);
 }
 
 double AnsweringTime::totalSeconds() { return static_cast<double>(counted.load(std::memory_order_relaxed)) * 1e-9; }
+
+double AnsweringTime::mainQueueSeconds() { return static_cast<double>(countedOnMain.load(std::memory_order_relaxed)) * 1e-9; }
 
 }  // namespace platform::sim

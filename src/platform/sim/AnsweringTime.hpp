@@ -16,9 +16,12 @@ public:
 
     /// The time counted so far, on every thread.
     static double totalSeconds();
+    /// The part of it counted on the main queue.
+    static double mainQueueSeconds();
 
 private:
     long long start_ = 0;
+    bool onMain_ = false;
 };
 
 }  // namespace platform::sim
