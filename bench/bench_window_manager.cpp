@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ using namespace platform;
 namespace {
 
 constexpr int kApps = 50;
+
+/// This thread's processor time: every queue of the virtual engine runs on it.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 constexpr int kWindowsPerApp = 6;
 
 struct Desk {
@@ -96,9 +104,9 @@ struct Desk {
         auto& engine = *world.virtualEngine();
         double main = 0;
         auto timed = [&](auto&& work) {
-            const auto t0 = std::chrono::steady_clock::now();
+            const double t0 = threadSeconds();
             work();
-            main += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            main += threadSeconds() - t0;
         };
         // Whatever the clock runs meets the main queue's work only.
         auto timedMainQueue = [&](auto&& work) {
@@ -141,9 +149,9 @@ void BM_StartupAdoption(benchmark::State& state, bool programPanels) {
         state.ResumeTiming();
         const double answered = sim::AnsweringTime::totalSeconds();
         const double answeredOnMain = sim::AnsweringTime::mainQueueSeconds();
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadSeconds();
         desk->manager->start();
-        double main = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        double main = threadSeconds() - t0;
         main += desk->runMainTimed([&] { return desk->adopted(); }, true);
         main -= sim::AnsweringTime::mainQueueSeconds() - answeredOnMain;
         desktopSeconds += sim::AnsweringTime::totalSeconds() - answered;
@@ -172,9 +180,9 @@ void BM_SettledRefresh(benchmark::State& state) {
         desk.world.desktop().clearAXWrites();
         bool reconciledAgain = false;
         desk.manager->onStateChange = [&] { reconciledAgain = true; };
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadSeconds();
         desk.manager->scheduleRefresh();
-        double main = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        double main = threadSeconds() - t0;
         main += desk.runMainTimed([&] { return reconciledAgain; });
         state.SetIterationTime(main);
         mainSeconds += main;

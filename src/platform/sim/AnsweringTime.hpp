@@ -16,12 +16,13 @@ public:
 
     /// The time counted so far, on every thread.
     static double totalSeconds();
-    /// The part of it counted on the main queue.
+    /// The part of it counted on the main queue, in the main thread's processor time.
     static double mainQueueSeconds();
 
 private:
     long long start_ = 0;
     bool onMain_ = false;
+    long long threadStart_ = 0;
 };
 
 }  // namespace platform::sim
