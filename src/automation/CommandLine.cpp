@@ -58,8 +58,7 @@ AutomationResult runCommandLine(const std::vector<std::string>& words, std::ostr
         return AutomationResult::completed;
     }
     if (isOnly(words, "help") || isOnly(words, "--help") || isOnly(words, "-h")) {
-        out << text("Run sliverine --cli <command> or sliverine --cli list") << '
-';
+        out << text("Run sliverine --cli <command> or sliverine --cli list") << '\n';
         return AutomationResult::completed;
     }
     if (words.size() != 1) return AutomationResult::invalidCommand;
