@@ -46,7 +46,7 @@ struct Catalogue {
     const MessageFacet* facet = nullptr;
 };
 
-struct State {
+struct LanguageState {
     std::mutex mutex;
     bool resolved = false;
     std::string language = "en";
@@ -55,8 +55,8 @@ struct State {
     std::shared_ptr<const std::function<void(std::string_view)>> missing;
 };
 
-State& state() {
-    static State* s = new State;  // lives as long as the process; lookups may run at exit
+LanguageState& languageState() {
+    static LanguageState* s = new LanguageState;  // lives as long as the process; lookups may run at exit
     return *s;
 }
 
@@ -101,7 +101,7 @@ std::shared_ptr<const Catalogue> loadCatalogue(const std::filesystem::path& dir,
 }
 
 // Makes `language` current; the caller holds the state's mutex.
-void selectLocked(State& s, const std::string& language) {
+void selectLocked(LanguageState& s, const std::string& language) {
     s.resolved = true;
     if (!isCatalogueLanguage(language)) {
         s.language = "en";
@@ -117,7 +117,7 @@ void selectLocked(State& s, const std::string& language) {
 }
 
 std::shared_ptr<const Catalogue> currentCatalogue() {
-    State& s = state();
+    LanguageState& s = languageState();
     std::lock_guard lock(s.mutex);
     if (!s.resolved) selectLocked(s, systemLanguage());
     return s.current;
@@ -126,7 +126,7 @@ std::shared_ptr<const Catalogue> currentCatalogue() {
 void reportMissing(std::string_view english) {
     std::shared_ptr<const std::function<void(std::string_view)>> observer;
     {
-        State& s = state();
+        LanguageState& s = languageState();
         std::lock_guard lock(s.mutex);
         observer = s.missing;
     }
@@ -174,20 +174,20 @@ const std::vector<std::string>& catalogueLanguages() {
 
 void setLanguage(std::optional<std::string> code) {
     const std::string language = code ? *code : systemLanguage();
-    State& s = state();
+    LanguageState& s = languageState();
     std::lock_guard lock(s.mutex);
     selectLocked(s, language);
 }
 
 void setMissingTranslationObserver(std::function<void(std::string_view english)> observer) {
-    State& s = state();
+    LanguageState& s = languageState();
     std::lock_guard lock(s.mutex);
     s.missing = observer ? std::make_shared<const std::function<void(std::string_view)>>(std::move(observer)) : nullptr;
 }
 
 std::string currentLanguage() {
     currentCatalogue();  // resolves the system's language on first use
-    State& s = state();
+    LanguageState& s = languageState();
     std::lock_guard lock(s.mutex);
     return s.language;
 }

@@ -6,7 +6,7 @@
 namespace platform {
 
 namespace {
-std::mutex gMutex;
+std::mutex gUuidMutex;
 std::optional<std::mt19937_64> gSeeded;
 
 std::array<std::uint8_t, 16> randomBytes(std::mt19937_64& generator) {
@@ -29,7 +29,7 @@ constexpr bool isDashAt(std::size_t i) { return i == 8 || i == 13 || i == 18 || 
 }  // namespace
 
 void setUuidSeed(std::optional<std::uint64_t> seed) {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gUuidMutex);
     if (seed)
         gSeeded.emplace(*seed);
     else
@@ -39,7 +39,7 @@ void setUuidSeed(std::optional<std::uint64_t> seed) {
 Uuid Uuid::random() {
     Uuid u;
     {
-        std::lock_guard lock(gMutex);
+        std::lock_guard lock(gUuidMutex);
         if (gSeeded) {
             u.bytes = randomBytes(*gSeeded);
         } else {
