@@ -27,6 +27,10 @@
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/input/Event.hpp"
 
+namespace platform {
+class ColorPanel;
+}  // namespace platform
+
 namespace platform::sim {
 class World;
 class Desktop;
@@ -109,6 +113,9 @@ struct State {
     std::shared_ptr<void> screenWriter;
     /// Advanced by every change that may alter what the screen shows.
     std::uint64_t revision = 0;
+
+    /// The colour panel, once a colour well opened it.
+    std::shared_ptr<ColorPanel> colorPanel;
 };
 
 /// The state of the current world, made on first use; null without a world.
@@ -132,6 +139,9 @@ void setClickThrough(std::uint32_t number, bool on);
 
 // Menu tracking, in Menu.cpp.
 bool menuHandlesPointer(State& s, const Event& event);
+/// The arrows move the open menu's highlight, Return or Space chooses the highlighted item;
+/// false for other keys.
+bool menuHandlesKey(State& s, std::uint16_t keyCode);
 void closeOpenMenu(State& s, MenuItemRef chosen);
 
 // Animation ticks, in Window.cpp.

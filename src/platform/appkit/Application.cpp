@@ -377,9 +377,11 @@ bool onKey(const AppEvent& event) {
     if (!s) return false;
     if (event.type() != EventType::keyDown) return false;
     if (s->openMenu) {
-        // An open menu takes the keys: Escape closes it, a key equivalent chooses its item.
+        // An open menu takes the keys: Escape closes it, the arrows and Return choose by keyboard, a
+        // key equivalent chooses its item.
         if (event.keyCode() == 53) {
             closeOpenMenu(*s, nullptr);
+        } else if (menuHandlesKey(*s, event.keyCode())) {
         } else if (auto item = s->openMenu->itemForKeyEquivalent(charactersFor(event.keyCode(), event.modifierFlags()),
                                                                   event.modifierFlags() & ModifierFlag::deviceIndependentMask)) {
             closeOpenMenu(*s, item);

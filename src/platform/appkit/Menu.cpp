@@ -199,7 +199,9 @@ public:
                 continue;
             }
             const Rect row(0, y, b.width(), kRowHeight);
-            const Color ink = i->isEnabled() ? label : dim;
+            const bool lit = i == menu->highlightedItem() && i->isEnabled();
+            if (lit) g.fill(Path::roundedRect(Rect(5, row.minY(), b.width() - 10, row.height()), 4), g.color(SystemColor::accent));
+            const Color ink = lit ? Color::white(1) : i->isEnabled() ? label : dim;
             if (i->state() == MenuItem::State::on) {
                 g.drawText(AttributedString::plain("\xE2\x9C\x93", Font::system(13), ink), Rect(8, row.minY() + 3, 14, 16));
             }
@@ -249,6 +251,7 @@ void Menu::open(Point screenLocation) {
     if (auto d = delegate()) d->menuNeedsUpdate(*this);
     if (auto d = delegate()) d->menuWillOpen(*this);
     update();
+    highlighted_.reset();
     frame_ = Rect(screenLocation.x, screenLocation.y, menuWidth(*this), menuHeight(*this));
     // A menu opened near a display's right edge (a status item's) moves left to stay on it.
     for (const auto& display : s->world->desktop().displays()) {
@@ -312,7 +315,25 @@ void Menu::popUp(MenuItemRef positioning, Point location, const std::shared_ptr<
         global.y -= y;
     }
     open(global);
-    if (auto* s = state(); s && s->openMenu.get() == this) s->menuCompletion = std::move(completion);
+    if (auto* s = state(); s && s->openMenu.get() == this) {
+        s->menuCompletion = std::move(completion);
+        if (positioning && positioning->isEnabled()) highlighted_ = positioning;
+    }
+}
+
+void Menu::moveHighlight(int direction) {
+    std::vector<MenuItemRef> choosable;
+    for (const auto& i : items_) {
+        if (!i->isHidden() && !i->isSeparatorItem() && i->isEnabled()) choosable.push_back(i);
+    }
+    if (choosable.empty() || direction == 0) return;
+    const auto current = std::find(choosable.begin(), choosable.end(), highlighted_.lock());
+    std::ptrdiff_t at = current == choosable.end() ? (direction > 0 ? -1 : static_cast<std::ptrdiff_t>(choosable.size()))
+                                                   : current - choosable.begin();
+    at = std::clamp<std::ptrdiff_t>(at + (direction > 0 ? 1 : -1), 0, static_cast<std::ptrdiff_t>(choosable.size()) - 1);
+    highlighted_ = choosable[static_cast<std::size_t>(at)];
+    appkit_detail::touch();
+    if (auto* s = state(); s && s->menuWindow && s->menuWindow->contentView()) s->menuWindow->contentView()->setNeedsDisplay();
 }
 
 std::vector<std::pair<MenuItemRef, Rect>> Menu::itemRows() const {
@@ -380,6 +401,24 @@ void closeOpenMenu(State& s, MenuItemRef chosen) {
     touch();
 }
 
+bool menuHandlesKey(State& s, std::uint16_t keyCode) {
+    constexpr std::uint16_t kReturn = 36, kEnter = 76, kSpace = 49, kDown = 125, kUp = 126;
+    auto menu = s.openMenu;
+    if (!menu) return false;
+    switch (keyCode) {
+        case kDown:
+        case kUp: menu->moveHighlight(keyCode == kDown ? 1 : -1); return true;
+        case kReturn:
+        case kEnter:
+        case kSpace: {
+            auto item = menu->highlightedItem();
+            if (item && item->isEnabled() && !item->submenu()) closeOpenMenu(s, item);
+            return true;
+        }
+        default: return false;
+    }
+}
+
 bool menuHandlesPointer(State& s, const Event& e) {
     auto menu = s.openMenu;
     if (!menu) return false;
@@ -392,6 +431,12 @@ bool menuHandlesPointer(State& s, const Event& e) {
             return true;
         case EventType::leftMouseUp:
         case EventType::rightMouseUp:
+            // The release of the press that opened the menu (a pop-up under the pointer) leaves
+            // it open.
+            if (s.mouseDownWindow.lock()) {
+                s.mouseDownWindow.reset();
+                return true;
+            }
             if (!inside) return true;
             for (const auto& [item, row] : menu->itemRows()) {
                 if (!row.contains(p)) continue;

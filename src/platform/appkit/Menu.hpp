@@ -170,12 +170,19 @@ public:
     Rect frameOnScreen() const { return frame_; }
     std::vector<std::pair<MenuItemRef, Rect>> itemRows() const;
 
+    /// The item the keyboard points at in the open menu (a pop-up's starts at its positioning
+    /// item), or null.
+    MenuItemRef highlightedItem() const { return highlighted_.lock(); }
+    /// Moves the highlight to the next (or, negative, the previous) enabled item.
+    void moveHighlight(int direction);
+
 private:
     friend class MenuItem;
     std::string title_;
     std::vector<MenuItemRef> items_;
     std::weak_ptr<MenuDelegate> delegate_;
     Rect frame_;
+    std::weak_ptr<MenuItem> highlighted_;
 };
 
 using MenuRef = std::shared_ptr<Menu>;
