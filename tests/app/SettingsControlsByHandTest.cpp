@@ -150,6 +150,17 @@ TEST_F(SettingsControlsByHand, EveryKindOfControlTakesAPersonsClickAndTheProgram
              EXPECT_EQ(stored("animations"), "false");
              EXPECT_NEAR(settings().animationSpeed.get(), 2.8, 1e-9);
          }},
+        {"General", "a pop-up picker's menu",
+         [&] {
+             const auto options = host().control("Window transfer target")->options();
+             ASSERT_EQ(options.size(), 2u);
+             clickOn("Window transfer target");
+             chooseRow(options[1]);
+         },
+         [&] {
+             EXPECT_EQ(settings().windowTransferDisplayID.get(), shell.scene.displayIDs().front());
+             EXPECT_EQ(stored("windowTransferDisplayID.v1"), shell.scene.displayIDs().front());
+         }},
         {"Appearance", "a segmented picker",
          [&] { clickOn("Appearance", "Dark"); },
          [&] {
