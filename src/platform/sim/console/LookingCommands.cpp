@@ -184,12 +184,7 @@ Outcome controls(Console& c, const Arguments& args) {
             if (!view->host()) continue;
             for (const auto& control : view->host()->frontControls()) {
                 if (!view->frameInView(control)) continue;
-                // Only the places no other window covers.
-                auto targets = view->targetsInView(control);
-                std::erase_if(targets, [&](const forms::ControlTarget& t) {
-                    const auto top = desktop.windowAt(view->rectOnScreen(t.rect).center());
-                    return !top || top->number != row.number;
-                });
+                const auto targets = view->targetsInView(control);
                 if (targets.empty()) continue;
                 std::string line = "  " + controlKind(control) + " \"" + control.accessibilityLabel() + "\"";
                 const std::string value = control.valueText();
