@@ -27,6 +27,10 @@
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/input/Event.hpp"
 
+namespace platform {
+class ColorPanel;
+}  // namespace platform
+
 namespace platform::sim {
 class World;
 class Desktop;
@@ -113,6 +117,9 @@ struct State {
     std::shared_ptr<void> screenWriter;
     /// Advanced by every change that may alter what the screen shows.
     std::uint64_t revision = 0;
+
+    /// The colour panel, once a colour well opened it.
+    std::shared_ptr<ColorPanel> colorPanel;
 };
 
 /// The state of the current world, made on first use; null without a world.

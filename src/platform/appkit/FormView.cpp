@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/appkit/AppKitState.hpp"
 #include "platform/appkit/Application.hpp"
+#include "platform/appkit/ColorPanel.hpp"
+#include "platform/appkit/Menu.hpp"
 #include "platform/appkit/Pasteboard.hpp"
+#include "platform/appkit/Window.hpp"
 #include "platform/input/Event.hpp"
 
 namespace platform {
@@ -12,6 +16,7 @@ namespace platform {
 namespace {
 enum KeyCode : std::uint16_t {
     kTab = 48,
+    kSpace = 49,
     kReturn = 36,
     kEnter = 76,
     kEscape = 53,
@@ -45,16 +50,18 @@ bool editField(forms::FormHost& host, const UIEvent& e) {
     return host.insertText(e.characters);
 }
 
-// Tab moves between the text fields; Return submits the field, else presses the form's default
-// button; Escape presses the cancel button, else ends editing.
-bool formKey(forms::FormHost& host, const UIEvent& e) {
+// Tab moves between the controls; Space works the control that has the keyboard; Return submits
+// the field, else presses the form's default button; Escape presses the cancel button, else the
+// control gives the keyboard up.
+bool formKey(forms::FormHost& host, const UIEvent& e, const Rect& bounds) {
     switch (e.keyCode) {
-        case kTab: return host.focusNextField((e.modifierFlags & ModifierFlag::shift) != 0);
+        case kTab: return host.focusNextControl((e.modifierFlags & ModifierFlag::shift) != 0);
+        case kSpace: return (e.modifierFlags & (ModifierFlag::command | ModifierFlag::control)) == 0 && host.pressSpace(bounds);
         case kReturn:
         case kEnter: return host.submitField() || host.pressReturn();
         case kEscape:
             if (host.pressEscape()) return true;
-            if (!host.focusedField()) return false;
+            if (!host.focusedControl()) return false;
             host.endEditing();
             return true;
         default: return false;
@@ -158,7 +165,8 @@ bool FormView::resignFirstResponder() {
 }
 
 void FormView::keyDown(const UIEvent& e) {
-    if (host_ && (editField(*host_, e) || formKey(*host_, e))) {
+    takePopUps();
+    if (host_ && (editField(*host_, e) || formKey(*host_, e, contentBounds()))) {
         revealFocusedField();
         setNeedsDisplay();
         return;
@@ -178,7 +186,8 @@ void FormView::keyDown(const UIEvent& e) {
 
 void FormView::mouseDown(const UIEvent& e) {
     if (!host_) return;
-    const bool editing = host_->focusedField().has_value();
+    takePopUps();
+    const bool editing = host_->focusedControl().has_value();
     const bool taken = host_->click(contentPoint(convertFromWindow(e.locationInWindow)), contentBounds());
     if (taken) revealFocusedField();
     if (taken || editing) setNeedsDisplay();
@@ -191,6 +200,91 @@ void FormView::scrollWheel(const UIEvent& e) {
     const double dy = std::isfinite(e.scrollingDeltaY) ? e.scrollingDeltaY : 0;
     // A positive delta moves the content down, towards its top.
     scrollTo(scrollOffset() - dy);
+}
+
+void FormView::mouseDragged(const UIEvent& e) {
+    if (host_ && host_->drag(contentPoint(convertFromWindow(e.locationInWindow)), contentBounds())) {
+        setNeedsDisplay();
+        return;
+    }
+    View::mouseDragged(e);
+}
+
+void FormView::mouseUp(const UIEvent& e) {
+    if (host_ && host_->release(contentPoint(convertFromWindow(e.locationInWindow)), contentBounds())) {
+        setNeedsDisplay();
+        return;
+    }
+    View::mouseUp(e);
+}
+
+Rect FormView::rectInView(const Rect& inContent) const { return Rect(viewPoint(inContent.origin), inContent.size); }
+
+std::vector<forms::ControlTarget> FormView::targetsInView(const forms::Control& control) const {
+    std::vector<forms::ControlTarget> out;
+    if (!host_) return out;
+    const Rect visible = visibleRect();
+    for (auto t : host_->targetsOf(control, contentBounds())) {
+        t.rect = rectInView(t.rect);
+        // Only a place whose middle is on screen takes a click there.
+        if (visible.contains(t.rect.center())) out.push_back(std::move(t));
+    }
+    return out;
+}
+
+Rect FormView::rectOnScreen(const Rect& inView) const {
+    const Rect inWindow = convertRectToWindow(inView);
+    const auto w = window();
+    if (!w) return inWindow;
+    const Rect f = w->frame();
+    return Rect(f.minX() + inWindow.minX(), f.minY() + inWindow.minY(), inWindow.width(), inWindow.height())
+        .flipped(appkit_detail::primaryHeight());
+}
+
+void FormView::takePopUps() {
+    if (!host_) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    host_->setPopUpHandler([weak](const forms::PopUpRequest& request) {
+        if (auto self = std::static_pointer_cast<FormView>(weak.lock())) self->popUp(request);
+    });
+}
+
+void FormView::popUp(const forms::PopUpRequest& request) {
+    std::weak_ptr<View> weak = weak_from_this();
+    const auto redraw = [weak] {
+        if (auto self = weak.lock()) self->setNeedsDisplay();
+    };
+    forms::Control control = request.control;
+    if (control.kind() == forms::Kind::colorWell) {
+        ColorPanel::shared().show(control.color().value_or(Color::black()), [control, redraw](const Color& c) mutable {
+            control.pickColor(c);
+            redraw();
+        });
+        return;
+    }
+    auto menu = Menu::make(control.accessibilityLabel());
+    MenuItemRef checked;
+    const auto entries = control.menuEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        if (entry.divider) {
+            menu->addItem(MenuItem::separator());
+            continue;
+        }
+        std::function<void(MenuItem&)> action;
+        if (entry.enabled) action = [control, i](MenuItem&) mutable { control.chooseMenuEntry(i); };
+        auto item = MenuItem::make(entry.title, std::move(action));
+        if (entry.checked) {
+            item->setState(MenuItem::State::on);
+            checked = item;
+        }
+        menu->addItem(item);
+    }
+    const Rect r = rectInView(request.frame);
+    // A picker's menu shows its choice over the picker; a menu button's opens below it.
+    const bool picker = control.kind() == forms::Kind::picker;
+    const Point at = picker ? Point{r.minX(), r.midY() - 11} : Point{r.minX(), r.maxY() + 2};
+    menu->popUp(picker ? checked : nullptr, at, shared_from_this(), [redraw](MenuItemRef) { redraw(); });
 }
 
 bool FormView::respondsToAction(const std::string& action) const {

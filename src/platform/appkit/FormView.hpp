@@ -1,18 +1,23 @@
 #pragma once
 // A view that hosts a declarative form: it draws the form and shows it (its hooks run) while its
 // window is on screen. It takes clicks and keys as a person's: a click gives a text field the
-// keyboard, selects a tab or presses a button; typed keys edit the field, which answers the
-// editing commands (cut, copy and paste through the general pasteboard, select all, delete).
+// keyboard, selects a tab or an option, presses a button, flips a switch, steps a stepper or
+// drags a slider's knob, and opens the pop-up menu of a picker or a menu button or the colour
+// panel of a colour well; typed keys edit the field, which answers the editing commands (cut,
+// copy and paste through the general pasteboard, select all, delete).
 //
 // A form taller than the view scrolls: the form is laid out at the view's width and its own
 // height (its content coordinates, whose origin is the form's top left corner), and the view
-// shows the part below the scroll offset. The wheel, the trackpad, Page Up, Page Down, Home and
-// End move it; a field that takes the keyboard is scrolled into view; while the form overflows,
-// a scroll indicator shows on the trailing edge. While a sheet shows, the form is shown from its
-// top, where the sheet hangs, and goes back to where it was when the sheet goes.
+// shows the part below the scroll offset; every point and rectangle of the form passes through
+// `contentPoint`, `viewPoint` and `rectInView` between the view's coordinates and the form's. The
+// wheel, the trackpad, Page Up, Page Down, Home and End move it; a field that takes the keyboard
+// is scrolled into view; while the form overflows, a scroll indicator shows on the trailing edge.
+// While a sheet shows, the form is shown from its top, where the sheet hangs, and goes back to
+// where it was when the sheet goes.
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/appkit/View.hpp"
 #include "platform/forms/FormHost.hpp"
@@ -35,9 +40,11 @@ public:
     /// its cancel button or ends editing. Page Up and Page Down scroll by a page, Home and End
     /// to the top and the end.
     void keyDown(const UIEvent& event) override;
-    /// A click on what is drawn under the pointer: it gives a text field the keyboard, selects a
-    /// tab or presses a button.
+    /// A click reaches the control under the pointer (see `forms::FormHost::click`).
     void mouseDown(const UIEvent& event) override;
+    /// A slider's knob taken by the press follows the pointer until the button comes up.
+    void mouseDragged(const UIEvent& event) override;
+    void mouseUp(const UIEvent& event) override;
     /// Scrolls the form by the event's point deltas (a wheel's notches and a trackpad's samples).
     void scrollWheel(const UIEvent& event) override;
     /// "cut:", "copy:" and "delete:" while the edited field has a selection, "paste:" while the
@@ -69,8 +76,20 @@ public:
     /// The scroll indicator's knob in the view's coordinates, while the form overflows.
     std::optional<Rect> scrollIndicatorFrame() const;
 
+    /// A rectangle of the form in the view's coordinates.
+    Rect rectInView(const Rect& inContent) const;
+    /// Where a control takes clicks (see `forms::FormHost::targetsOf`), in the view's
+    /// coordinates; only the places on screen.
+    std::vector<forms::ControlTarget> targetsInView(const forms::Control& control) const;
+    /// A rectangle of the view on screen (global top-left coordinates).
+    Rect rectOnScreen(const Rect& inView) const;
+
 private:
     void revealFocusedField();
+    /// Opens the pop-up menu or the colour panel a click or Space asks for.
+    void popUp(const forms::PopUpRequest& request);
+    void takePopUps();
+
     std::shared_ptr<forms::FormHost> host_;
     double offset_ = 0;
 };

@@ -546,8 +546,12 @@ void Menu::popUp(MenuItemRef positioning, Point location, const std::shared_ptr<
         global.y -= y;
     }
     open(global);
-    if (auto* s = state(); s && s->openMenu.get() == this) s->menuCompletion = std::move(completion);
+    if (auto* s = state(); s && s->openMenu.get() == this) {
+        s->menuCompletion = std::move(completion);
+        if (positioning && positioning->isEnabled()) highlighted_ = positioning;
+    }
 }
+
 
 std::vector<std::pair<MenuItemRef, Rect>> Menu::itemRows() const {
     std::vector<std::pair<MenuItemRef, Rect>> out;
@@ -660,6 +664,12 @@ bool menuHandlesPointer(State& s, const Event& e) {
             return true;
         case EventType::leftMouseUp:
         case EventType::rightMouseUp:
+            // The release of the press that opened the menu (a pop-up under the pointer) leaves
+            // it open.
+            if (s.mouseDownWindow.lock()) {
+                s.mouseDownWindow.reset();
+                return true;
+            }
             if (inside) MenuTracking::release(s, p);
             return true;
         case EventType::mouseMoved:

@@ -181,6 +181,7 @@ public:
     Rect frameOnScreen() const { return frame_; }
     std::vector<std::pair<MenuItemRef, Rect>> itemRows() const;
 
+
 private:
     friend class MenuItem;
     friend struct MenuTracking;

@@ -1,7 +1,9 @@
 #include "platform/forms/FormHost.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <map>
 
@@ -108,6 +110,13 @@ struct FormHost::Impl : std::enable_shared_from_this<FormHost::Impl> {
     /// The text field that has the keyboard, by its path, and its selection.
     std::optional<std::string> editing;
     TextSelection selection;
+    /// Another control that has the keyboard (reached by Tab), by its path.
+    std::optional<std::string> keyFocus;
+    /// The slider whose knob the pointer holds, by its path, and where on the knob it took it
+    /// (the pointer's distance from the knob's centre).
+    std::optional<std::string> tracking;
+    double grab = 0;
+    std::function<void(const PopUpRequest&)> popUpHandler;
 
     ~Impl() {
         for (auto& [k, t] : timers) {
@@ -242,6 +251,7 @@ struct FormHost::Impl : std::enable_shared_from_this<FormHost::Impl> {
         }
         updating = false;
         if (editing && !editedField()) editing.reset();
+        if (keyFocus && !focusedElement()) keyFocus.reset();
         if (onUpdate) onUpdate();
     }
 
@@ -249,21 +259,56 @@ struct FormHost::Impl : std::enable_shared_from_this<FormHost::Impl> {
 
     struct Hit {
         const Element* element = nullptr;
-        Rect rect;
+        PlacedNode placed;
     };
     // The innermost shown control of `tree`, laid out in `area`, drawn at a point.
     Hit hitTest(const Node& tree, const Rect& area, Point point) const {
         RecordingContext g;
         g.setLook(look);
         Hit hit;
-        for (const auto& placed : placements(g, tree, area)) {
+        for (auto& placed : placements(g, tree, area)) {
             if (!isControlKind(placed.node->kind) || !placed.rect.contains(point)) continue;
             // Only the host's own tree counts (not content built while drawing).
             for (const auto& e : elements) {
-                if (e.node == placed.node) hit = Hit{&e, placed.rect};
+                if (e.node == placed.node) hit = Hit{&e, std::move(placed)};
             }
         }
         return hit;
+    }
+
+    // The tree that takes clicks and where it is laid out: the frontmost sheet, else the view.
+    std::pair<const Node*, Rect> frontTree(const Rect& bounds) const {
+        if (sheets.empty()) return {&root, bounds};
+        return {&sheets.back().content, sheetFrame(sheets.back().content, bounds)};
+    }
+
+    // Where the element at `path` is drawn, searched in the view and its sheets.
+    std::optional<PlacedNode> placementOf(const std::string& path, const Rect& bounds) const {
+        const Element* e = find("", 0, path);
+        if (!e) return std::nullopt;
+        RecordingContext g;
+        g.setLook(look);
+        auto search = [&](const Node& tree, const Rect& area) -> std::optional<PlacedNode> {
+            for (auto& placed : placements(g, tree, area)) {
+                if (placed.node == e->node) return std::move(placed);
+            }
+            return std::nullopt;
+        };
+        if (auto p = search(root, bounds)) return p;
+        for (const auto& s : sheets) {
+            if (auto p = search(s.content, sheetFrame(s.content, bounds))) return p;
+        }
+        return std::nullopt;
+    }
+
+    // The control other than a text field that has the keyboard, while it is shown, enabled
+    // and not covered by a sheet.
+    const Element* focusedElement() const {
+        if (!keyFocus) return nullptr;
+        for (const Element* e : frontElements()) {
+            if (e->path == *keyFocus) return e->enabled ? e : nullptr;
+        }
+        return nullptr;
     }
 
     // The field that has the keyboard, while it is shown, enabled and not covered by a sheet.
@@ -617,6 +662,79 @@ bool Control::chooseContextMenuItem(const std::string& title) {
     return impl_ && impl_->operate([&title](const Node& n, FormHost::Impl&, const std::string&) { return chooseIn(n.contextMenu, title); });
 }
 
+namespace {
+// The items of a menu button's pop-up menu in the order `menuEntries` gives them.
+std::vector<const Node*> menuNodes(const Node& n) {
+    std::vector<const Node*> out;
+    for (const auto& i : n.menu) {
+        if (!i.hidden && (i.kind == Kind::button || i.kind == Kind::divider)) out.push_back(&i);
+    }
+    return out;
+}
+
+std::string numberText(double v) {
+    if (!std::isfinite(v)) return "-";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", v);
+    return buf;
+}
+}  // namespace
+
+std::vector<MenuEntry> Control::menuEntries() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    if (!e) return {};
+    std::vector<MenuEntry> out;
+    const Node& n = *e->node;
+    if (n.kind == Kind::picker && n.picker) {
+        const auto sel = n.picker->selectedIndex ? n.picker->selectedIndex() : std::nullopt;
+        for (std::size_t i = 0; i < n.picker->titles.size(); ++i) {
+            const bool divider = n.picker->dividers[i];
+            out.push_back({divider ? std::string() : n.picker->titles[i], divider, !divider, sel && *sel == i});
+        }
+    } else if (n.kind == Kind::menuButton) {
+        for (const Node* i : menuNodes(n)) {
+            const bool divider = i->kind == Kind::divider;
+            out.push_back({divider ? std::string() : i->title, divider, !divider && !i->disabled && i->action, false});
+        }
+    }
+    return out;
+}
+
+bool Control::chooseMenuEntry(std::size_t index) {
+    return impl_ && impl_->operate([index](const Node& n, FormHost::Impl&, const std::string&) {
+        if (n.kind == Kind::picker && n.picker) {
+            if (index >= n.picker->titles.size() || n.picker->dividers[index]) return false;
+            n.picker->selectIndex(index);
+            return true;
+        }
+        if (n.kind != Kind::menuButton) return false;
+        const auto items = menuNodes(n);
+        if (index >= items.size()) return false;
+        const Node& item = *items[index];
+        if (item.kind != Kind::button || item.disabled || !item.action) return false;
+        item.action();
+        return true;
+    });
+}
+
+std::string Control::valueText() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    if (!e) return {};
+    const Node& n = *e->node;
+    switch (n.kind) {
+        case Kind::toggle: return n.boolValue && n.boolValue->get() ? "on" : "off";
+        case Kind::picker:
+        case Kind::tabView: return selection().value_or("");
+        case Kind::slider:
+        case Kind::stepper:
+            if (!n.accessibilityValue.empty()) return n.accessibilityValue;
+            return n.number ? numberText(n.number->get()) : std::string();
+        case Kind::textField: return n.string ? n.string->get() : std::string();
+        case Kind::colorWell: return n.color ? n.color->get().hex().substr(0, n.supportsOpacity ? 9 : 7) : std::string();
+        default: return {};
+    }
+}
+
 // ---- FormHost ------------------------------------------------------------------------------
 
 FormHost::FormHost(std::function<Node()> body, SystemLook look) : impl_(std::make_shared<Impl>()) {
@@ -682,20 +800,68 @@ Control FormHost::controlWithPath(const std::string& path) const {
 std::optional<Rect> FormHost::frameOf(const Control& control, const Rect& bounds) const {
     const Element* e = control.impl_ && control.impl_->host.lock() == impl_ ? control.impl_->resolve() : nullptr;
     if (!e) return std::nullopt;
-    RecordingContext g;
-    g.setLook(impl_->look);
-    auto find = [&](const Node& tree, const Rect& area) -> std::optional<Rect> {
-        for (const auto& placed : placements(g, tree, area)) {
-            if (placed.node == e->node) return placed.rect;
-        }
-        return std::nullopt;
-    };
-    if (auto r = find(impl_->root, bounds)) return r;
-    for (const auto& s : impl_->sheets) {
-        if (auto r = find(s.content, sheetFrame(s.content, bounds))) return r;
-    }
-    return std::nullopt;
+    auto placed = impl_->placementOf(e->path, bounds);
+    if (!placed) return std::nullopt;
+    return placed->rect;
 }
+
+std::vector<Control> FormHost::frontControls() const {
+    std::vector<Control> out;
+    for (const Element* e : impl_->frontElements()) {
+        if (isControlKind(e->node->kind)) out.push_back(controlWithPath(e->path));
+    }
+    return out;
+}
+
+namespace {
+constexpr double kKnob = 18;
+// The track of a slider whose part is `part`: the knob's centre travels along it.
+std::pair<double, double> sliderTrack(const Rect& part) { return {part.minX() + kKnob / 2, std::max(0.0, part.width() - kKnob)}; }
+double sliderFraction(const Node& n) {
+    const double v = n.number ? n.number->get() : n.lower;
+    const double f = n.upper > n.lower ? (v - n.lower) / (n.upper - n.lower) : 0;
+    return std::isfinite(f) ? std::clamp(f, 0.0, 1.0) : 0;
+}
+Rect sliderKnob(const Node& n, const Rect& part) {
+    const auto [x, w] = sliderTrack(part);
+    return Rect(x + w * sliderFraction(n) - kKnob / 2, part.midY() - kKnob / 2, kKnob, kKnob);
+}
+// The slider's value with the knob's centre at `x` (before snapping to the steps).
+double sliderValueAt(const Node& n, const Rect& part, double x) {
+    const auto [start, w] = sliderTrack(part);
+    const double f = w > 0 ? std::clamp((x - start) / w, 0.0, 1.0) : 0;
+    return n.lower + f * (n.upper - n.lower);
+}
+}  // namespace
+
+std::vector<ControlTarget> FormHost::targetsOf(const Control& control, const Rect& bounds) const {
+    const Element* e = control.impl_ && control.impl_->host.lock() == impl_ ? control.impl_->resolve() : nullptr;
+    if (!e) return {};
+    const auto placed = impl_->placementOf(e->path, bounds);
+    if (!placed) return {};
+    const Node& n = *e->node;
+    std::vector<ControlTarget> out;
+    switch (n.kind) {
+        case Kind::tabView:
+        case Kind::picker:
+            for (const auto& [i, r] : placed->items) {
+                if (n.picker && i < n.picker->titles.size()) out.push_back({n.picker->titles[i], r});
+            }
+            if (placed->items.empty() && !placed->part.isEmpty()) out.push_back({"", placed->part});
+            break;
+        case Kind::stepper: {
+            const Rect& p = placed->part;
+            out.push_back({"+", Rect(p.minX(), p.midY() - 11, p.width(), 11)});
+            out.push_back({"-", Rect(p.minX(), p.midY(), p.width(), 11)});
+            break;
+        }
+        case Kind::slider: out.push_back({"knob", sliderKnob(n, placed->part)}); break;
+        default: out.push_back({"", placed->part.isEmpty() ? placed->rect : placed->part}); break;
+    }
+    return out;
+}
+
+void FormHost::setPopUpHandler(std::function<void(const PopUpRequest&)> handler) { impl_->popUpHandler = std::move(handler); }
 
 std::vector<Control> FormHost::controls(std::optional<Kind> kind) const {
     std::vector<Control> out;
@@ -841,33 +1007,103 @@ bool FormHost::pressEscape() {
 
 bool FormHost::click(Point point, const Rect& bounds) {
     Impl& h = *impl_;
+    h.tracking.reset();
     // While a sheet shows, it alone takes clicks.
-    const Node* tree = &h.root;
-    Rect area = bounds;
-    if (!h.sheets.empty()) {
-        tree = &h.sheets.back().content;
-        area = sheetFrame(*tree, bounds);
-        if (!area.contains(point)) return false;
-    }
-    const auto [hit, hitRect] = h.hitTest(*tree, area, point);
+    const auto front = h.frontTree(bounds);
+    if (!h.sheets.empty() && !front.second.contains(point)) return false;
+    const Impl::Hit found = h.hitTest(*front.first, front.second, point);
+    const Element* hit = found.element;
+    const PlacedNode& placed = found.placed;
+    h.keyFocus.reset();
     if (hit && Impl::isEditable(*hit)) {
         h.beginEditing(hit->path, TextSelection{SIZE_MAX, SIZE_MAX});  // the caret at the end
         return true;
     }
     h.editing.reset();
     if (!hit || !hit->enabled) return false;
-    if (hit->node->kind == Kind::tabView && hit->node->picker) {
-        const auto items = tabBarItems(*hit->node, hitRect);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (!items[i].contains(point)) continue;
-            const auto select = hit->node->picker->selectIndex;
-            select(i);
-            h.update();
+    const Node& n = *hit->node;
+    Control control = controlWithPath(hit->path);
+    const Rect part = placed.part.isEmpty() ? placed.rect : placed.part;
+    // The option of a tab bar, a segmented or an inline-list picker under the point.
+    auto option = [&]() -> std::optional<std::size_t> {
+        for (const auto& [i, r] : placed.items) {
+            if (r.contains(point)) return i;
+        }
+        return std::nullopt;
+    };
+    auto popUp = [&] {
+        if (!part.contains(point) || !h.popUpHandler) return false;
+        const auto handler = h.popUpHandler;
+        handler(PopUpRequest{control, part});
+        return true;
+    };
+    switch (n.kind) {
+        case Kind::tabView: {
+            const auto items = tabBarItems(n, placed.rect);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (!items[i].contains(point) || !n.picker) continue;
+                const auto select = n.picker->selectIndex;
+                select(i);
+                h.update();
+                return true;
+            }
+            return false;
+        }
+        case Kind::button: return control.press();
+        case Kind::toggle: return part.contains(point) && control.toggle();
+        case Kind::stepper:
+            if (!part.contains(point)) return false;
+            return point.y < part.midY() ? control.increment() : control.decrement();
+        case Kind::picker: {
+            if (!n.picker) return false;
+            if (n.picker->style == PickerStyle::menu) return popUp();
+            const auto i = option();
+            return i && control.chooseMenuEntry(*i);
+        }
+        case Kind::slider: {
+            if (!part.contains(point) || !n.number) return false;
+            const Rect knob = sliderKnob(n, part);
+            // A press on the knob takes it where it is held; one on the track moves it there.
+            const bool onKnob = knob.contains(point);
+            const double grab = onKnob ? point.x - knob.midX() : 0;
+            const double value = sliderValueAt(n, part, point.x);
+            const std::string path = hit->path;  // the drag rebuilds the tree
+            if (!control.beginDrag()) return false;
+            h.tracking = path;
+            h.grab = grab;
+            if (!onKnob) control.dragTo(value);
             return true;
         }
+        case Kind::colorWell:
+        case Kind::menuButton: return popUp();
+        default: return false;
+    }
+}
+
+bool FormHost::drag(Point point, const Rect& bounds) {
+    Impl& h = *impl_;
+    if (!h.tracking) return false;
+    const auto placed = h.placementOf(*h.tracking, bounds);
+    const Element* e = h.find("", 0, h.tracking);
+    if (!placed || !e || !e->enabled) {
+        // The slider went away or was disabled under the pointer: its drag ends.
+        Control control = controlWithPath(*h.tracking);
+        h.tracking.reset();
+        control.endDrag();
         return false;
     }
-    return controlWithPath(hit->path).press();
+    return controlWithPath(e->path).dragTo(sliderValueAt(*e->node, placed->part, point.x - h.grab));
+}
+
+bool FormHost::release(Point point, const Rect& bounds) {
+    Impl& h = *impl_;
+    if (!h.tracking) return false;
+    drag(point, bounds);
+    if (!h.tracking) return false;
+    Control control = controlWithPath(*h.tracking);
+    h.tracking.reset();
+    control.endDrag();
+    return true;
 }
 
 std::optional<Control> FormHost::focusedField() const {
@@ -891,7 +1127,10 @@ bool FormHost::focus(const Control& field) {
     return true;
 }
 
-void FormHost::endEditing() { impl_->editing.reset(); }
+void FormHost::endEditing() {
+    impl_->editing.reset();
+    impl_->keyFocus.reset();
+}
 
 std::optional<TextSelection> FormHost::selection() const {
     const Element* field = impl_->editedField();
@@ -982,6 +1221,55 @@ bool FormHost::focusNextField(bool backwards) {
     return true;
 }
 
+std::optional<Control> FormHost::focusedControl() const {
+    if (const Element* field = impl_->editedField()) return controlWithPath(field->path);
+    if (const Element* e = impl_->focusedElement()) return controlWithPath(e->path);
+    return std::nullopt;
+}
+
+bool FormHost::focusNextControl(bool backwards) {
+    std::vector<const Element*> candidates;
+    for (const Element* e : impl_->frontElements()) {
+        if (isControlKind(e->node->kind) && e->node->kind != Kind::tabView && e->enabled) candidates.push_back(e);
+    }
+    if (candidates.empty()) return false;
+    const auto current = impl_->editing ? impl_->editing : impl_->keyFocus;
+    std::size_t next = backwards ? candidates.size() - 1 : 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (current && candidates[i]->path == *current) {
+            next = backwards ? (i + candidates.size() - 1) % candidates.size() : (i + 1) % candidates.size();
+        }
+    }
+    const Element* target = candidates[next];
+    impl_->editing.reset();
+    impl_->keyFocus.reset();
+    if (Impl::isEditable(*target)) impl_->beginEditing(target->path, TextSelection{0, SIZE_MAX});
+    else impl_->keyFocus = target->path;
+    return true;
+}
+
+bool FormHost::pressSpace(const Rect& bounds) {
+    const Element* e = impl_->focusedElement();
+    if (!e) return false;
+    Control control = controlWithPath(e->path);
+    switch (e->node->kind) {
+        case Kind::toggle: return control.toggle();
+        case Kind::button: return control.press();
+        case Kind::picker:
+            if (!e->node->picker || e->node->picker->style != PickerStyle::menu) return false;
+            [[fallthrough]];
+        case Kind::colorWell:
+        case Kind::menuButton: {
+            const auto placed = impl_->placementOf(e->path, bounds);
+            if (!placed || !impl_->popUpHandler) return false;
+            const auto handler = impl_->popUpHandler;
+            handler(PopUpRequest{control, placed->part.isEmpty() ? placed->rect : placed->part});
+            return true;
+        }
+        default: return false;
+    }
+}
+
 bool FormHost::submitField() {
     const Element* field = impl_->editedField();
     if (!field || !field->node->onSubmit) return false;
@@ -1003,6 +1291,7 @@ void FormHost::draw(GraphicsContext& g, const Rect& bounds) const {
         const auto sel = impl_->clamped(field->node->string->get());
         editing = FieldEditing{field->node, sel.start, sel.end};
     }
+    if (const Element* focused = impl_->focusedElement()) editing.focused = focused->node;
     drawTree(g, impl_->root, bounds, editing);
     // Sheets are drawn over the view, centred at the top, as a window shows them.
     for (const auto& s : impl_->sheets) {

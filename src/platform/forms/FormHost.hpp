@@ -19,6 +19,15 @@ namespace platform::forms {
 
 class FormHost;
 
+/// One entry of the pop-up menu that a menu-style picker or a menu button opens.
+struct MenuEntry {
+    std::string title;
+    bool divider = false;
+    bool enabled = true;
+    /// The picker's current choice.
+    bool checked = false;
+};
+
 /// A control found in a host. It is looked up again on every call, so it stays usable across
 /// rebuilds; calls on a control that is gone do nothing and report false or nothing.
 class Control {
@@ -71,6 +80,15 @@ public:
     bool chooseMenuItem(const std::string& title);
     std::vector<std::string> contextMenuItems() const;
     bool chooseContextMenuItem(const std::string& title);
+    /// The entries of the pop-up menu a click on a menu-style picker or a menu button opens: the
+    /// picker's choices (its selection checked) or the button's items, dividers included.
+    std::vector<MenuEntry> menuEntries() const;
+    /// Chooses the entry at an index of `menuEntries()`, through the picker's binding or the
+    /// item's action; false for a divider or a disabled item.
+    bool chooseMenuEntry(std::size_t index);
+    /// The control's value as a person reads it: "on" or "off", the selected choice, the
+    /// number, the text, the colour ("#rrggbb"); empty for buttons.
+    std::string valueText() const;
 
 private:
     friend class FormHost;
@@ -84,6 +102,22 @@ struct TextSelection {
     std::size_t end = 0;
     bool isCaret() const { return start == end; }
     friend bool operator==(const TextSelection&, const TextSelection&) = default;
+};
+
+/// A click that asks the window for more than the view draws: the pop-up menu of a menu-style
+/// picker or a menu button, or the colour panel for a colour well. `frame` is the control's own
+/// part where the view is laid out.
+struct PopUpRequest {
+    Control control;
+    Rect frame;
+};
+
+/// A place where a shown control takes a click, where the view is laid out: a picker's or a tab
+/// view's option (named by its title), a stepper's halves ("+", "-"), a slider's knob ("knob"),
+/// or the control's own part (unnamed).
+struct ControlTarget {
+    std::string name;
+    Rect rect;
 };
 
 struct AlertView {
@@ -123,6 +157,11 @@ public:
     /// Where a shown control is drawn when the view is laid out in `bounds` (in a sheet's frame
     /// for a control of a sheet); none when it is not drawn.
     std::optional<Rect> frameOf(const Control& control, const Rect& bounds) const;
+    /// The controls that take clicks now: those of the frontmost sheet, else of the view.
+    std::vector<Control> frontControls() const;
+    /// Where a shown control takes clicks when the view is laid out in `bounds`; empty when it
+    /// is not drawn.
+    std::vector<ControlTarget> targetsOf(const Control& control, const Rect& bounds) const;
     /// Every shown text (texts, labels, headers and footers), in tree order.
     std::vector<std::string> texts() const;
     bool hasText(const std::string& t) const;
@@ -145,11 +184,23 @@ public:
     /// The longest text, in bytes, that typing or pasting leaves in a field.
     static constexpr std::size_t kLongestFieldText = 4096;
 
-    /// A person's click at a point of the view laid out in `bounds`. While a sheet shows, only
-    /// the frontmost sheet takes clicks. An enabled text field under the point takes the
-    /// keyboard with the caret at the end of its text; a tab of a tab view is selected; a button
-    /// is pressed. A click anywhere else ends editing. True when the click did one of these.
+    /// A person's click (the press) at a point of the view laid out in `bounds`. While a sheet
+    /// shows, only the frontmost sheet takes clicks; a disabled control takes none. An enabled
+    /// text field under the point takes the keyboard with the caret at the end of its text; a
+    /// tab of a tab view or an option of a segmented or inline-list picker is selected; a button
+    /// is pressed; a switch flips; a stepper steps up in its upper half and down in its lower
+    /// half; a slider's knob is taken, or the knob jumps to a point of its track, and follows
+    /// `drag` until `release`; a menu-style picker, a menu button or a colour well asks the
+    /// pop-up handler for its menu or the colour panel. A click anywhere else ends editing. True
+    /// when the click did one of these. Every change goes through the control's binding.
     bool click(Point point, const Rect& bounds);
+    /// The pointer moves with the button held: a taken slider's knob follows it, in the
+    /// slider's steps. False when no slider is taken.
+    bool drag(Point point, const Rect& bounds);
+    /// The button comes up: a taken slider's drag ends there. False when no slider is taken.
+    bool release(Point point, const Rect& bounds);
+    /// Receives the clicks that need a pop-up menu or the colour panel (see `click`).
+    void setPopUpHandler(std::function<void(const PopUpRequest&)> handler);
     /// The text field that has the keyboard, none when none has. A field that goes away, is
     /// disabled, or is covered by a sheet gives the keyboard up.
     std::optional<Control> focusedField() const;
@@ -176,6 +227,15 @@ public:
     bool focusNextField(bool backwards = false);
     /// Return in the focused field: its submission, when it has one.
     bool submitField();
+    /// The control that has the keyboard: the edited text field, or another control reached by
+    /// Tab; none when none has.
+    std::optional<Control> focusedControl() const;
+    /// Tab: the next (or previous) enabled control of the frontmost sheet, or of the view, takes
+    /// the keyboard (a text field with its whole text selected); false when there is none.
+    bool focusNextControl(bool backwards = false);
+    /// Space on the control that has the keyboard (not a text field): a switch flips, a button
+    /// is pressed, a pop-up picker, a menu button or a colour well opens; false otherwise.
+    bool pressSpace(const Rect& bounds);
 
     // ---- drawing -----------------------------------------------------------------------------
     const SystemLook& look() const;

@@ -472,6 +472,29 @@ std::vector<Rect> tabItems(const Node& n, const Rect& r) {
     return out;
 }
 
+// While a placement is recorded: every node drawn with its rectangle in the tree's space.
+struct PlacementRecorder {
+    std::vector<PlacedNode>* out = nullptr;
+    Point shift{};
+};
+thread_local PlacementRecorder tRecorder;
+
+// The placement of `n` being recorded, or null when none is.
+PlacedNode* recorded(const Node& n) {
+    if (!tRecorder.out) return nullptr;
+    for (auto it = tRecorder.out->rbegin(); it != tRecorder.out->rend(); ++it) {
+        if (it->node == &n) return &*it;
+    }
+    return nullptr;
+}
+Rect shifted(const Rect& r) { return Rect(r.minX() + tRecorder.shift.x, r.minY() + tRecorder.shift.y, r.width(), r.height()); }
+void recordPart(const Node& n, const Rect& r) {
+    if (PlacedNode* p = recorded(n)) p->part = shifted(r);
+}
+void recordItem(const Node& n, std::size_t index, const Rect& r) {
+    if (PlacedNode* p = recorded(n)) p->items.emplace_back(index, shifted(r));
+}
+
 // The focus ring of the field that has the keyboard, and its selection or caret, under its text.
 void drawFieldEditing(GraphicsContext& g, const std::string& value, const Font& f, const Rect& box, bool trailing, const FieldEditing& e) {
     const Color accent = g.color(SystemColor::accent);
@@ -493,6 +516,10 @@ void drawFieldEditing(GraphicsContext& g, const std::string& value, const Font& 
 void drawControlPart(GraphicsContext& g, const Node& n, const Rect& r, const Env& env) {
     const Font f = controlFont(n, env);
     const Color label = g.color(SystemColor::label);
+    recordPart(n, r);
+    if (env.editing && env.editing->focused == &n) {
+        g.stroke(Path::roundedRect(r.insetBy(-2, -2), 6), g.color(SystemColor::accent).withAlpha(0.5), StrokeStyle::ofWidth(3));
+    }
     switch (n.kind) {
         case Kind::toggle: {
             const bool on = n.boolValue && n.boolValue->get();
@@ -564,6 +591,7 @@ void drawControlPart(GraphicsContext& g, const Node& n, const Rect& r, const Env
                     if (n.picker->dividers[i]) continue;
                     const double w = std::ceil(measureText(AttributedString::plain(n.picker->titles[i], f)).width) + 20;
                     const Rect seg(x, box.minY(), w, box.height());
+                    recordItem(n, i, seg);
                     const bool on = sel && *sel == i;
                     if (on) g.fill(Path::roundedRect(seg.insetBy(2, 2), 4), g.color(SystemColor::accent));
                     drawLabelText(g, n.picker->titles[i], f, on ? Color::white(1) : label, seg, TextAlignment::center);
@@ -575,6 +603,7 @@ void drawControlPart(GraphicsContext& g, const Node& n, const Rect& r, const Env
                 for (std::size_t i = 0; i < n.picker->titles.size(); ++i) {
                     if (n.picker->dividers[i]) continue;
                     const Rect dot(r.minX(), y + line / 2 - 7, 14, 14);
+                    recordItem(n, i, Rect(r.minX(), y, r.width(), line));
                     const bool on = sel && *sel == i;
                     if (on) {
                         g.fill(Path::oval(dot), g.color(SystemColor::accent));
@@ -666,12 +695,6 @@ Rect placeIn(const Rect& r, Size s, Alignment horizontal) {
     return Rect(x, r.minY(), s.width, s.height);
 }
 
-// While a placement is recorded: every node drawn with its rectangle in the tree's space.
-struct PlacementRecorder {
-    std::vector<PlacedNode>* out = nullptr;
-    Point shift{};
-};
-thread_local PlacementRecorder tRecorder;
 
 void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& env0) {
     const Env env = inherit(env0, n);
@@ -694,6 +717,7 @@ void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& en
             const auto items = tabItems(n, r);
             for (std::size_t i = 0; i < items.size(); ++i) {
                 const Rect& item = items[i];
+                recordItem(n, i, item);
                 const bool on = sel && *sel == i;
                 if (on) g.fill(Path::roundedRect(item, 6), g.color(SystemColor::label).withAlpha(0.08));
                 const Color c = on ? g.color(SystemColor::accent) : g.color(SystemColor::secondaryLabel);
@@ -894,7 +918,7 @@ void draw(GraphicsContext& g, const Node& n, const Rect& rect, const Env& env) {
     if (tRecorder.out) {
         tRecorder.out->push_back({&n, Rect(rect.minX() + tRecorder.shift.x + n.offset.x, rect.minY() + tRecorder.shift.y + n.offset.y,
                                            rect.width(), rect.height()),
-                                  inherit(env, n).enabled});
+                                  inherit(env, n).enabled, Rect{}, {}});
     }
     if (n.offset.x == 0 && n.offset.y == 0) {
         drawBody(g, n, rect, env);
@@ -934,7 +958,7 @@ Size layoutSize(const Node& root, double width) { return measure(root, width, En
 
 void drawTree(GraphicsContext& g, const Node& root, const Rect& bounds, const FieldEditing& editing) {
     Env env;
-    env.editing = editing.field ? &editing : nullptr;
+    env.editing = editing.field || editing.focused ? &editing : nullptr;
     draw(g, root, bounds, env);
 }
 

@@ -3,6 +3,7 @@
 // controls take their sizes from the same text metrics that every drawing backend uses.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "platform/forms/Node.hpp"
@@ -18,6 +19,8 @@ struct FieldEditing {
     const Node* field = nullptr;
     std::size_t start = 0;
     std::size_t end = 0;
+    /// Another control that has the keyboard: it shows a focus ring.
+    const Node* focused = nullptr;
 };
 
 /// Lays the tree out in `bounds` and draws it (the context's look gives the colours).
@@ -31,6 +34,12 @@ struct PlacedNode {
     const Node* node = nullptr;
     Rect rect;
     bool enabled = true;
+    /// A control's own part without its title (the switch, the stepper's arrows, the slider's
+    /// track, the pop-up's bezel); empty for other nodes.
+    Rect part;
+    /// The options of a segmented or inline-list picker and the tabs of a tab view where they
+    /// are drawn, by their index among the choices.
+    std::vector<std::pair<std::size_t, Rect>> items;
 };
 /// Every node drawn when the tree is drawn in `bounds` (through `g`), in drawing order.
 std::vector<PlacedNode> placements(GraphicsContext& g, const Node& root, const Rect& bounds);

@@ -41,7 +41,7 @@ struct Catalogue {
     const MessageFacet* facet = nullptr;
 };
 
-struct State {
+struct LanguageState {
     std::mutex mutex;
     bool resolved = false;
     std::string language = "en";
@@ -50,8 +50,8 @@ struct State {
     std::shared_ptr<const std::function<void(std::string_view)>> missing;
 };
 
-State& state() {
-    static State* s = new State;  // lives as long as the process; lookups may run at exit
+LanguageState& languageState() {
+    static LanguageState* s = new LanguageState;  // lives as long as the process; lookups may run at exit
     return *s;
 }
 
@@ -81,7 +81,7 @@ std::shared_ptr<const Catalogue> loadCatalogue(const std::filesystem::path& dir,
 }
 
 // Makes `language` current; the caller holds the state's mutex.
-void selectLocked(State& s, const std::string& language) {
+void selectLocked(LanguageState& s, const std::string& language) {
     s.resolved = true;
     if (!isCatalogueLanguage(language)) {
         s.language = "en";
@@ -97,7 +97,7 @@ void selectLocked(State& s, const std::string& language) {
 }
 
 std::shared_ptr<const Catalogue> currentCatalogue() {
-    State& s = state();
+    LanguageState& s = languageState();
     std::lock_guard lock(s.mutex);
     if (!s.resolved) selectLocked(s, systemLanguage());
     return s.current;
@@ -106,7 +106,7 @@ std::shared_ptr<const Catalogue> currentCatalogue() {
 void reportMissing(std::string_view english) {
     std::shared_ptr<const std::function<void(std::string_view)>> observer;
     {
-        State& s = state();
+        LanguageState& s = languageState();
         std::lock_guard lock(s.mutex);
         observer = s.missing;
     }
@@ -162,20 +162,20 @@ std::string fill(std::string_view english, std::string_view placeholder, std::st
 
 void setLanguage(std::optional<std::string> code) {
     const std::string language = code ? *code : systemLanguage();
-    State& s = state();
+    LanguageState& s = languageState();
     std::lock_guard lock(s.mutex);
     selectLocked(s, language);
 }
 
 void setMissingTranslationObserver(std::function<void(std::string_view english)> observer) {
-    State& s = state();
+    LanguageState& s = languageState();
     std::lock_guard lock(s.mutex);
     s.missing = observer ? std::make_shared<const std::function<void(std::string_view)>>(std::move(observer)) : nullptr;
 }
 
 std::string currentLanguage() {
     currentCatalogue();  // resolves the system's language on first use
-    State& s = state();
+    LanguageState& s = languageState();
     std::lock_guard lock(s.mutex);
     return s.language;
 }

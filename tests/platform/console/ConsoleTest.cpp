@@ -10,6 +10,7 @@
 
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Application.hpp"
+#include "platform/appkit/FormView.hpp"
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/appkit/StatusBar.hpp"
@@ -349,6 +350,65 @@ TEST_F(ConsoleTest, MenuPrintsTheClicksThatOpenTheProgramsItemAndChooseItsRows) 
     EXPECT_FALSE(menu->isOpen());
     EXPECT_THAT(chosen, ElementsAre("retile"));
     StatusBar::system().removeStatusItem(item);
+}
+
+TEST_F(ConsoleTest, ControlsListsTheControlsOnScreenWithTheClicksThatReachThem) {
+    console->run("controls");
+    EXPECT_THAT(printed, ElementsAre("no controls of the program are on screen"));
+    printed.clear();
+
+    bool dim = false, below = false;
+    std::string look = "System";
+    double gap = 4;
+    auto host = std::make_shared<forms::FormHost>([&] {
+        namespace f = forms;
+        return f::vstack({f::toggle("Dim", f::Binding<bool>::to(dim)),
+                          f::picker("Look", f::Binding<std::string>::to(look),
+                                    {f::Choice<std::string>("System", "System"), f::Choice<std::string>("Dark", "Dark")},
+                                    f::PickerStyle::segmented),
+                          f::stepper("Gap", f::Binding<double>::to(gap), 0, 10, 2),
+                          f::button("Later", [] {}).disabledIf(true), f::spacer(200), f::toggle("Below", f::Binding<bool>::to(below))},
+                         6, f::Alignment::leading)
+            .padded(10);
+    });
+    auto window = std::make_shared<Window>(Rect(200, 300, 300, 160), StyleMask::titled);
+    window->setTitle("Form");
+    window->setContentView(std::make_shared<FormView>(host, Rect(0, 0, 300, 160)));
+    window->makeKeyAndOrderFront();
+    Application::shared().activate();
+    world.runUntilIdle();
+
+    console->run("controls");
+    ASSERT_EQ(printed.size(), 5u) << "the toggle below the window's bottom is not listed";
+    EXPECT_EQ(printed[0], "window " + std::to_string(window->windowNumber()) + " \"Form\":");
+    EXPECT_THAT(printed[1], ::testing::MatchesRegex("  toggle \"Dim\" = off: click [0-9]+ [0-9]+"));
+    EXPECT_THAT(printed[2], ::testing::MatchesRegex(
+                                "  segmented picker \"Look\" = System: \"System\" click [0-9]+ [0-9]+, \"Dark\" click [0-9]+ [0-9]+"));
+    EXPECT_THAT(printed[3], ::testing::MatchesRegex("  stepper \"Gap\" = 4: up click [0-9]+ [0-9]+, down click [0-9]+ [0-9]+"));
+    EXPECT_EQ(printed[4], "  button \"Later\" (disabled)");
+
+    // The printed clicks reach the controls.
+    const auto clicks = printed;
+    const auto clickAfter = [](const std::string& line, const std::string& marker) {
+        const auto at = line.find(marker);
+        return line.substr(line.find("click ", at));
+    };
+    events(clickAfter(clicks[1], ": "));
+    events(clickAfter(clicks[2], "\"Dark\""));
+    events(clickAfter(clicks[3], "down "));
+    EXPECT_TRUE(dim);
+    EXPECT_EQ(look, "Dark");
+    EXPECT_EQ(gap, 2);
+    printed.clear();
+    console->run("controls");
+    ASSERT_EQ(printed.size(), 5u);
+    EXPECT_THAT(printed[1], HasSubstr("\"Dim\" = on: "));
+    EXPECT_THAT(printed[2], HasSubstr("\"Look\" = Dark: "));
+    EXPECT_THAT(printed[3], HasSubstr("\"Gap\" = 2: "));
+    window->orderOut();
+    printed.clear();
+    console->run("help");
+    EXPECT_THAT(printed, Contains(::testing::StartsWith("controls")));
 }
 
 TEST_F(ConsoleTest, LinesHandedOverRunOneAfterAnotherAndWaitHoldsBackTheNext) {

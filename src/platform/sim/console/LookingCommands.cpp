@@ -5,6 +5,7 @@
 
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Application.hpp"
+#include "platform/appkit/FormView.hpp"
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/StatusBar.hpp"
 #include "platform/appkit/Window.hpp"
@@ -153,6 +154,89 @@ Outcome menu(Console& c, const Arguments& args) {
     return Outcome::done();
 }
 
+// The form views of a view tree, outermost first.
+void formViews(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<FormView>>& out) {
+    if (!view || view->isHidden()) return;
+    if (auto form = std::dynamic_pointer_cast<FormView>(view)) out.push_back(form);
+    for (const auto& sub : view->subviews()) formViews(sub, out);
+}
+
+std::string controlKind(const forms::Control& control) {
+    using forms::Kind;
+    switch (control.kind()) {
+        case Kind::button: return "button";
+        case Kind::toggle: return "toggle";
+        case Kind::picker:
+            switch (control.pickerStyle()) {
+                case forms::PickerStyle::segmented: return "segmented picker";
+                case forms::PickerStyle::inlineList: return "list picker";
+                case forms::PickerStyle::menu: return "pop-up picker";
+            }
+            return "picker";
+        case Kind::slider: return "slider";
+        case Kind::stepper: return "stepper";
+        case Kind::textField: return "text field";
+        case Kind::colorWell: return "color well";
+        case Kind::menuButton: return "menu button";
+        case Kind::tabView: return "tabs";
+        default: return "control";
+    }
+}
+
+// Where a control takes clicks, as console lines would reach it.
+std::string controlClicks(const FormView& view, const forms::Control& control, const std::vector<forms::ControlTarget>& targets) {
+    std::string out;
+    for (const auto& t : targets) {
+        const Rect r = view.rectOnScreen(t.rect);
+        if (!out.empty()) out += ", ";
+        if (control.kind() == forms::Kind::slider) {
+            // The knob, and the track it moves along: a click on the track moves it there.
+            const Rect track = view.rectOnScreen(*view.frameInView(control));
+            out += "knob " + clickText(r) + ", track " + number(std::round(track.minX() + 9)) + " to " +
+                   number(std::round(track.maxX() - 9)) + " at " + number(std::round(r.center().y));
+            continue;
+        }
+        if (control.kind() == forms::Kind::stepper) out += t.name == "+" ? "up " : "down ";
+        else if (!t.name.empty()) out += "\"" + t.name + "\" ";
+        out += clickText(r);
+    }
+    return out;
+}
+
+Outcome controls(Console& c, const Arguments& args) {
+    if (auto e = countError(args, 0, 0)) return Outcome::bad(*e);
+    auto& desktop = c.world().desktop();
+    bool any = false;
+    // Front to back, as they are on screen.
+    for (const auto& row : desktop.windowList({true, true, std::nullopt})) {
+        if (row.pid != desktop.ownProcess()) continue;
+        const auto window = Window::withNumber(row.number);
+        if (!window || !window->isVisible()) continue;
+        std::vector<std::shared_ptr<FormView>> forms;
+        formViews(window->contentView(), forms);
+        std::vector<std::string> lines;
+        for (const auto& view : forms) {
+            if (!view->host()) continue;
+            for (const auto& control : view->host()->frontControls()) {
+                if (!view->frameInView(control)) continue;
+                const auto targets = view->targetsInView(control);
+                if (targets.empty()) continue;
+                std::string line = "  " + controlKind(control) + " \"" + control.accessibilityLabel() + "\"";
+                const std::string value = control.valueText();
+                if (!value.empty()) line += " = " + value;
+                line += control.isEnabled() ? ": " + controlClicks(*view, control, targets) : " (disabled)";
+                lines.push_back(std::move(line));
+            }
+        }
+        if (lines.empty()) continue;
+        any = true;
+        c.print("window " + std::to_string(row.number) + " \"" + row.title.value_or("") + "\":");
+        for (const auto& l : lines) c.print(l);
+    }
+    if (!any) c.print("no controls of the program are on screen");
+    return Outcome::done();
+}
+
 Outcome wait(Console&, const Arguments& args) {
     if (auto e = countError(args, 1, 1)) return Outcome::bad(*e);
     Numbers n(args);
@@ -196,6 +280,10 @@ std::vector<CommandForm> lookingCommands() {
          "indented; \"(disabled)\" marks an item that takes no click); with no menu open, the program's menus and items "
          "in the menu bar with the click that opens each",
          menu},
+        {"controls", "", "controls", "controls",
+         "lists the controls of the program's windows on screen (kind, title, value) with the click that reaches each: "
+         "every option of a picker, a stepper's up and down, a slider's knob and track; disabled ones say so",
+         controls},
         {"wait", "", "wait SECONDS", "wait 0.5", "lets time pass before the next line", wait},
         {"help", "?", "help [LINE]", "help swipe", "lists the lines, or tells about one", help},
         {"quit", "", "quit", "quit", "ends the program the way a person quitting it would",

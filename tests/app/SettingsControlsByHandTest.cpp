@@ -1,0 +1,243 @@
+// Every kind of control of the settings window worked by hand in the program's shell: the window
+// opened from the status item's menu at its default size, each control clicked, dragged or chosen
+// through the simulated desktop's pointer, the result stored in the defaults and taken up by the
+// running window manager.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ShellDesktop.hpp"
+#include "platform/appkit/Application.hpp"
+#include "platform/appkit/ColorPanel.hpp"
+#include "platform/appkit/FormView.hpp"
+#include "platform/appkit/Menu.hpp"
+#include "platform/appkit/Window.hpp"
+#include "platform/sim/InputDevices.hpp"
+#include "platform/sim/World.hpp"
+#include "support/StripNotation.hpp"
+
+namespace sliverine::test {
+namespace {
+
+namespace forms = platform::forms;
+using platform::Point;
+using platform::Rect;
+
+class SettingsControlsByHand : public ::testing::Test {
+protected:
+    ShellDesktop shell;
+    platform::sim::World& world = shell.scene.world;
+
+    SettingsControlsByHand() {
+        shell.launch();
+        shell.scene.setStrip("[a*] [b]");
+        EXPECT_TRUE(shell.scene.settle());
+        shell.openMenu();
+        EXPECT_TRUE(shell.clickRow("Settings…"));
+    }
+    ~SettingsControlsByHand() override { platform::ColorPanel::shared().close(); }
+
+    std::shared_ptr<platform::FormView> view() const {
+        return std::dynamic_pointer_cast<platform::FormView>(shell.settingsWindow->window()->contentView());
+    }
+    forms::FormHost& host() const { return *shell.settingsWindow->host(); }
+
+    /// Where on screen a control takes a click at one of its places; none when it is not on
+    /// screen.
+    std::optional<Point> place(const platform::FormView& v, const std::string& name, const std::string& target = {},
+                               int occurrence = 0) const {
+        world.runUntilIdle();
+        const auto control = v.host()->control(name, occurrence);
+        if (!control) return std::nullopt;
+        for (const auto& t : v.targetsInView(*control)) {
+            if (t.name == target) return v.rectOnScreen(t.rect).center();
+        }
+        return std::nullopt;
+    }
+    void click(Point p) {
+        world.input().click(p);
+        world.runUntilIdle();
+    }
+    /// Clicks a place of a control of the settings window; fails when it is out of reach.
+    void clickOn(const std::string& name, const std::string& target = {}, int occurrence = 0) {
+        const auto p = place(*view(), name, target, occurrence);
+        ASSERT_TRUE(p) << name << " " << target << " is not on screen";
+        click(*p);
+    }
+    void tab(const std::string& title) {
+        const auto tabs = host().controls(forms::Kind::tabView);
+        ASSERT_FALSE(tabs.empty());
+        for (const auto& t : view()->targetsInView(tabs.front())) {
+            if (t.name == title) click(view()->rectOnScreen(t.rect).center());
+        }
+        ASSERT_EQ(host().selectedTab(), title);
+    }
+    /// Takes a slider's knob and drags it to a share of its track.
+    void drag(const std::string& name, double share) {
+        const auto control = host().control(name);
+        ASSERT_TRUE(control) << name;
+        const auto knob = place(*view(), name, "knob");
+        ASSERT_TRUE(knob) << name << " is not on screen";
+        const Rect track = view()->rectOnScreen(*view()->frameInView(*control));
+        world.input().movePointer(*knob);
+        world.input().mouseDown();
+        world.runUntilIdle();
+        const Point to{track.minX() + 9 + (track.width() - 18) * share, knob->y};
+        world.input().movePointer(Point{(knob->x + to.x) / 2, to.y});
+        world.input().movePointer(to);
+        world.input().mouseUp();
+        world.runUntilIdle();
+    }
+    /// Chooses a row of the open pop-up menu by its click.
+    void chooseRow(const std::string& title) {
+        const auto menu = platform::Menu::openMenu();
+        ASSERT_TRUE(menu) << "no menu is open";
+        for (const auto& [item, row] : menu->itemRows()) {
+            if (!item->isSeparatorItem() && item->title() == title) {
+                click(row.center());
+                return;
+            }
+        }
+        FAIL() << "the menu has no row " << title;
+    }
+    std::string stored(const std::string& key) const {
+        if (auto data = shell.scene.db->dataForKey(key)) return std::string(data->begin(), data->end());
+        if (!shell.scene.db->hasValue(key)) return "(none)";
+        const auto v = shell.scene.db->objectForKey(key);
+        if (!v) return "(none)";
+        if (const auto* t = v->text()) return *t;
+        if (auto b = v->boolValue()) return *b ? "true" : "false";
+        if (auto d = v->numberValue()) return std::to_string(*d);
+        return "?";
+    }
+    AppSettings& settings() const { return *shell.scene.settings; }
+};
+
+TEST_F(SettingsControlsByHand, EveryKindOfControlTakesAPersonsClickAndTheProgramFollows) {
+    const double leftOfB = shell.scene.frame(2).minX() - shell.scene.frame(1).maxX();
+    const double heightBefore = shell.scene.frame(1).height();
+    struct Row {
+        const char* tab;
+        const char* what;
+        std::function<void()> byHand;
+        std::function<void()> check;
+    };
+    const std::vector<Row> rows{
+        {"General", "a switch: the dock",
+         [&] { clickOn("Enable Wideloom Dock"); },
+         [&] {
+             EXPECT_NE(stored("wideloomDock.v1").find("\"enabled\":true"), std::string::npos) << stored("wideloomDock.v1");
+             ASSERT_TRUE(shell.scene.settle());
+             EXPECT_TRUE(shell.scene.manager->isDockActive());
+             EXPECT_LT(shell.scene.frame(1).height(), heightBefore) << "the strip makes room for the dock";
+         }},
+        {"General", "a slider's knob dragged",
+         [&] { drag("Animation speed", 0.9); },
+         [&] {
+             EXPECT_NEAR(settings().animationSpeed.get(), 2.8, 1e-9);
+             EXPECT_EQ(stored("animationSpeed").substr(0, 3), "2.8");
+         }},
+        {"General", "a switch off disables its slider, which then ignores the pointer",
+         [&] {
+             clickOn("Animate scrolling and rearranging");
+             drag("Animation speed", 0.1);
+         },
+         [&] {
+             EXPECT_EQ(stored("animations"), "false");
+             EXPECT_NEAR(settings().animationSpeed.get(), 2.8, 1e-9);
+         }},
+        {"General", "a pop-up picker's menu",
+         [&] {
+             const auto options = host().control("Window transfer target")->options();
+             ASSERT_EQ(options.size(), 2u);
+             clickOn("Window transfer target");
+             chooseRow(options[1]);
+         },
+         [&] {
+             EXPECT_EQ(settings().windowTransferDisplayID.get(), shell.scene.displayIDs().front());
+             EXPECT_EQ(stored("windowTransferDisplayID.v1"), shell.scene.displayIDs().front());
+         }},
+        {"Appearance", "a segmented picker",
+         [&] { clickOn("Appearance", "Dark"); },
+         [&] {
+             EXPECT_EQ(stored("appearance"), "dark");
+             EXPECT_EQ(settings().appearance.get(), AppAppearance::dark);
+         }},
+        {"Appearance", "a switch enables a segmented picker",
+         [&] {
+             clickOn("Show a focus indicator");
+             clickOn("Style", "Soft halo");
+         },
+         [&] {
+             EXPECT_EQ(stored("showFocusBorder"), "true");
+             EXPECT_EQ(stored("focusIndicatorStyle"), "halo");
+         }},
+        {"Appearance", "a colour well through the colour panel",
+         [&] {
+             clickOn("Custom color");
+             auto& panel = platform::ColorPanel::shared();
+             ASSERT_TRUE(panel.isVisible());
+             const auto panelView = std::dynamic_pointer_cast<platform::FormView>(panel.window()->contentView());
+             ASSERT_TRUE(panelView);
+             const auto green = place(*panelView, "Green");
+             ASSERT_TRUE(green);
+             click(*green);
+         },
+         [&] {
+             const auto color = settings().indicatorColor.get().customValue();
+             ASSERT_TRUE(color) << stored("indicatorColor");
+             EXPECT_NEAR(color->green, 0.78, 0.01);
+             EXPECT_NE(stored("indicatorColor"), "accent");
+         }},
+        {"Appearance", "a slider's track clicked",
+         [&] {
+             const auto control = host().control("Thickness");
+             ASSERT_TRUE(control);
+             const Rect track = view()->rectOnScreen(*view()->frameInView(*control));
+             click(Point{track.minX() + 9 + (track.width() - 18) * (5.0 / 7.0), track.midY()});
+         },
+         [&] { EXPECT_EQ(settings().focusBorderWidth.get(), 6); }},
+        {"Layout", "a gap slider: the strip lays out again",
+         [&] { drag("Between windows", 1.0); },
+         [&] {
+             EXPECT_GT(settings().innerGap.get(), 8);
+             EXPECT_NE(stored("innerGap"), "(none)");
+             ASSERT_TRUE(shell.scene.settle());
+             EXPECT_NEAR(shell.scene.frame(2).minX() - shell.scene.frame(1).maxX(), settings().innerGap.get(), 1) << leftOfB;
+         }},
+        {"Layout", "a stepper's upper half",
+         [&] {
+             clickOn("Top edge", "+", 1);
+             clickOn("Top edge", "+", 1);
+             clickOn("Top edge", "-", 1);
+         },
+         [&] {
+             EXPECT_EQ(settings().reservedEdges.get().top, 1);
+             EXPECT_NE(stored("reservedEdges.v1").find("\"top\":1"), std::string::npos) << stored("reservedEdges.v1");
+         }},
+        {"Rules", "a menu button's pop-up menu",
+         [&] {
+             clickOn("Add a Running App");
+             chooseRow("Alpha");
+         },
+         [&] {
+             ASSERT_FALSE(settings().appRules.get().empty());
+             EXPECT_EQ(settings().appRules.get().back().bundleID, "org.example.Alpha");
+             EXPECT_NE(stored("appRules.v1").find("org.example.Alpha"), std::string::npos);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.tab) + ": " + row.what);
+        tab(row.tab);
+        row.byHand();
+        row.check();
+        EXPECT_FALSE(platform::Menu::openMenu());
+    }
+}
+
+}  // namespace
+}  // namespace sliverine::test
