@@ -161,21 +161,24 @@ TEST_F(SettingsByHand, AClickLandsOnWhatIsDrawnUnderThePointerAfterScrolling) {
     EXPECT_EQ(services->tutorialCalls, 1);
 }
 
-TEST_F(SettingsByHand, AFieldThatTakesTheKeyboardByTabIsScrolledIntoView) {
+TEST_F(SettingsByHand, AControlThatTakesTheKeyboardByTabIsScrolledIntoView) {
     show(SettingsTab::general);
-    clickTab("Rules");
-    const auto fields = host().controls(forms::Kind::textField);
-    ASSERT_FALSE(fields.empty());
-    // Tab walks the fields; each one that takes the keyboard is in view.
-    for (std::size_t i = 0; i < fields.size() + 1; ++i) {
+    const auto controls = host().controls();
+    ASSERT_FALSE(controls.empty());
+    // Tab walks the controls of the General tab, which overflows; each one that takes the
+    // keyboard is in view, and the walk reaches below the fold.
+    bool scrolled = false;
+    for (std::size_t i = 0; i < controls.size() + 1; ++i) {
         pressKey(kTabKey);
-        const auto field = host().focusedField();
-        ASSERT_TRUE(field);
-        const auto r = view()->frameInView(*field);
+        const auto focused = host().focusedControl();
+        ASSERT_TRUE(focused);
+        const auto r = view()->frameInView(*focused);
         ASSERT_TRUE(r);
-        EXPECT_GE(r->minY(), view()->bounds().minY()) << field->accessibilityLabel();
-        EXPECT_LE(r->maxY(), view()->bounds().maxY()) << field->accessibilityLabel();
+        EXPECT_GE(r->minY(), view()->bounds().minY()) << focused->accessibilityLabel();
+        EXPECT_LE(r->maxY(), view()->bounds().maxY()) << focused->accessibilityLabel();
+        scrolled = scrolled || view()->scrollOffset() > 0;
     }
+    EXPECT_TRUE(scrolled);
 }
 
 TEST_F(SettingsByHand, EdgesAndCornersResizeDownToTheMinimumAndTheSizeIsKept) {

@@ -142,10 +142,11 @@ std::optional<Rect> FormView::scrollIndicatorFrame() const {
 }
 
 void FormView::revealFocusedField() {
-    // A sheet's fields show with the sheet at the top of the form.
-    const auto field = host_ && host_->sheets().empty() ? host_->focusedField() : std::nullopt;
-    if (!field) return;
-    if (const auto r = host_->frameOf(*field, contentBounds())) scrollToVisible(r->insetBy(0, -kFieldRevealMargin));
+    // A sheet's controls show with the sheet at the top of the form. The control that has the
+    // keyboard is an edited field, or any control Tab reached.
+    const auto focused = host_ && host_->sheets().empty() ? host_->focusedControl() : std::nullopt;
+    if (!focused) return;
+    if (const auto r = host_->frameOf(*focused, contentBounds())) scrollToVisible(r->insetBy(0, -kFieldRevealMargin));
 }
 
 void FormView::windowVisibilityChanged(bool visible) {
