@@ -308,8 +308,10 @@ TEST_F(AutomationProgramTest, CommandsReachTheRunningProgramUntilItQuits) {
 }
 
 TEST_F(AutomationProgramTest, TheConsoleRunsTheClientAndOpensCommandLinks) {
-    std::ofstream(dir / "script") << "cli focusRight\nstrips\nurl sliverine://command/focusLeft\nwait 1\nstrips\n"
-                                     "cli retile\nurl sliverine://command/nothing\n";
+    // Focus moves right and back left, so the left column has it whichever order the two
+    // windows were admitted in; the link then moves it right.
+    std::ofstream(dir / "script") << "cli focusRight\ncli focusLeft\nstrips\nurl sliverine://command/focusRight\nwait 1\n"
+                                     "strips\ncli retile\nurl sliverine://command/nothing\n";
     const pid_t program = startProgram("console", {"--script", (dir / "script").string(), "--exit-after-script"});
     ASSERT_GT(program, 0);
     int status = 0;
@@ -322,8 +324,12 @@ TEST_F(AutomationProgramTest, TheConsoleRunsTheClientAndOpensCommandLinks) {
     const auto at = [&log](const std::string& text) { return log.find(text); };
     ASSERT_NE(at("cli: exit status 0"), std::string::npos) << log;
     EXPECT_LT(at(kConfirmed), at("cli: exit status 0")) << log;
-    EXPECT_NE(at("[201] [202*]"), std::string::npos) << log;
-    EXPECT_NE(at("[201*] [202]"), std::string::npos) << log;
+    // The left column has the focus after the client's commands, then the right one after the link.
+    const auto leftFocused = std::min(at("[201*] [202]"), at("[202*] [201]"));
+    const auto rightFocused = std::min(at("[201] [202*]"), at("[202] [201*]"));
+    ASSERT_NE(leftFocused, std::string::npos) << log;
+    ASSERT_NE(rightFocused, std::string::npos) << log;
+    EXPECT_LT(leftFocused, rightFocused) << log;
     EXPECT_NE(at("cli: exit status 2"), std::string::npos) << log;
     EXPECT_NE(at("error: " + kInvalid.substr(0, kInvalid.size() - 1)), std::string::npos) << log;
 }
