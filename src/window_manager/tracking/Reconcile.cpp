@@ -3,6 +3,7 @@
 // takes back its saved layout and pins, and admits the windows that are new to it.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/runtime/Runtime.hpp"
 #include "strip/OffscreenParking.hpp"
@@ -18,8 +19,8 @@ constexpr double kForgetAppliedDelay = 0.6;
 
 /// The display of a frame that is a member of the state; false for an unreadable frame.
 bool liesOn(const DisplayState& state, const std::vector<DisplayInfo>& connected, const platform::Rect& frame) {
-    const auto best = bestDisplay(connected, frame);
-    return state.coversDisplay(best ? std::optional<std::string>(best->id) : std::nullopt);
+    const DisplayInfo* best = bestDisplayIn(connected, frame);
+    return best && state.coversDisplayID(best->id);
 }
 
 /// What the strip change of one reconcile works with, captured before it runs.
@@ -266,13 +267,20 @@ void WindowManager::reconcileStrip(DisplayState& state, const std::set<WindowID>
         if (!liesOn(state, connectedDisplays, *frame)) plan.gone.push_back(id);
     }
 
-    // The tracked windows that are new to it.
+    // The tracked windows that are new to it. Every test is a filter, so the cheap ones go first:
+    // a window of another display is passed over by its frame, and the windows held by the
+    // current strips are gathered only when a window gets past every other test (on a settled
+    // desktop none does).
     const bool dragging = mouseDown && mouseDragging;
     const auto held = strip->allWindows();
-    const std::set<WindowID> inStrip(held.begin(), held.end());
-    const std::set<WindowID> inSomeStrip = windowsInCurrentStrips();
+    const std::unordered_set<WindowID> inStrip(held.begin(), held.end());
+    std::optional<std::set<WindowID>> inSomeStrip;
     for (const auto& [id, window] : windows) {
-        if (inStrip.contains(id)) continue;
+        if (dragging) break;
+        if (inStrip.contains(id) || restoreInFlight.contains(id)) continue;
+        // A frame that is not finite is as good as none: the window cannot be placed by it.
+        const auto frame = readableFrame(window->lastKnownFrame);
+        if (!frame) continue;
         const auto membership = workspaceMembership(*window);
         if (membership && isInHiddenWorkspace(*membership)) continue;
         const auto reveal = workspaceReveals.pending.find(id);
@@ -282,11 +290,10 @@ void WindowManager::reconcileStrip(DisplayState& state, const std::set<WindowID>
                                            (tabbedRestoreWindows.contains(id) && unrecoveredAtLaunch.contains(id)) ||
                                            (membership && membership->scope == plan.key)) &&
                                           isRecordedMinimizedTab(*window));
-        if (!ruleAllowsTiling(*window, onScreen, accept) || dragging || restoreInFlight.contains(id)) continue;
-        // A frame that is not finite is as good as none: the window cannot be placed by it.
-        const auto frame = readableFrame(window->lastKnownFrame);
-        if (!frame || inSomeStrip.contains(id)) continue;
         if (!accept && !liesOn(state, connectedDisplays, *frame)) continue;
+        if (!ruleAllowsTiling(*window, onScreen, accept)) continue;
+        if (!inSomeStrip) inSomeStrip = windowsInCurrentStrips();
+        if (inSomeStrip->contains(id)) continue;
         plan.admissions.push_back({window, canvas.canvasRect(*frame), stripKeyForFrame(state, *frame)});
     }
     std::stable_sort(plan.admissions.begin(), plan.admissions.end(), admissionOrder);
