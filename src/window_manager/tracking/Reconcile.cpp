@@ -150,8 +150,22 @@ bool WindowManager::isRecordedMinimizedTab(const ManagedWindow& window) const {
 
 void WindowManager::assignSnapshotWindows(const std::set<WindowID>& onScreen) {
     if (!workspacesEnabled || isPracticing) return;
-    // A release below erases from the book: walk a copy and pass over entries gone meanwhile.
-    const auto entries = workspaces.windows;
+    // Only windows of a workspace not shown on a managed display can need a hide: nothing below
+    // changes the displays or the workspaces shown, so the others are passed over here, without
+    // a copy. A release below erases from the book: walk a copy of the rest and pass over
+    // entries gone or changed meanwhile.
+    std::vector<std::pair<WindowID, WorkspaceBook::Membership>> entries;
+    const DisplayStripKey* shownFor = nullptr;
+    std::int64_t shown = 1;
+    for (const auto& [id, membership] : workspaces.windows) {
+        const auto display = displays.find(membership.scope.displayID);
+        if (display == displays.end() || !display->second->isManaged || !display->second->isConnected) continue;
+        if (!shownFor || shownFor->displayID != membership.scope.displayID || shownFor->spaceID != membership.scope.spaceID) {
+            shownFor = &membership.scope;
+            shown = workspaces.selectedWorkspace(membership.scope.displayID, membership.scope.spaceID);
+        }
+        if (membership.scope.workspace.value_or(1) != shown) entries.emplace_back(id, membership);
+    }
     for (const auto& [id, membership] : entries) {
         const auto still = workspaces.windows.find(id);
         if (still == workspaces.windows.end() || !(still->second == membership)) continue;
