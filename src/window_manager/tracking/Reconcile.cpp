@@ -3,7 +3,6 @@
 // takes back its saved layout and pins, and admits the windows that are new to it.
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "platform/runtime/Runtime.hpp"
 #include "strip/OffscreenParking.hpp"
@@ -286,12 +285,12 @@ void WindowManager::reconcileStrip(DisplayState& state, const std::set<WindowID>
     // current strips are gathered only when a window gets past every other test (on a settled
     // desktop none does).
     const bool dragging = mouseDown && mouseDragging;
-    const auto held = strip->allWindows();
-    const std::unordered_set<WindowID> inStrip(held.begin(), held.end());
+    auto inStrip = strip->allWindows();
+    std::sort(inStrip.begin(), inStrip.end());
     std::optional<std::set<WindowID>> inSomeStrip;
     for (const auto& [id, window] : windows) {
         if (dragging) break;
-        if (inStrip.contains(id) || restoreInFlight.contains(id)) continue;
+        if (std::binary_search(inStrip.begin(), inStrip.end(), id) || restoreInFlight.contains(id)) continue;
         // A frame that is not finite is as good as none: the window cannot be placed by it.
         const auto frame = readableFrame(window->lastKnownFrame);
         if (!frame) continue;
