@@ -1,5 +1,7 @@
 // Reconciliation on the virtual engine: a strip of 100 windows in 50 columns that nothing changed,
-// and the admission of 300 new windows over three displays.
+// the admission of 300 new windows over three displays, and the reconcile that follows a refresh
+// on a settled desktop of 300, 2,000 and 6,000 windows over three displays (the window list read
+// and every display's strip reconciled).
 
 #include <benchmark/benchmark.h>
 
@@ -97,5 +99,20 @@ void BM_Admit300WindowsOnThreeDisplays(benchmark::State& state) {
     state.counters["admitted"] = static_cast<double>(admitted);
 }
 BENCHMARK(BM_Admit300WindowsOnThreeDisplays)->Unit(benchmark::kMillisecond);
+
+void BM_ReconcileSettledDesktop(benchmark::State& state) {
+    const auto perDisplay = static_cast<int>(state.range(0)) / 3;
+    Desk desk(3, perDisplay);
+    std::size_t tiled = 0;
+    for (const auto& display : desk.manager->activeDisplayStates()) tiled += display->currentStrip()->allWindows().size();
+    if (tiled != static_cast<std::size_t>(3 * perDisplay)) {
+        state.SkipWithError("the windows were not admitted");
+        return;
+    }
+    desk.manager->reconcileAll();
+    for (auto _ : state) desk.manager->reconcileAll();
+    state.counters["tiled"] = static_cast<double>(tiled);
+}
+BENCHMARK(BM_ReconcileSettledDesktop)->Arg(300)->Arg(2000)->Arg(6000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Start-up of the window manager on a busy desktop (50 applications, 300 windows, two displays)
 // on the virtual engine: the main-queue time from `start` until every window is adopted and the
-// displays are reconciled, the main-queue time and Accessibility writes of a refresh of a desktop
+// displays are reconciled (also with 2,000 and 6,000 windows), the main-queue time and Accessibility writes of a refresh of a desktop
 // that has settled, and a full save of that desktop's strips.
 //
 // The virtual engine runs every queue on this thread, so the main queue's share is taken apart:
@@ -8,7 +8,7 @@
 // timer is not waited for: its pass runs at once, timed, when the pipeline would wait for it.
 // The desktop's answers given on the main queue are taken out of the main figure and reported
 // apart with the rest of its answering time. Start-up is timed with the recording stand-ins and
-// with the program's own overlays and dock (goal under 50 ms).
+// with the program's own overlays and dock (goal under 50 ms at 300 windows).
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +44,7 @@ double threadSeconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
-constexpr int kWindowsPerApp = 6;
+constexpr int kWindows = 300;
 
 struct Desk {
     LogCapture logs{true};
@@ -54,8 +54,9 @@ struct Desk {
     std::unique_ptr<sliverine::AppSettings> settings;
     std::shared_ptr<sliverine::WindowManager> manager;
     bool panels = false;
+    int total = kWindows;
 
-    explicit Desk(bool programPanels = false) : panels(programPanels) {
+    explicit Desk(bool programPanels = false, int windows = kWindows) : panels(programPanels), total(windows) {
         auto& desktop = world.desktop();
         for (double x : {0.0, 1440.0}) {
             sim::DisplaySpec d;
@@ -68,10 +69,12 @@ struct Desk {
             spec.bundleIdentifier = "org.example.app" + std::to_string(a);
             const auto pid = desktop.launch(spec).value();
             appQueues.push_back(sliverine::WindowMover::queueLabel(pid));
-            for (int i = 0; i < kWindowsPerApp; ++i) {
+            // The first applications take one window more when the count does not divide.
+            const int own = total / kApps + (a < total % kApps ? 1 : 0);
+            for (int i = 0; i < own; ++i) {
                 sim::WindowSpec w;
                 w.title = "Window " + std::to_string(i);
-                w.frame = {(a % 2) * 1440.0 + 20.0 * i, 40.0 + 5.0 * a, 700, 500};
+                w.frame = {(a % 2) * 1440.0 + 20.0 * (i % 30), 40.0 + 5.0 * a, 700, 500};
                 desktop.openWindow(pid, w);
             }
         }
@@ -134,18 +137,18 @@ struct Desk {
     }
 
     bool adopted() const {
-        return manager->startupDone && reconciled() &&
-               manager->windows.size() >= static_cast<std::size_t>(kApps * kWindowsPerApp);
+        return manager->startupDone && reconciled() && manager->windows.size() >= static_cast<std::size_t>(total);
     }
 };
 
 void BM_StartupAdoption(benchmark::State& state, bool programPanels) {
+    const auto count = static_cast<int>(state.range(0));
     double mainSeconds = 0;
     double desktopSeconds = 0;
     std::size_t windows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto desk = std::make_unique<Desk>(programPanels);
+        auto desk = std::make_unique<Desk>(programPanels, count);
         state.ResumeTiming();
         const double answered = sim::AnsweringTime::totalSeconds();
         const double answeredOnMain = sim::AnsweringTime::mainQueueSeconds();
@@ -165,9 +168,11 @@ void BM_StartupAdoption(benchmark::State& state, bool programPanels) {
     state.counters["main_ms"] = benchmark::Counter(mainSeconds * 1000 / static_cast<double>(state.iterations()));
     state.counters["desktop_ms"] = benchmark::Counter(desktopSeconds * 1000 / static_cast<double>(state.iterations()));
     state.counters["windows"] = static_cast<double>(windows);
+    if (windows < static_cast<std::size_t>(count)) state.SkipWithError("not every window was adopted");
 }
-BENCHMARK_CAPTURE(BM_StartupAdoption, recorded_panels, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_StartupAdoption, program_panels, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartupAdoption, recorded_panels, false)->Arg(kWindows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartupAdoption, program_panels, true)->Arg(kWindows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartupAdoption, program_panels, true)->Arg(2000)->Arg(6000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_SettledRefresh(benchmark::State& state) {
     Desk desk;

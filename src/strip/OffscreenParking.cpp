@@ -79,8 +79,13 @@ bool isHiddenFromDisplays(const Rect& frame, const Rect& display, const std::vec
 }
 
 std::optional<DisplayInfo> bestDisplay(const std::vector<DisplayInfo>& displays, const Rect& rect) {
+    const DisplayInfo* best = bestDisplayIn(displays, rect);
+    return best ? std::optional<DisplayInfo>(*best) : std::nullopt;
+}
+
+const DisplayInfo* bestDisplayIn(const std::vector<DisplayInfo>& displays, const Rect& rect) {
     // A rectangle with a coordinate that is not a number or infinite belongs to no display.
-    if (rect.isNull() || rect.isInfinite() || !rect.isFinite() || displays.empty()) return std::nullopt;
+    if (rect.isNull() || rect.isInfinite() || !rect.isFinite() || displays.empty()) return nullptr;
     const DisplayInfo* best = nullptr;
     double bestOverlap = 0;
     double bestDistance = 0;
@@ -96,7 +101,7 @@ std::optional<DisplayInfo> bestDisplay(const std::vector<DisplayInfo>& displays,
             bestDistance = distance;
         }
     }
-    return *best;
+    return best;
 }
 
 }  // namespace sliverine

@@ -27,5 +27,7 @@ bool isHiddenFromDisplays(const platform::Rect& frame, const platform::Rect& dis
 /// nearest to the rectangle's centre, then the earlier display. None for a null or infinite
 /// rectangle or an empty list.
 std::optional<DisplayInfo> bestDisplay(const std::vector<DisplayInfo>& displays, const platform::Rect& rect);
+/// The same display, in place in `displays` (null for none).
+const DisplayInfo* bestDisplayIn(const std::vector<DisplayInfo>& displays, const platform::Rect& rect);
 
 }  // namespace sliverine

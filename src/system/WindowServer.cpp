@@ -10,10 +10,11 @@ using platform::Value;
 
 namespace {
 
+constexpr std::uint32_t kOnScreenRows = platform::kWindowListOptionOnScreenOnly | platform::kWindowListExcludeDesktopElements;
+
 // The on-screen rows; a missing answer, or one that is not an array of dictionaries, is empty.
 std::vector<Value> rows() {
-    auto answer = platform::copyWindowInfo(platform::kWindowListOptionOnScreenOnly | platform::kWindowListExcludeDesktopElements,
-                                           platform::kNullWindowID);
+    auto answer = platform::copyWindowInfo(kOnScreenRows, platform::kNullWindowID);
     if (!answer || !answer->array()) return {};
     for (const Value& row : *answer->array()) {
         if (!row.dictionary()) return {};
@@ -76,6 +77,9 @@ std::unordered_map<std::uint32_t, platform::Rect> framesByID() {
 }
 
 std::unordered_set<std::uint32_t> onScreenIDs() {
+    if (auto numbers = platform::copyWindowNumbers(kOnScreenRows, platform::kNullWindowID)) {
+        return {numbers->begin(), numbers->end()};
+    }
     std::unordered_set<std::uint32_t> out;
     for (const Value& row : rows()) {
         if (auto id = numberOf(row)) out.insert(*id);

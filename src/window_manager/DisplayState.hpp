@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -65,6 +66,8 @@ struct DisplayState {
     StripRef currentStrip() const;
     /// Whether the display id names this state's display or one of its span members.
     bool coversDisplay(const std::optional<std::string>& displayID) const;
+    /// The same for an id at hand.
+    bool coversDisplayID(std::string_view displayID) const;
 };
 
 using DisplayStateRef = std::shared_ptr<DisplayState>;

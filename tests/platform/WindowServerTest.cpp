@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/sim/Desktop.hpp"
@@ -252,6 +254,60 @@ TEST_F(WindowServerTest, ARelaunchedProcessIsAnotherApplication) {
     EXPECT_EQ(second->launchDate(), Date{2000});
     EXPECT_EQ(RunningApplication::current()->processIdentifier(), desktop.ownProcess());
     EXPECT_EQ(RunningApplication::current()->activationPolicy(), ActivationPolicy::accessory);
+}
+
+TEST_F(WindowServerTest, NumbersAloneAnswerTheRowsOfTheSameQuery) {
+    addDisplay({0, 0, 1440, 900});
+    addDisplay({1440, 0, 1440, 900});
+    const sim::Pid a = launch("Alpha");
+    const sim::Pid b = launch("Beta");
+    const WindowNumber back = open(a, {10, 40, 600, 400});
+    const WindowNumber minimized = open(b, {1500, 40, 600, 400});
+    const WindowNumber damaged = open(b, {1600, 60, 600, 400});
+    const WindowNumber front = open(a, {200, 60, 500, 300});
+    desktop.openMenu(a, {20, 60, 200, 300});
+    desktop.setMinimized(minimized, true);
+    world.advance(1);
+    desktop.setRowDefect(damaged, RowDefect::missingNumber);
+    auto numbersOf = [](std::uint32_t options, std::uint32_t relative) {
+        std::vector<std::uint32_t> out;
+        const auto answer = copyWindowInfo(options, relative);
+        for (const auto& v : *answer->array()) {
+            if (const Value* n = v.member(kWindowNumberKey)) out.push_back(static_cast<std::uint32_t>(*n->integerValue()));
+        }
+        return out;
+    };
+    const std::uint32_t options[] = {
+        kWindowListOptionAll,
+        kWindowListOptionOnScreenOnly,
+        kWindowListOptionOnScreenOnly | kWindowListExcludeDesktopElements,
+        kWindowListOptionAll | kWindowListExcludeDesktopElements,
+        kWindowListOptionIncludingWindow,
+        kWindowListOptionOnScreenAboveWindow,
+        kWindowListOptionOnScreenBelowWindow,
+        kWindowListOptionOnScreenAboveWindow | kWindowListOptionIncludingWindow,
+        kWindowListOptionOnScreenBelowWindow | kWindowListOptionIncludingWindow | kWindowListExcludeDesktopElements,
+    };
+    for (const auto option : options) {
+        for (const std::uint32_t relative : {kNullWindowID, back, front, minimized, damaged, WindowNumber{999999}}) {
+            const auto numbers = copyWindowNumbers(option, relative);
+            ASSERT_TRUE(numbers) << option << " " << relative;
+            EXPECT_EQ(*numbers, numbersOf(option, relative)) << option << " " << relative;
+        }
+    }
+    const auto onScreen = *copyWindowNumbers(kWindowListOptionOnScreenOnly, kNullWindowID);
+    EXPECT_NE(std::find(onScreen.begin(), onScreen.end(), front), onScreen.end());
+    EXPECT_EQ(std::find(onScreen.begin(), onScreen.end(), minimized), onScreen.end());
+    EXPECT_EQ(std::find(onScreen.begin(), onScreen.end(), damaged), onScreen.end());
+
+    // An answer in the desktop's place, or rows added to its own, leave the numbers to the full list.
+    desktop.addWindowListRow(Value(ValueDictionary{{std::string(kWindowNumberKey), Value(std::int64_t{77})}}));
+    EXPECT_FALSE(copyWindowNumbers(kWindowListOptionOnScreenOnly, kNullWindowID));
+    desktop.clearWindowListOverride();
+    desktop.overrideWindowList(std::nullopt);
+    EXPECT_FALSE(copyWindowNumbers(kWindowListOptionOnScreenOnly, kNullWindowID));
+    desktop.clearWindowListOverride();
+    EXPECT_TRUE(copyWindowNumbers(kWindowListOptionOnScreenOnly, kNullWindowID));
 }
 
 }  // namespace

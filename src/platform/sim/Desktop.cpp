@@ -963,33 +963,45 @@ std::optional<OwnWindowSpec> Desktop::ownWindow(WindowNumber number) const {
 std::vector<WindowListRow> Desktop::windowList(const WindowListQuery& query) const {
     Guard g(lock_);
     const Model& m = *model_;
-    std::vector<const WindowRecord*> rows;
-    for (WindowNumber n : m.order) {
-        const WindowRecord* w = findWindow(m, n);
-        if (!w) continue;
-        if (query.only && n != *query.only) continue;
-        const bool desktopElement = w->kind == WindowRecord::Kind::desktopPicture;
-        if (query.onScreenOnly && !w->state.onScreen) continue;
-        if (query.excludeDesktopElements && desktopElement) continue;
-        rows.push_back(w);
+    // Each window with its level, so that the sort below compares without reaching the records.
+    std::vector<std::pair<std::int32_t, const WindowRecord*>> rows;
+    const auto wanted = [&](const WindowRecord& w) {
+        if (query.onScreenOnly && !w.state.onScreen) return false;
+        return !(query.excludeDesktopElements && w.kind == WindowRecord::Kind::desktopPicture);
+    };
+    if (query.only) {
+        // Every window of the model has its place in the order: one window is looked up, not
+        // found by walking the order.
+        const WindowRecord* w = findWindow(m, *query.only);
+        if (w && wanted(*w)) rows.emplace_back(w->state.layer, w);
+    } else {
+        rows.reserve(m.order.size());
+        for (WindowNumber n : m.order) {
+            const WindowRecord* w = findWindow(m, n);
+            if (w && wanted(*w)) rows.emplace_back(w->state.layer, w);
+        }
     }
     // Higher levels lie in front; within a level the order is the stacking order.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const WindowRecord* a, const WindowRecord* b) { return a->state.layer > b->state.layer; });
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<WindowListRow> out;
     out.reserve(rows.size());
-    for (const WindowRecord* w : rows) {
+    for (const auto& [layer, w] : rows) {
         WindowListRow r;
         r.number = w->state.number;
         r.pid = w->state.pid;
-        r.layer = w->state.layer;
+        r.layer = layer;
         r.bounds = w->state.frame;
         r.alpha = w->state.alpha;
         r.onScreen = w->state.onScreen;
         r.desktopElement = w->kind == WindowRecord::Kind::desktopPicture;
-        if (const AppRecord* app = findApp(m, w->state.pid)) r.ownerName = app->state.name;
-        if (w->state.pid == m.systemPid) r.ownerName = "Window Server";
-        r.title = w->state.title;
+        if (!query.withoutNames) {
+            if (w->state.pid == m.systemPid) {
+                r.ownerName = "Window Server";
+            } else if (const AppRecord* app = findApp(m, w->state.pid)) {
+                r.ownerName = app->state.name;
+            }
+            r.title = w->state.title;
+        }
         r.defect = w->state.rowDefect;
         out.push_back(std::move(r));
     }

@@ -83,6 +83,8 @@ struct WindowListQuery {
     bool excludeDesktopElements = false;
     /// Only this window (when it exists), whether on screen or not.
     std::optional<WindowNumber> only;
+    /// Rows without the owner's name and the title, for a reader that needs neither.
+    bool withoutNames = false;
 };
 
 // Window levels the desktop uses for its own system windows and menus.

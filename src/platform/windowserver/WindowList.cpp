@@ -63,6 +63,39 @@ Value rowValue(const sim::WindowListRow& r) {
 
 }  // namespace
 
+namespace {
+
+/// The desktop's rows of a query, front to back.
+std::vector<sim::WindowListRow> queriedRows(const sim::Desktop& desktop, std::uint32_t options,
+                                            std::uint32_t relativeToWindow, bool withoutNames) {
+    sim::WindowListQuery q;
+    q.excludeDesktopElements = (options & kWindowListExcludeDesktopElements) != 0;
+    q.withoutNames = withoutNames;
+    const bool above = (options & kWindowListOptionOnScreenAboveWindow) != 0;
+    const bool below = (options & kWindowListOptionOnScreenBelowWindow) != 0;
+    const bool including = (options & kWindowListOptionIncludingWindow) != 0;
+    if (including && !above && !below) {
+        q.only = relativeToWindow;
+        return desktop.windowList(q);
+    }
+    q.onScreenOnly = (options & (kWindowListOptionOnScreenOnly | kWindowListOptionOnScreenAboveWindow |
+                                 kWindowListOptionOnScreenBelowWindow)) != 0;
+    auto rows = desktop.windowList(q);
+    if ((above || below) && relativeToWindow != kNullWindowID) {
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.number == relativeToWindow; });
+        if (it == rows.end()) {
+            rows.clear();
+        } else if (above) {
+            rows.erase(including ? it + 1 : it, rows.end());
+        } else {
+            rows.erase(rows.begin(), including ? it : it + 1);
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
 std::optional<Value> copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow) {
     const sim::AnsweringTime answering;
     sim::World* world = sim::World::current();
@@ -75,35 +108,30 @@ std::optional<Value> copyWindowInfo(std::uint32_t options, std::uint32_t relativ
         if (m.windowListOverride) return *m.windowListOverride;
         extra = m.extraRows;
     }
-    sim::WindowListQuery q;
-    q.excludeDesktopElements = (options & kWindowListExcludeDesktopElements) != 0;
-    const bool above = (options & kWindowListOptionOnScreenAboveWindow) != 0;
-    const bool below = (options & kWindowListOptionOnScreenBelowWindow) != 0;
-    const bool including = (options & kWindowListOptionIncludingWindow) != 0;
-    std::vector<sim::WindowListRow> rows;
-    if (including && !above && !below) {
-        q.only = relativeToWindow;
-        rows = desktop.windowList(q);
-    } else {
-        q.onScreenOnly = (options & (kWindowListOptionOnScreenOnly | kWindowListOptionOnScreenAboveWindow |
-                                     kWindowListOptionOnScreenBelowWindow)) != 0;
-        rows = desktop.windowList(q);
-        if ((above || below) && relativeToWindow != kNullWindowID) {
-            auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.number == relativeToWindow; });
-            if (it == rows.end()) {
-                rows.clear();
-            } else if (above) {
-                rows.erase(including ? it + 1 : it, rows.end());
-            } else {
-                rows.erase(rows.begin(), including ? it : it + 1);
-            }
-        }
-    }
+    const auto rows = queriedRows(desktop, options, relativeToWindow, false);
     ValueArray out;
     out.reserve(rows.size() + extra.size());
     for (const auto& r : rows) out.push_back(rowValue(r));
     for (auto& v : extra) out.push_back(std::move(v));
     return Value(std::move(out));
+}
+
+std::optional<std::vector<std::uint32_t>> copyWindowNumbers(std::uint32_t options, std::uint32_t relativeToWindow) {
+    const sim::AnsweringTime answering;
+    sim::World* world = sim::World::current();
+    if (!world) return std::nullopt;
+    sim::Desktop& desktop = world->desktop();
+    {
+        // An answer put in the desktop's place, or rows added to its own, are read whole.
+        std::lock_guard g(desktop.lock());
+        const auto& m = desktop.model();
+        if (m.windowListOverride || !m.extraRows.empty()) return std::nullopt;
+    }
+    std::vector<std::uint32_t> out;
+    for (const auto& r : queriedRows(desktop, options, relativeToWindow, true)) {
+        if (r.defect != sim::RowDefect::missingNumber) out.push_back(r.number);
+    }
+    return out;
 }
 
 Value dictionaryFromRect(Rect rect) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/geometry/Geometry.hpp"
@@ -41,6 +42,12 @@ inline constexpr std::string_view kWindowIsOnscreenKey = "kCGWindowIsOnscreen"; 
 /// - `kWindowListOptionAll`: every window, on screen or not.
 /// The answer is normally an array of dictionaries, and nothing when the server does not answer.
 std::optional<Value> copyWindowInfo(std::uint32_t options, std::uint32_t relativeToWindow);
+
+/// The window numbers of the answer `copyWindowInfo` gives to the same query, in its order,
+/// without the rest of each row: for a caller that needs numbers only. A row without a number is
+/// left out. Nothing when the server cannot give the numbers alone; the caller then reads them
+/// from `copyWindowInfo`.
+std::optional<std::vector<std::uint32_t>> copyWindowNumbers(std::uint32_t options, std::uint32_t relativeToWindow);
 
 /// The dictionary form of a rectangle: {"X", "Y", "Width", "Height"} numbers.
 Value dictionaryFromRect(Rect rect);

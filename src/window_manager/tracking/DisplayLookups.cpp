@@ -20,10 +20,13 @@ StripRef DisplayState::currentStrip() const {
 }
 
 bool DisplayState::coversDisplay(const std::optional<std::string>& displayID) const {
-    if (!displayID) return false;
-    if (spanMembers.empty()) return *displayID == info.id;
+    return displayID && coversDisplayID(*displayID);
+}
+
+bool DisplayState::coversDisplayID(std::string_view displayID) const {
+    if (spanMembers.empty()) return displayID == info.id;
     for (const auto& member : spanMembers) {
-        if (member.id == *displayID) return true;
+        if (member.id == displayID) return true;
     }
     return false;
 }

@@ -18,8 +18,8 @@ constexpr double kForgetAppliedDelay = 0.6;
 
 /// The display of a frame that is a member of the state; false for an unreadable frame.
 bool liesOn(const DisplayState& state, const std::vector<DisplayInfo>& connected, const platform::Rect& frame) {
-    const auto best = bestDisplay(connected, frame);
-    return state.coversDisplay(best ? std::optional<std::string>(best->id) : std::nullopt);
+    const DisplayInfo* best = bestDisplayIn(connected, frame);
+    return best && state.coversDisplayID(best->id);
 }
 
 /// What the strip change of one reconcile works with, captured before it runs.
@@ -149,8 +149,22 @@ bool WindowManager::isRecordedMinimizedTab(const ManagedWindow& window) const {
 
 void WindowManager::assignSnapshotWindows(const std::set<WindowID>& onScreen) {
     if (!workspacesEnabled || isPracticing) return;
-    // A release below erases from the book: walk a copy and pass over entries gone meanwhile.
-    const auto entries = workspaces.windows;
+    // Only windows of a workspace not shown on a managed display can need a hide: nothing below
+    // changes the displays or the workspaces shown, so the others are passed over here, without
+    // a copy. A release below erases from the book: walk a copy of the rest and pass over
+    // entries gone or changed meanwhile.
+    std::vector<std::pair<WindowID, WorkspaceBook::Membership>> entries;
+    const DisplayStripKey* shownFor = nullptr;
+    std::int64_t shown = 1;
+    for (const auto& [id, membership] : workspaces.windows) {
+        const auto display = displays.find(membership.scope.displayID);
+        if (display == displays.end() || !display->second->isManaged || !display->second->isConnected) continue;
+        if (!shownFor || shownFor->displayID != membership.scope.displayID || shownFor->spaceID != membership.scope.spaceID) {
+            shownFor = &membership.scope;
+            shown = workspaces.selectedWorkspace(membership.scope.displayID, membership.scope.spaceID);
+        }
+        if (membership.scope.workspace.value_or(1) != shown) entries.emplace_back(id, membership);
+    }
     for (const auto& [id, membership] : entries) {
         const auto still = workspaces.windows.find(id);
         if (still == workspaces.windows.end() || !(still->second == membership)) continue;
@@ -266,13 +280,20 @@ void WindowManager::reconcileStrip(DisplayState& state, const std::set<WindowID>
         if (!liesOn(state, connectedDisplays, *frame)) plan.gone.push_back(id);
     }
 
-    // The tracked windows that are new to it.
+    // The tracked windows that are new to it. Every test is a filter, so the cheap ones go first:
+    // a window of another display is passed over by its frame, and the windows held by the
+    // current strips are gathered only when a window gets past every other test (on a settled
+    // desktop none does).
     const bool dragging = mouseDown && mouseDragging;
-    const auto held = strip->allWindows();
-    const std::set<WindowID> inStrip(held.begin(), held.end());
-    const std::set<WindowID> inSomeStrip = windowsInCurrentStrips();
+    auto inStrip = strip->allWindows();
+    std::sort(inStrip.begin(), inStrip.end());
+    std::optional<std::set<WindowID>> inSomeStrip;
     for (const auto& [id, window] : windows) {
-        if (inStrip.contains(id)) continue;
+        if (dragging) break;
+        if (std::binary_search(inStrip.begin(), inStrip.end(), id) || restoreInFlight.contains(id)) continue;
+        // A frame that is not finite is as good as none: the window cannot be placed by it.
+        const auto frame = readableFrame(window->lastKnownFrame);
+        if (!frame) continue;
         const auto membership = workspaceMembership(*window);
         if (membership && isInHiddenWorkspace(*membership)) continue;
         const auto reveal = workspaceReveals.pending.find(id);
@@ -282,11 +303,10 @@ void WindowManager::reconcileStrip(DisplayState& state, const std::set<WindowID>
                                            (tabbedRestoreWindows.contains(id) && unrecoveredAtLaunch.contains(id)) ||
                                            (membership && membership->scope == plan.key)) &&
                                           isRecordedMinimizedTab(*window));
-        if (!ruleAllowsTiling(*window, onScreen, accept) || dragging || restoreInFlight.contains(id)) continue;
-        // A frame that is not finite is as good as none: the window cannot be placed by it.
-        const auto frame = readableFrame(window->lastKnownFrame);
-        if (!frame || inSomeStrip.contains(id)) continue;
         if (!accept && !liesOn(state, connectedDisplays, *frame)) continue;
+        if (!ruleAllowsTiling(*window, onScreen, accept)) continue;
+        if (!inSomeStrip) inSomeStrip = windowsInCurrentStrips();
+        if (inSomeStrip->contains(id)) continue;
         plan.admissions.push_back({window, canvas.canvasRect(*frame), stripKeyForFrame(state, *frame)});
     }
     std::stable_sort(plan.admissions.begin(), plan.admissions.end(), admissionOrder);
