@@ -177,6 +177,10 @@ const ColumnInfo* MinimapView::columnHolding(std::uint32_t window) const {
 // ---- state -------------------------------------------------------------------------------------
 
 void MinimapView::setSnapshot(std::optional<StripSnapshot> snapshot) {
+    setSnapshot(snapshot ? std::make_shared<const StripSnapshot>(std::move(*snapshot)) : nullptr);
+}
+
+void MinimapView::setSnapshot(std::shared_ptr<const StripSnapshot> snapshot) {
     snapshot_ = std::move(snapshot);
     if (hovered_) {
         const auto now = lastPointer_ ? windowAt(*lastPointer_) : std::nullopt;

@@ -50,9 +50,10 @@ public:
     static std::shared_ptr<MinimapView> create(platform::Rect frame = platform::Rect{});
     MinimapView(Key, platform::Rect frame);
 
-    const std::optional<StripSnapshot>& snapshot() const { return snapshot_; }
+    const std::shared_ptr<const StripSnapshot>& snapshot() const { return snapshot_; }
     /// Takes a new snapshot: the hovered block follows it silently, and a press whose window
     /// left the strip ends. The owner redraws the view.
+    void setSnapshot(std::shared_ptr<const StripSnapshot> snapshot);
     void setSnapshot(std::optional<StripSnapshot> snapshot);
 
     /// The widest minimap its owner allows.
@@ -113,7 +114,8 @@ private:
     const ColumnInfo* columnHolding(std::uint32_t window) const;
     std::optional<platform::Image> icon(std::int32_t pid);
 
-    std::optional<StripSnapshot> snapshot_;
+    /// Shared with the other displays' minimaps of the same strip; never changed in place.
+    std::shared_ptr<const StripSnapshot> snapshot_;
     bool hovered_ = false;
     std::optional<std::uint32_t> hoveredWindow_;
     std::optional<platform::Point> lastPointer_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Screen.hpp"
@@ -64,8 +65,11 @@ void OverlayController::update(std::optional<StripSnapshot> snapshot, std::optio
                                std::optional<std::uint32_t> dimWindow, std::optional<Rect> leftArea, std::optional<Rect> rightArea,
                                std::optional<std::vector<Rect>> shadeFrames, const Rect& area, const Rect& screenFrame,
                                std::optional<std::map<std::string, Rect>> minimapAreas) {
-    std::optional<StripSnapshot> next;
-    if (snapshot) next = snapshot->withHeldCanvas(snapshot_);
+    std::shared_ptr<StripSnapshot> next;
+    if (snapshot) {
+        next = std::make_shared<StripSnapshot>(std::move(*snapshot));
+        next->holdCanvas(snapshot_.get());
+    }
     minimapAreas_ = minimapAreas ? std::move(*minimapAreas) : std::map<std::string, Rect>{{kDefaultDisplayKey, area}};
     for (auto it = minimaps_.begin(); it != minimaps_.end();) {
         if (minimapAreas_.contains(it->first)) {
@@ -78,19 +82,28 @@ void OverlayController::update(std::optional<StripSnapshot> snapshot, std::optio
     leftArea_ = leftArea.value_or(area);
     rightArea_ = rightArea.value_or(area);
     shadeFrames_ = shadeFrames ? std::move(*shadeFrames) : std::vector<Rect>{screenFrame};
-    snapshot_ = std::move(next);
+    std::shared_ptr<const StripSnapshot> previous = std::exchange(snapshot_, std::move(next));
     updateFocusBorder(focus);
     updateDims(dimWindow);
 
-    std::optional<StripSnapshot> signature;
-    if (snapshot_) signature = snapshot_->signature();
-    if (signature == lastSignature_) {
-        refreshMinimap();
-        return;
+    // The signature is written into a buffer kept from update to update: a strip that moves
+    // changes it on every frame.
+    bool sameSignature = !lastSignature_;
+    if (snapshot_) {
+        snapshot_->writeSignature(nextSignature_);
+        sameSignature = lastSignature_ && *lastSignature_ == nextSignature_;
+        if (!sameSignature) {
+            if (!lastSignature_) lastSignature_.emplace();
+            std::swap(*lastSignature_, nextSignature_);
+        }
+    } else {
+        lastSignature_.reset();
     }
-    lastSignature_ = std::move(signature);
-    if (pulseVisible_) pulseMinimap();  // a strip that keeps changing keeps its pulse alive
+    if (!sameSignature && pulseVisible_) pulseMinimap();  // a strip that keeps changing keeps its pulse alive
     refreshMinimap();
+    // The minimaps have the new snapshot now; the old one's storage serves the next refresh
+    // unless a hidden minimap still draws from it.
+    if (previous && previous.use_count() == 1) spare_ = std::move(*std::const_pointer_cast<StripSnapshot>(previous));
 }
 
 // ---- pulse, hover and request ------------------------------------------------------------------

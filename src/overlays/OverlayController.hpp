@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "overlays/CaptionView.hpp"
@@ -61,6 +62,10 @@ public:
                 std::optional<platform::Rect> leftArea, std::optional<platform::Rect> rightArea,
                 std::optional<std::vector<platform::Rect>> shadeFrames, const platform::Rect& area, const platform::Rect& screenFrame,
                 std::optional<std::map<std::string, platform::Rect>> minimapAreas);
+    /// An empty-looking snapshot to fill for the next `update`: the storage of one that no overlay
+    /// draws from any more, so that a refresh on every frame does not allocate its columns anew.
+    /// Every field must be written before it is handed over.
+    StripSnapshot takeSpareSnapshot() { return std::exchange(spare_, StripSnapshot{}); }
     /// Shows these tab bars, each above its shown tab; bars no longer listed leave at once.
     void updateTabBars(const std::vector<ColumnTabBar>& bars);
 
@@ -81,7 +86,7 @@ public:
     const std::vector<std::shared_ptr<OverlayPanel<DimView>>>& dims() const { return dims_; }
     const std::map<EdgeSide, std::shared_ptr<OverlayPanel<EdgeArrowView>>>& arrows() const { return arrows_; }
     const std::shared_ptr<OverlayPanel<WidthHUDView>>& widthHUD() const { return widthHUD_; }
-    const std::optional<StripSnapshot>& snapshot() const { return snapshot_; }
+    const std::shared_ptr<const StripSnapshot>& snapshot() const { return snapshot_; }
     const std::optional<StripSnapshot>& lastSignature() const { return lastSignature_; }
     bool pulseVisible() const { return pulseVisible_; }
     bool hasPendingPulseEnd() const { return hideWork_ != nullptr; }
@@ -120,7 +125,12 @@ private:
     std::shared_ptr<OverlayPanel<WidthHUDView>> widthHUD_;
     platform::WorkItemRef widthHideWork_;
     std::optional<StripSnapshot> lastSignature_;
-    std::optional<StripSnapshot> snapshot_;
+    /// The signature of the latest snapshot while it is compared with the last one.
+    StripSnapshot nextSignature_;
+    /// Shared with the minimaps of every display, which draw from it.
+    std::shared_ptr<const StripSnapshot> snapshot_;
+    /// What `takeSpareSnapshot` hands out.
+    StripSnapshot spare_;
     std::map<std::string, platform::Rect> minimapAreas_;
     platform::Rect leftArea_;
     platform::Rect rightArea_;

@@ -26,32 +26,40 @@ constexpr double kDockMinHeight = 132;
 constexpr double kTabBarMinWidth = 64;
 constexpr double kTabBarMinHeight = 1;
 
-struct ShownWindows {
-    std::vector<WindowLabel> labels;
-    std::int64_t activeIndex = 0;
-};
-
-ShownWindows shownWindows(const WindowManager& manager, const Column& c) {
-    ShownWindows out;
-    if (c.presentation == ColumnPresentation::tabbed) {
-        if (const auto w = c.activeWindow()) out.labels.push_back(windowLabel(manager, *w));
-        return out;
+/// Writes the label of a window over `out`, keeping the room its texts already have.
+void writeLabel(WindowLabel& out, const WindowManager& manager, WindowID window) {
+    const auto it = manager.windows.find(window);
+    if (it == manager.windows.end() || !it->second) {
+        out = WindowLabel{};
+        return;
     }
-    for (WindowID w : c.windows) out.labels.push_back(windowLabel(manager, w));
-    out.activeIndex = c.activeIndex;
-    return out;
+    const ManagedWindow& w = *it->second;
+    out.pid = w.pid;
+    if (w.title) out.title = *w.title;
+    else out.title.clear();
+    if (w.appName) out.appName = *w.appName;
+    else out.appName.clear();
+    out.id = window;
 }
 
-ColumnInfo columnInfo(const WindowManager& manager, const Column& c, double x, double width, std::optional<EdgeSide> pin) {
-    ShownWindows shown = shownWindows(manager, c);
-    ColumnInfo info;
+/// Writes every field of `info` for column `c`: a stack's windows with its active row, a tabbed
+/// column's shown tab only.
+void writeColumnInfo(ColumnInfo& info, const WindowManager& manager, const Column& c, double x, double width,
+                     std::optional<EdgeSide> pin) {
     info.x = x;
     info.width = width;
-    info.windowCount = static_cast<std::int64_t>(shown.labels.size());
-    info.activeIndex = shown.activeIndex;
-    info.windows = std::move(shown.labels);
+    if (c.presentation == ColumnPresentation::tabbed) {
+        const auto w = c.activeWindow();
+        info.windows.resize(w ? 1 : 0);
+        if (w) writeLabel(info.windows.front(), manager, *w);
+        info.activeIndex = 0;
+    } else {
+        info.windows.resize(c.windows.size());
+        for (std::size_t i = 0; i < c.windows.size(); ++i) writeLabel(info.windows[i], manager, c.windows[i]);
+        info.activeIndex = c.activeIndex;
+    }
+    info.windowCount = static_cast<std::int64_t>(info.windows.size());
     info.pin = pin;
-    return info;
 }
 
 bool isFiniteRect(const Rect& r) { return !r.isNull() && r.isFinite(); }
@@ -59,10 +67,9 @@ bool isFiniteRect(const Rect& r) { return !r.isNull() && r.isFinite(); }
 }  // namespace
 
 WindowLabel windowLabel(const WindowManager& manager, WindowID window) {
-    const auto it = manager.windows.find(window);
-    if (it == manager.windows.end() || !it->second) return {};
-    const ManagedWindow& w = *it->second;
-    return WindowLabel{w.pid, w.title.value_or(""), w.appName.value_or(""), window};
+    WindowLabel label;
+    writeLabel(label, manager, window);
+    return label;
 }
 
 std::optional<ColumnTabBar> columnTabBarAt(const WindowManager& manager, std::int64_t index, const ColumnRef& column,
@@ -137,17 +144,27 @@ void refreshOverlays(OverlayController& controller, WindowManager& manager, Disp
     const LayoutMetrics& metrics = geometry.metrics;
     const bool carousel = manager.settings.carouselMode.get();
 
-    StripSnapshot s;
+    // Written over the storage of an earlier snapshot: every field below is set.
+    StripSnapshot s = controller.takeSpareSnapshot();
+    s.targetScroll.reset();
+    s.heldCanvas.reset();
     const auto widths = scrolling.columnWidths(metrics);
     const auto positions = scrolling.columnPositions(metrics, widths);
+    std::size_t written = 0;
+    const auto nextColumn = [&s, &written]() -> ColumnInfo& {
+        if (written == s.columns.size()) s.columns.emplace_back();
+        return s.columns[written++];
+    };
+    s.columns.reserve(scrolling.columns.size() + projection.pinned.size());
     for (std::size_t k = 0; k < scrolling.columns.size(); ++k) {
         const Column& c = *scrolling.columns[k];
-        s.columns.push_back(columnInfo(manager, c, positions[k] + c.offset.value, widths[k], std::nullopt));
+        writeColumnInfo(nextColumn(), manager, c, positions[k] + c.offset.value, widths[k], std::nullopt);
     }
     for (const auto& pin : projection.pinned) {
         if (pin.index < 0 || pin.index >= static_cast<std::int64_t>(strip->columns.size())) continue;
-        s.columns.push_back(columnInfo(manager, *strip->columns[static_cast<std::size_t>(pin.index)], 0, pin.bounds.width(), pin.side));
+        writeColumnInfo(nextColumn(), manager, *strip->columns[static_cast<std::size_t>(pin.index)], 0, pin.bounds.width(), pin.side);
     }
+    s.columns.resize(written);
     s.focusedIndex = scrolling.focusedIndex;
     if (projection.focusedPin) {
         for (std::size_t i = 0; i < projection.pinned.size(); ++i) {
@@ -165,7 +182,8 @@ void refreshOverlays(OverlayController& controller, WindowManager& manager, Disp
     } else {
         s.scroll = strip->scroll.value;
     }
-    const ScrollRange bounds = scrolling.scrollBounds(metrics, carousel ? CenterMode::always : manager.settings.centerMode.get());
+    const ScrollRange bounds =
+        scrolling.scrollBounds(metrics, carousel ? CenterMode::always : manager.settings.centerMode.get(), widths);
     s.minScroll = bounds.lo;
     s.maxScroll = bounds.hi;
     s.viewportWidth = metrics.area.width();

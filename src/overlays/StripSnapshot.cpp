@@ -19,28 +19,51 @@ StripRange StripSnapshot::ownCanvasRange() const {
 StripRange StripSnapshot::canvasRange() const { return heldCanvas ? *heldCanvas : ownCanvasRange(); }
 
 StripSnapshot StripSnapshot::signature() const {
-    StripSnapshot s = *this;
-    for (auto& c : s.columns) {
-        c.x = toHalfPoint(c.x);
-        c.width = std::round(c.width);
-        c.windows.clear();
-    }
-    s.scroll = toHalfPoint(scroll);
-    if (s.targetScroll) s.targetScroll = toHalfPoint(*s.targetScroll);
+    StripSnapshot s;
+    writeSignature(s);
     return s;
+}
+
+void StripSnapshot::writeSignature(StripSnapshot& out) const {
+    // Field by field rather than a copy: the labels are what a copy would spend its time on.
+    out.columns.resize(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ColumnInfo& c = columns[i];
+        ColumnInfo& o = out.columns[i];
+        o.x = toHalfPoint(c.x);
+        o.width = std::round(c.width);
+        o.windowCount = c.windowCount;
+        o.activeIndex = c.activeIndex;
+        o.windows.clear();
+        o.pin = c.pin;
+    }
+    out.focusedIndex = focusedIndex;
+    out.scroll = toHalfPoint(scroll);
+    out.viewportWidth = viewportWidth;
+    out.viewportHeight = viewportHeight;
+    out.contentWidth = contentWidth;
+    out.maxScroll = maxScroll;
+    out.minScroll = minScroll;
+    out.targetScroll = targetScroll ? std::optional(toHalfPoint(*targetScroll)) : std::nullopt;
+    out.isMoving = isMoving;
+    out.heldCanvas = heldCanvas;
 }
 
 StripSnapshot StripSnapshot::withHeldCanvas(const std::optional<StripSnapshot>& previous) const {
     StripSnapshot s = *this;
+    s.holdCanvas(previous ? &*previous : nullptr);
+    return s;
+}
+
+void StripSnapshot::holdCanvas(const StripSnapshot* previous) {
     if (!isMoving) {
-        s.heldCanvas.reset();
-        return s;
+        heldCanvas.reset();
+        return;
     }
     StripRange before = viewport();
     if (previous) before = previous->heldCanvas ? *previous->heldCanvas : previous->ownCanvasRange();
     const StripRange own = ownCanvasRange();
-    s.heldCanvas = StripRange{std::min(before.lower, own.lower), std::max(before.upper, own.upper)};
-    return s;
+    heldCanvas = StripRange{std::min(before.lower, own.lower), std::max(before.upper, own.upper)};
 }
 
 }  // namespace sliverine

@@ -66,9 +66,13 @@ struct StripSnapshot {
 
     /// A rounded copy without window labels: equal signatures draw the same strip outline.
     StripSnapshot signature() const;
+    /// Writes the signature into `out`, reusing what `out` holds already.
+    void writeSignature(StripSnapshot& out) const;
     /// This snapshot with the canvas held against `previous` while the strip moves: the held
     /// range only grows until a snapshot that does not move drops it.
     StripSnapshot withHeldCanvas(const std::optional<StripSnapshot>& previous) const;
+    /// Holds the canvas of this snapshot itself, as `withHeldCanvas` does; `previous` may be null.
+    void holdCanvas(const StripSnapshot* previous);
 };
 
 }  // namespace sliverine

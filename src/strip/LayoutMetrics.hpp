@@ -67,6 +67,9 @@ struct LayoutMetrics {
                                                  double width) const;
     /// The scroll ranges that show a column whole.
     std::vector<ScrollRange> scrollRangesShowing(double x, double width) const;
+    /// The same into `out`, which is cleared first; a caller asking for column after column
+    /// reuses one buffer.
+    void scrollRangesShowing(double x, double width, std::vector<ScrollRange>& out) const;
 };
 
 /// Rescales a table of remembered heights from the usable height of one metrics to another's;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "strip/SegmentGeometry.hpp"
 #include "strip/Strip.hpp"
@@ -25,29 +26,42 @@ std::vector<double> LayoutMetrics::segmentCenters() const {
     return centers;
 }
 
+namespace {
+
+/// Adds the range of scroll values at which a column at strip x with this width fits in the span
+/// start…end, if there is one. a: the least scroll that keeps the right edge and its margin inside
+/// the span; b: the greatest that keeps the left edge and its margin inside. Half a point too wide
+/// still fits, at the single scroll a.
+void addRangeInSpan(double outerGap, double start, double end, double x, double width, std::vector<ScrollRange>& out) {
+    const double a = x + width + outerGap - end;
+    const double b = x - outerGap - start;
+    if (a <= b + 0.5) out.push_back({a, std::max(a, b)});
+}
+
+}  // namespace
+
 std::vector<ScrollRange> LayoutMetrics::scrollRangesInSpans(const std::vector<std::pair<double, double>>& spans,
                                                             double x, double width) const {
     std::vector<ScrollRange> ranges;
-    for (const auto& [start, end] : spans) {
-        // a: the least scroll that keeps the right edge and its margin inside the span;
-        // b: the greatest that keeps the left edge and its margin inside. Half a point too wide
-        // still fits, at the single scroll a.
-        const double a = x + width + outerGap - end;
-        const double b = x - outerGap - start;
-        if (a <= b + 0.5) ranges.push_back({a, std::max(a, b)});
-    }
+    for (const auto& [start, end] : spans) addRangeInSpan(outerGap, start, end, x, width, ranges);
     return ranges;
 }
 
 std::vector<ScrollRange> LayoutMetrics::scrollRangesShowing(double x, double width) const {
-    std::vector<ScrollRange> whole = scrollRangesInSpans({{0.0, area.width()}}, x, width);
+    std::vector<ScrollRange> ranges;
+    scrollRangesShowing(x, width, ranges);
+    return ranges;
+}
+
+void LayoutMetrics::scrollRangesShowing(double x, double width, std::vector<ScrollRange>& out) const {
+    out.clear();
+    // Segment by segment where there are several; the whole area when none holds the column.
     const SegmentGeometry seg(*this);
-    if (seg.count < 2) return whole;
-    std::vector<std::pair<double, double>> spans;
-    spans.reserve(static_cast<std::size_t>(seg.count));
-    for (std::int64_t i = 0; i < seg.count; ++i) spans.emplace_back(seg.origin(i), seg.origin(i) + seg.span);
-    std::vector<ScrollRange> per = scrollRangesInSpans(spans, x, width);
-    return per.empty() ? whole : per;
+    if (seg.count >= 2) {
+        for (std::int64_t i = 0; i < seg.count; ++i) addRangeInSpan(outerGap, seg.origin(i), seg.origin(i) + seg.span, x, width, out);
+        if (!out.empty()) return;
+    }
+    addRangeInSpan(outerGap, 0.0, area.width(), x, width, out);
 }
 
 namespace {
@@ -72,8 +86,9 @@ struct ColumnLayout {
     std::vector<double> positions;
     double contentWidth = 0;
 
-    ColumnLayout(const Strip& strip, const LayoutMetrics& m)
-        : widths(strip.columnWidths(m)), positions(strip.columnPositions(m, widths)),
+    ColumnLayout(const Strip& strip, const LayoutMetrics& m) : ColumnLayout(strip, m, strip.columnWidths(m)) {}
+    ColumnLayout(const Strip& strip, const LayoutMetrics& m, std::vector<double> columnWidths)
+        : widths(std::move(columnWidths)), positions(strip.columnPositions(m, widths)),
           contentWidth(strip.contentWidth(m, widths)) {}
 
     std::int64_t count() const { return static_cast<std::int64_t>(widths.size()); }
@@ -117,8 +132,9 @@ ScrollRange boundsFor(const ColumnLayout& c, const LayoutMetrics& m, CenterMode 
             }
         }
         // Every column must be reachable whole somewhere within the bounds.
+        std::vector<ScrollRange> ranges;
         for (std::int64_t k = 0; k < count; ++k) {
-            const std::vector<ScrollRange> ranges = m.scrollRangesShowing(c.x(k), c.w(k));
+            m.scrollRangesShowing(c.x(k), c.w(k), ranges);
             if (ranges.empty()) continue;
             if (std::any_of(ranges.begin(), ranges.end(), [&](const ScrollRange& r) { return overlaps(r, b); })) continue;
             const ScrollRange* nearest = nullptr;
@@ -153,6 +169,10 @@ double Strip::segmentCenteringScroll(std::int64_t column, std::int64_t segment, 
 
 ScrollRange Strip::scrollBounds(const LayoutMetrics& metrics, CenterMode mode) const {
     return boundsFor(ColumnLayout(*this, metrics), metrics, mode);
+}
+
+ScrollRange Strip::scrollBounds(const LayoutMetrics& metrics, CenterMode mode, std::vector<double> widths) const {
+    return boundsFor(ColumnLayout(*this, metrics, std::move(widths)), metrics, mode);
 }
 
 double Strip::centeringScroll(std::int64_t index, const LayoutMetrics& metrics, CenterMode mode, double current) const {

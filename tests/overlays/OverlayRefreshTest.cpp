@@ -567,3 +567,36 @@ TEST_F(OverlayRefreshTest, TheFocusIndicatorNeedsTheWindowFocusedWherePlacedAndI
 
 }  // namespace
 }  // namespace sliverine
+
+namespace sliverine {
+namespace {
+
+TEST_F(OverlayRefreshTest, EachSnapshotIsWhatAFirstRefreshWouldGiveWhateverTheOneBeforeHeld) {
+    // A refresh writes over the storage of the snapshot before it: nothing of a longer, pinned or
+    // differently scrolled strip may stay behind in a shorter one, nor the other way round.
+    const auto firstRefresh = [&] {
+        const auto other = OverlayController::create(*scene.settings);
+        refreshOverlays(*other, wm(), *scene.state(), nullptr);
+        return *other->snapshot();
+    };
+    struct Step {
+        const char* notation;
+        bool pinFirst;
+        bool carousel;
+    };
+    const Step steps[] = {{"[a*] <b|c^> [d]", true, false}, {"[a b*]", false, true}, {"[a] [b] [c*] [d]", false, false},
+                          {"<c^|d> [a b*]", false, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.notation);
+        scene.settings->carouselMode = step.carousel;
+        strip = scene.setStrip(step.notation);
+        if (step.pinFirst) strip->columns[0]->pin = ColumnPin{EdgeSide::left, scene.state()->currentKey()};
+        ASSERT_TRUE(scene.settle());
+        const StripSnapshot& s = snapshot();
+        EXPECT_EQ(s, firstRefresh());
+        EXPECT_EQ(controller->lastSignature(), s.signature());
+    }
+}
+
+}  // namespace
+}  // namespace sliverine

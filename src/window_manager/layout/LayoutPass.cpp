@@ -156,7 +156,7 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
         } else {
             layoutFrames.emplace(w, p.frame);
         }
-        if (heldForDrag.contains(w)) continue;
+        if (!heldForDrag.empty() && heldForDrag.contains(w)) continue;
         if (mouseDragging && pressWindow == w) continue;
         if (tab != tabTargets.end() && tab->second.hidden) tab->second = TabTarget{key, false, now + 1.0, false};
         noteTouched(w);
