@@ -206,9 +206,10 @@ void BM_WorkspaceSwitchWhole(benchmark::State& bench) {
         return;
     }
     auto& engine = *desk.world.virtualEngine();
-    // The main queue's work, less what the desktop spent answering in it.
-    const auto programSeconds = [] { return cpuSeconds() - sim::AnsweringTime::totalSeconds(); };
-    engine.meterMainQueue(programSeconds);
+    // The main queue's work, less what the desktop spent answering in it; and the same for the
+    // test code that hands the command over.
+    const auto onMainQueue = [&engine] { return engine.mainQueueSeconds() - sim::AnsweringTime::mainQueueSeconds(); };
+    const auto inTestCode = [] { return cpuSeconds() - sim::AnsweringTime::mainQueueSeconds(); };
     double mainSeconds = 0;
     double desktopSeconds = 0;
     double longestAnswer = 0;
@@ -216,14 +217,14 @@ void BM_WorkspaceSwitchWhole(benchmark::State& bench) {
     for (auto _ : bench) {
         const bool toSecond = desk.state->activeWorkspace == 1;
         std::optional<sliverine::AutomationResult> answer;
-        const double metered = engine.mainQueueMetered();
         const double answered = sim::AnsweringTime::totalSeconds();
         const double began = platform::mediaTime();
         // The command port hands the command to the main queue, as here.
-        const double t0 = programSeconds();
+        const double t0 = inTestCode();
         desk.manager->runPortCommand(toSecond ? sliverine::Action::switchWorkspace2 : sliverine::Action::switchWorkspace1,
                                      [&answer](sliverine::AutomationResult result) { answer = result; });
-        double main = programSeconds() - t0;
+        double main = inTestCode() - t0;
+        const double handed = onMainQueue();
         for (int step = 0; step < 100 && !answer; ++step) desk.world.advance(0.05);
         if (answer != sliverine::AutomationResult::completed) {
             bench.SkipWithError(answer ? "the switch was not confirmed" : "the switch did not answer");
@@ -232,13 +233,12 @@ void BM_WorkspaceSwitchWhole(benchmark::State& bench) {
         longestAnswer = std::max(longestAnswer, platform::mediaTime() - began);
         // What the switch leaves behind: the layout's later passes, the coalesced saves.
         desk.world.advance(4.0);
-        main += engine.mainQueueMetered() - metered;
+        main += onMainQueue() - handed;
         bench.SetIterationTime(main);
         mainSeconds += main;
         if (toSecond) mainToSecond += main;
         desktopSeconds += sim::AnsweringTime::totalSeconds() - answered;
     }
-    engine.meterMainQueue(nullptr);
     const auto n = static_cast<double>(bench.iterations());
     bench.counters["main_ms"] = mainSeconds * 1000 / n;
     bench.counters["main_to2_ms"] = mainToSecond * 1000 / (n / 2);

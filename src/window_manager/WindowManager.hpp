@@ -441,7 +441,12 @@ public:
     void appHiddenOrShown(platform::RunningApplicationRef application);
     void forgetApp(Pid pid);
     void observeApp(platform::RunningApplicationRef application, std::int64_t attempt);
+    /// Refreshes the dock and every display's overlays now.
     void refreshAllOverlays();
+    /// Asks for the dock and every display's overlays to be refreshed on the next main-queue turn:
+    /// the asks of one turn make one refresh, and what a layout pass (or another refresh) has
+    /// refreshed in the meantime is not refreshed again.
+    void scheduleOverlayRefresh();
     void syncFocusWithFrontmostApp(bool reveal);
     void onBindingsChanged();
     void onEnabledChanged(bool enabled);
@@ -964,6 +969,12 @@ public:
 
     void refreshDock();
     void refreshOverlays(DisplayState& state, const StripGeometry* geometry = nullptr);
+    /// Carries out the refresh `scheduleOverlayRefresh` asked for.
+    void refreshAskedOverlays();
+    /// What the asked refresh still has to do: the displays by id, and the dock.
+    std::set<std::string> overlaysAskedFor;
+    bool dockAskedFor = false;
+    bool overlayRefreshAsked = false;
     void dockVisibilityChanged();
     /// An icon or a window of its menu was chosen: focuses the window, or activates or opens the
     /// application.

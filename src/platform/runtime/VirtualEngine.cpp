@@ -121,7 +121,6 @@ void VirtualEngine::runOne(const Pick& pick) {
     Lane* savedCurrent = current_;
     const double savedLocal = localNow_;
     clock_ = std::max(clock_, pick.start);
-    meterSwitch();
     current_ = &lane;
     localNow_ = pick.start;
     lane.running = true;
@@ -142,21 +141,8 @@ void VirtualEngine::runOne(const Pick& pick) {
     }
     lane.running = false;
     lane.busyUntil = std::max(lane.busyUntil, localNow_);
-    meterSwitch();
     current_ = savedCurrent;
     localNow_ = savedLocal;
-}
-
-void VirtualEngine::meterMainQueue(std::function<double()> clock) {
-    meter_ = std::move(clock);
-    if (meter_) meterMark_ = meter_();
-}
-
-void VirtualEngine::meterSwitch() {
-    if (!meter_) return;
-    const double now = meter_();
-    if (current_ == &main_->lane()) mainMetered_ += now - meterMark_;
-    meterMark_ = now;
 }
 
 void VirtualEngine::advance(double seconds) {

@@ -38,18 +38,12 @@ public:
     /// The due time of the earliest pending work, if any.
     std::optional<double> nextDueTime() const;
     /// The processor time the main queue's work has taken so far, without the work of other
-    /// queues it waited for. Benchmarks take the main thread's share from it; test code calling
-    /// the product directly is not counted.
+    /// queues it waited for: the one meter of the main thread's share that benchmarks read. Test
+    /// code calling the product directly is not counted.
     double mainQueueSeconds() const { return mainSeconds_; }
     void setRefreshRate(double rate) { refreshRate_ = rate; }
     /// Delivers a process signal to its handlers, as the system would.
     void deliverSignal(int signalNumber);
-    /// Meters the main queue's work (benchmarks): from now on, sums the advance of `clock` (a
-    /// processor-time clock, say) over every stretch in which work of the main queue runs, work
-    /// it waits on from other queues and test code left out. An empty clock stops the metering.
-    void meterMainQueue(std::function<double()> clock);
-    /// What the metering has summed so far.
-    double mainQueueMetered() const { return mainMetered_; }
 
     // Engine
     QueueRef mainQueue() override;
@@ -76,8 +70,6 @@ private:
     void submit(Lane& lane, double delay, Task task, WorkItemRef item);
     Pick pickNext(double limit, const std::string* onlyLabel) const;
     void runOne(const Pick& pick);
-    /// Charges the metering clock's advance to the work running until now (`current_`).
-    void meterSwitch();
 
     Start start_;
     double clock_;
@@ -87,9 +79,6 @@ private:
     std::shared_ptr<VQueue> main_;
     Lane* current_ = nullptr;  // the lane whose work runs now; null in test code (the main thread)
     double localNow_ = 0;      // the clock as the running work sees it
-    std::function<double()> meter_;
-    double meterMark_ = 0;
-    double mainMetered_ = 0;
     double mainSeconds_ = 0;   // see mainQueueSeconds
     double nestedSeconds_ = 0; // the time of work run inside the running main-queue work
     int mainDepth_ = 0;        // main-queue work running, with the work it waits for

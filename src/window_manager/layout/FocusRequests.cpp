@@ -113,7 +113,7 @@ void WindowManager::reconcileFocusedWindow(std::optional<WindowID> id, Pid pid, 
             actualFocusedWindow.reset();
             reportedFocusedWindow.reset();
             registerHotKeys();
-            refreshAllOverlays();
+            scheduleOverlayRefresh();
         }
         return finish();
     }
@@ -143,7 +143,7 @@ void WindowManager::reconcileFocusedWindow(std::optional<WindowID> id, Pid pid, 
     for (const auto& [displayID, state] : displays) state->overlays->orderAgain();
 
     if (!windows.contains(window)) {
-        refreshAllOverlays();
+        scheduleOverlayRefresh();
         if (unknownFocusedWindow != window) {
             unknownFocusedWindow = window;
             scheduleRefresh(pid);
@@ -152,19 +152,19 @@ void WindowManager::reconcileFocusedWindow(std::optional<WindowID> id, Pid pid, 
     }
     const auto state = displayStateContaining(window);
     if (!state) {
-        refreshAllOverlays();
+        scheduleOverlayRefresh();
         return finish();
     }
     const auto strip = stripFor(state->currentKey(), *state);
     const auto index = strip->columnIndex(window);
     if (!index) {
-        refreshAllOverlays();
+        scheduleOverlayRefresh();
         return finish();
     }
     auto& column = *strip->columns[static_cast<std::size_t>(*index)];
     const bool switchesTab = column.presentation == ColumnPresentation::tabbed && column.activeWindow() != window;
     if (switchesTab && isPracticing) {
-        refreshAllOverlays();
+        scheduleOverlayRefresh();
         return finish();
     }
     if (*index != strip->focusedIndex) {
@@ -191,7 +191,7 @@ void WindowManager::reconcileFocusedWindow(std::optional<WindowID> id, Pid pid, 
         scheduleSave();
     }
     if (warp) warpPointerToFocus(window, *state);
-    refreshAllOverlays();
+    scheduleOverlayRefresh();
     finish();
 }
 

@@ -5,10 +5,24 @@
 
 namespace sliverine {
 
-void WindowManager::refreshDock() { wideloomDock->refresh(*this); }
+void WindowManager::refreshDock() {
+    dockAskedFor = false;
+    wideloomDock->refresh(*this);
+}
 
 void WindowManager::refreshOverlays(DisplayState& state, const StripGeometry* geometry) {
+    overlaysAskedFor.erase(state.info.id);
     state.overlays->refresh(*this, state, geometry);
+}
+
+void WindowManager::refreshAskedOverlays() {
+    overlayRefreshAsked = false;
+    if (dockAskedFor) refreshDock();
+    // Displays gone since the ask are left out; one refreshed meanwhile has been dropped already.
+    const auto asked = std::exchange(overlaysAskedFor, {});
+    for (const auto& id : asked) {
+        if (const auto state = displays.find(id); state != displays.end()) refreshOverlays(*state->second);
+    }
 }
 
 void WindowManager::dockVisibilityChanged() { eventTaps->setExcludedScrollFrames(wideloomDock->visibleFrames()); }

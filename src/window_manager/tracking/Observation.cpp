@@ -223,7 +223,7 @@ void WindowManager::applyWindowTitle(WindowID id, std::optional<std::string> tit
     auto it = windows.find(id);
     if (it == windows.end() || !title || it->second->title == title) return;
     it->second->title = std::move(title);
-    refreshAllOverlays();
+    scheduleOverlayRefresh();
 }
 
 // ---- hidden windows coming back ------------------------------------------------------------------------

@@ -147,6 +147,14 @@ void WindowManager::refreshAllOverlays() {
     for (const auto& [id, state] : displays) refreshOverlays(*state);
 }
 
+void WindowManager::scheduleOverlayRefresh() {
+    dockAskedFor = true;
+    for (const auto& [id, state] : displays) overlaysAskedFor.insert(id);
+    if (overlayRefreshAsked) return;
+    overlayRefreshAsked = true;
+    onMain([](WindowManager& self) { self.refreshAskedOverlays(); });
+}
+
 void WindowManager::syncFocusWithFrontmostApp(bool reveal) {
     if (!isRunning) return;
     if (!isManaging() && !(settings.wideloomDock.get().enabled && accessibilityAllowsManagement && !isPracticing)) return;
