@@ -1,5 +1,7 @@
 #include "window_manager/StoredRecords.hpp"
 
+#include <algorithm>
+
 #include "platform/foundation/PropertyList.hpp"
 
 namespace sliverine {
@@ -34,6 +36,17 @@ std::optional<std::string> storedRecordText(platform::Defaults& defaults, std::s
 
 void storeRecordText(platform::Defaults& defaults, std::string_view key, const std::string& text) {
     defaults.set(key, platform::bytesOf(text));
+}
+
+bool holdsRecordText(const platform::Defaults& defaults, std::string_view key, std::string_view text) {
+    auto value = defaults.userValue(key);
+    const platform::Bytes* data = value ? value->data() : nullptr;
+    return data && std::equal(data->begin(), data->end(), text.begin(), text.end(),
+                              [](auto byte, char c) { return static_cast<unsigned char>(byte) == static_cast<unsigned char>(c); });
+}
+
+void storeChangedRecordText(platform::Defaults& defaults, std::string_view key, const std::string& text) {
+    if (!holdsRecordText(defaults, key, text)) storeRecordText(defaults, key, text);
 }
 
 }  // namespace sliverine

@@ -30,4 +30,33 @@ std::optional<std::string> storedRecordText(platform::Defaults& defaults, std::s
 /// Stores JSON text as data under `key`.
 void storeRecordText(platform::Defaults& defaults, std::string_view key, const std::string& text);
 
+/// Whether the user's value of `key` is data holding exactly `text`.
+bool holdsRecordText(const platform::Defaults& defaults, std::string_view key, std::string_view text);
+
+/// Stores JSON text as data under `key` unless the key holds that text already: storing the same
+/// record again changes nothing, so it costs no write of the database's file either.
+void storeChangedRecordText(platform::Defaults& defaults, std::string_view key, const std::string& text);
+
+/// The value last stored under one key and the text it was stored as, so that a save of a value
+/// that did not change neither encodes it again nor writes it. The database is asked whether it
+/// still holds that text, so a value that another hand changed or moved aside is written again.
+template <class V>
+class StoredRecordMemo {
+public:
+    /// Stores `encode(value)` under `key` unless `value` equals the value last stored here and
+    /// the key still holds its text.
+    template <class Encode>
+    void store(platform::Defaults& defaults, std::string_view key, const V& value, Encode&& encode) {
+        if (value_ && *value_ == value && holdsRecordText(defaults, key, text_)) return;
+        std::string text = encode(value);
+        storeChangedRecordText(defaults, key, text);
+        value_ = value;
+        text_ = std::move(text);
+    }
+
+private:
+    std::optional<V> value_;
+    std::string text_;
+};
+
 }  // namespace sliverine

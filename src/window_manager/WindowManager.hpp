@@ -62,6 +62,7 @@
 #include "window_manager/DisplayOverlays.hpp"
 #include "window_manager/DisplayState.hpp"
 #include "window_manager/DockPanels.hpp"
+#include "window_manager/StoredRecords.hpp"
 #include "window_manager/layout/AutomationTransfer.hpp"
 #include "window_manager/layout/StripGeometry.hpp"
 #include "automation/AutomationResult.hpp"
@@ -366,6 +367,25 @@ public:
         std::string unreadable;
     };
     std::optional<DecodedLayout> lastReadLayout;
+    /// "layout.v2" as this program last wrote it, entry by entry: a save encodes again only the
+    /// strips that changed, and while the database still holds this text it reads back only the
+    /// entries it keeps rather than decoding the whole layout.
+    struct WrittenLayoutEntry {
+        /// The entry's JSON text.
+        std::string text;
+        /// The saved strip `text` encodes, and the text of each of its columns.
+        SavedStrip source;
+        std::vector<std::string> columnTexts;
+        /// What `text` decodes to, once it was needed.
+        std::optional<SavedStrip> read;
+    };
+    struct WrittenLayout {
+        std::string text;
+        std::map<std::string, WrittenLayoutEntry> entries;
+    };
+    std::optional<WrittenLayout> writtenLayout;
+    StoredRecordMemo<std::map<std::uint32_t, WindowRuleDecision>> storedRuleDecisions;
+    StoredRecordMemo<WorkspaceBook> storedWorkspaces;
     AppSettings& settings;
     const std::shared_ptr<platform::Defaults> defaults;
     /// Stiffness of every scroll and column spring: 420 × animationSpeed², set by start and by
@@ -585,9 +605,17 @@ public:
     /// The saved strips by scope storage text, read fresh, with the older per-Space entries
     /// converted while the primary display is connected.
     std::map<std::string, SavedStrip> savedLayout();
-    void saveLayout(const std::map<std::string, SavedStrip>& layout);
-    /// Brings the stored pins up to date with the reconciled strips; writes only a change.
-    void savePins();
+    /// The saved layout with the entries of `fresh` put in place of the stored ones.
+    std::map<std::string, SavedStrip> savedLayoutWith(std::map<std::string, SavedStrip> fresh);
+    void saveLayout(std::map<std::string, SavedStrip> layout);
+    std::optional<std::map<std::string, SavedStrip>> keptWrittenEntries(const std::map<std::string, SavedStrip>& fresh);
+    /// Whether the database holds the layout this program last wrote, every entry of it readable.
+    bool writtenLayoutStoredWhole() const;
+    /// The saved form of each strip a save has taken already.
+    using StripSnapshots = std::unordered_map<const Strip*, const SavedStrip*>;
+    /// Brings the stored pins up to date with the reconciled strips; writes only a change. A
+    /// strip found in `taken` is not snapshotted again.
+    void savePins(const StripSnapshots* taken = nullptr);
     /// Writes a whole pins table under "layout.pins" (the cache is the caller's).
     void storePins(const std::map<std::string, std::vector<SavedColumn>>& pins);
     /// The pinned columns by scope, read on first use.

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cmath>
+
 #include "platform/foundation/Json.hpp"
 #include "support/StripNotation.hpp"
 #include "support/WindowManagerScene.hpp"
@@ -71,6 +75,75 @@ TEST_F(SavedLayoutsTest, AValueThatIsNoObjectReadsEmptyAndIsKeptAside) {
     }
     EXPECT_EQ(scene.storedText("layout.v2.unreadable"), "[1, 2]");
     EXPECT_EQ(scene.storedText("layout.v2.unreadable.2"), "not json");
+}
+
+TEST_F(SavedLayoutsTest, ASaveStoresTheWholeTableEncodedAtOnceAndWritesNothingWhenNothingChanged) {
+    connect(true);
+    std::map<std::string, SavedStrip> layout{{"D1/1", makeStrip("a b* [c|d]")->snapshot()},
+                                             {"D1/2", makeStrip("e*")->snapshot()},
+                                             {"D\u00e9 \"2\"/1", makeStrip("f g*")->snapshot()}};
+    // Every write of the file replaces it with a new one.
+    const auto fileIdentity = [&] {
+        scene.db->flush();
+        struct stat info {};
+        return stat(scene.db->filePath().c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    for (const char* next : {"a* b [c|d]", "[c|d*] a b"}) {
+        wm().saveLayout(layout);
+        EXPECT_EQ(scene.storedText("layout.v2"), platform::dumpJson(platform::toJson(layout)));
+        layout.at("D1/1") = makeStrip(next)->snapshot();
+    }
+    wm().saveLayout(layout);
+    const auto written = fileIdentity();
+    wm().saveLayout(layout);
+    EXPECT_EQ(fileIdentity(), written) << "the same layout again does not write the file";
+    EXPECT_EQ(scene.storedText("layout.v2"), platform::dumpJson(platform::toJson(layout)));
+}
+
+TEST_F(SavedLayoutsTest, ASaveKeepsWhatIsStoredForStripsItDoesNotReplace) {
+    connect(true);
+    const auto a = makeStrip("a b*")->snapshot(), b = makeStrip("c* d")->snapshot(), e = makeStrip("e*")->snapshot();
+    wm().saveLayout({{"D1/1", a}, {"D2/1", b}});
+    // The strip of D2 went away: its entry stays as it was written.
+    wm().saveLayout(wm().savedLayoutWith({{"D1/1", e}}));
+    EXPECT_EQ(scene.storedText("layout.v2"), platform::dumpJson(platform::toJson(std::map<std::string, SavedStrip>{
+                                                 {"D1/1", e}, {"D2/1", b}})));
+    // Another hand changed the stored layout: the next save starts from what it stored.
+    scene.storeText("layout.v2", R"({"D3/1": )" + stripJson("x*") + "}");
+    EXPECT_EQ(keysOf(wm().savedLayoutWith({{"D1/1", a}})), (std::vector<std::string>{"D1/1", "D3/1"}));
+
+    // A strip whose proportion JSON cannot hold is written as null and kept aside before the
+    // next save, like any entry that does not read back.
+    auto broken = a;
+    broken.columns.front().proportion = std::nan("");
+    wm().saveLayout({{"D1/1", broken}});
+    const auto stored = scene.storedText("layout.v2");
+    wm().saveLayout(wm().savedLayoutWith({{"D1/1", a}}));
+    EXPECT_EQ(scene.storedText("layout.v2.unreadable"), stored);
+    EXPECT_EQ(keysOf(wm().savedLayout()), (std::vector<std::string>{"D1/1"}));
+}
+
+TEST(SavedState, TheSaveAfterAKeyWritesAgainWhatAnotherHandChanged) {
+    WindowManagerScene scene{"default"};
+    scene.makeManager();
+    scene.startPastStartup();
+    ASSERT_TRUE(scene.settle());
+    scene.manager->saveRuleDecisions();
+    const std::vector<std::string> keys{"windowRuleDecisions.v1", "workspaces.v1", "layout.v2"};
+    std::map<std::string, std::optional<std::string>> ours;
+    for (const auto& key : keys) {
+        ours[key] = scene.storedText(key);
+        ASSERT_TRUE(ours[key]) << key;
+        scene.storeText(key, "{}");
+    }
+    scene.press(Action::focusRight);
+    scene.advance(2.0);
+    EXPECT_EQ(scene.storedText("windowRuleDecisions.v1"), ours["windowRuleDecisions.v1"]);
+    EXPECT_EQ(scene.storedText("workspaces.v1"), ours["workspaces.v1"]);
+    const auto layout = scene.storedText("layout.v2");
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(*layout, platform::dumpJson(platform::toJson(scene.manager->savedLayout())));
+    EXPECT_NE(*layout, "{}");
 }
 
 class SavedPinsTest : public SavedLayoutsTest {

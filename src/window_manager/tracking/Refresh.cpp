@@ -264,19 +264,23 @@ void WindowManager::applyAppScan(const std::vector<WindowSnapshot>& snapshots, P
 // ---- saving ---------------------------------------------------------------------------------------
 
 void WindowManager::saveRuleDecisions() {
-    storeRecordText(*defaults, kRuleDecisionsKey, encodeRuleDecisions(windowRuleDecisions));
+    storedRuleDecisions.store(*defaults, kRuleDecisionsKey, windowRuleDecisions, encodeRuleDecisions);
     if (displays.empty()) return;
-    savePins();
-    auto layout = savedLayout();
+    // Each strip's saved form, taken once for the pins and the layout.
+    std::map<std::string, SavedStrip> fresh;
+    StripSnapshots taken;
+    const auto take = [&](const std::string& key, const StripRef& strip) {
+        if (strip->pendingRestore) return;
+        auto& saved = fresh[key];
+        saved = strip->snapshot();
+        taken[strip.get()] = &saved;
+    };
     for (const auto& [id, state] : displays) {
-        for (const auto& [space, strip] : state->strips) {
-            if (!strip->pendingRestore) layout[id + "/" + std::to_string(space)] = strip->snapshot();
-        }
-        for (const auto& [key, strip] : state->extraStrips) {
-            if (!strip->pendingRestore) layout[key.storageKey()] = strip->snapshot();
-        }
+        for (const auto& [space, strip] : state->strips) take(id + "/" + std::to_string(space), strip);
+        for (const auto& [key, strip] : state->extraStrips) take(key.storageKey(), strip);
     }
-    saveLayout(layout);
+    savePins(&taken);
+    saveLayout(savedLayoutWith(std::move(fresh)));
     saveWorkspaces();
 }
 

@@ -4,6 +4,11 @@
 // Reading never writes: an entry that does not decode is left out of what is read, and the stored
 // value is kept aside whole under "<key>.unreadable" just before a save first writes over it.
 
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/foundation/Json.hpp"
 #include "window_manager/StoredRecords.hpp"
 #include "window_manager/WindowManager.hpp"
 #include "window_manager/tracking/SavedLayoutRecords.hpp"
@@ -78,11 +83,136 @@ std::map<std::string, SavedStrip> WindowManager::savedLayout() {
     return layout;
 }
 
-void WindowManager::saveLayout(const std::map<std::string, SavedStrip>& layout) {
-    const std::string text = platform::dumpJson(platform::toJson(layout));
-    const auto& stored = decodedStoredLayout(*defaults, lastReadLayout);
-    if (!stored.unreadable.empty()) keepUnreadableRecord(*defaults, kLayoutKey, log, stored.unreadable);
-    storeRecordText(*defaults, kLayoutKey, text);
+/// The entries of the stored layout that `fresh` does not replace, read from what this program
+/// last wrote while the database still holds that text and no older layout waits to be
+/// converted; none when the stored layout has to be read whole.
+std::optional<std::map<std::string, SavedStrip>> WindowManager::keptWrittenEntries(
+    const std::map<std::string, SavedStrip>& fresh) {
+    if (!writtenLayout) return std::nullopt;
+    if (primaryConnected(connectedDisplays) && defaults->hasValue(kLegacyLayoutKey)) return std::nullopt;
+    if (!holdsRecordText(*defaults, kLayoutKey, writtenLayout->text)) return std::nullopt;
+    std::map<std::string, SavedStrip> kept;
+    for (auto& [key, entry] : writtenLayout->entries) {
+        if (fresh.contains(key)) continue;
+        if (!entry.read) {
+            auto json = platform::parseJson(entry.text);
+            auto strip = json ? platform::fromJson<SavedStrip>(*json) : std::nullopt;
+            if (!strip) return std::nullopt;
+            entry.read = std::move(strip);
+        }
+        kept.emplace(key, *entry.read);
+    }
+    return kept;
+}
+
+std::map<std::string, SavedStrip> WindowManager::savedLayoutWith(std::map<std::string, SavedStrip> fresh) {
+    auto layout = keptWrittenEntries(fresh);
+    if (!layout) layout = savedLayout();
+    for (auto& [key, strip] : fresh) layout->insert_or_assign(key, std::move(strip));
+    return std::move(*layout);
+}
+
+namespace {
+
+/// JSON has no not-a-number or infinity: such a number is written as null, and a strip whose
+/// proportion or remembered heights are null does not read back.
+bool readsBack(const SavedStrip& strip) {
+    const auto finite = [](const std::map<WindowID, double>& table) {
+        return std::all_of(table.begin(), table.end(), [](const auto& entry) { return std::isfinite(entry.second); });
+    };
+    if (strip.preferredHeights && !finite(*strip.preferredHeights)) return false;
+    return std::all_of(strip.columns.begin(), strip.columns.end(), [&](const SavedColumn& column) {
+        return std::isfinite(column.proportion) && (!column.stackHeightRatios || finite(*column.stackHeightRatios));
+    });
+}
+
+/// The text of `dumpJson(toJson(strip))`, with the text of each column that `last` holds unchanged
+/// taken from it; `columnTexts` gets the text of every column.
+std::string encodedStrip(const SavedStrip& strip, const WindowManager::WrittenLayoutEntry* last,
+                         std::vector<std::string>& columnTexts) {
+    std::unordered_map<WindowID, std::size_t> lastColumns;  // a column's first window → its index
+    if (last && last->columnTexts.size() == last->source.columns.size()) {
+        for (std::size_t i = 0; i < last->source.columns.size(); ++i) {
+            const auto& windows = last->source.columns[i].windows;
+            if (!windows.empty()) lastColumns.emplace(windows.front(), i);
+        }
+    }
+    columnTexts.clear();
+    columnTexts.reserve(strip.columns.size());
+    std::size_t length = 0;
+    for (const auto& column : strip.columns) {
+        const auto found = column.windows.empty() ? lastColumns.end() : lastColumns.find(column.windows.front());
+        if (found != lastColumns.end() && last->source.columns[found->second] == column) {
+            columnTexts.push_back(last->columnTexts[found->second]);
+        } else {
+            columnTexts.push_back(platform::dumpJson(platform::toJson(column)));
+        }
+        length += columnTexts.back().size() + 1;
+    }
+    // Every member but the columns; "columns" sorts first, so the columns open the object.
+    SavedStrip rest;
+    rest.focusedIndex = strip.focusedIndex;
+    rest.preferredHeights = strip.preferredHeights;
+    rest.lastFocusedWindows = strip.lastFocusedWindows;
+    rest.focusedWindow = strip.focusedWindow;
+    rest.scrollPosition = strip.scrollPosition;
+    const std::string tail = platform::dumpJson(platform::toJson(rest));
+    constexpr std::string_view head = R"({"columns":[)";
+    std::string text;
+    text.reserve(length + tail.size());
+    text += head;
+    for (std::size_t i = 0; i < columnTexts.size(); ++i) {
+        if (i > 0) text += ',';
+        text += columnTexts[i];
+    }
+    text.append(tail, head.size());
+    return text;
+}
+
+}  // namespace
+
+bool WindowManager::writtenLayoutStoredWhole() const {
+    if (!writtenLayout) return false;
+    const auto& entries = writtenLayout->entries;
+    return std::all_of(entries.begin(), entries.end(),
+                       [](const auto& e) { return e.second.read || readsBack(e.second.source); }) &&
+           holdsRecordText(*defaults, kLayoutKey, writtenLayout->text);
+}
+
+void WindowManager::saveLayout(std::map<std::string, SavedStrip> layout) {
+    // The stored layout is kept aside when part of it cannot be read; what this program wrote
+    // itself reads back whole, so it is not decoded for that.
+    if (!writtenLayoutStoredWhole()) {
+        const auto& stored = decodedStoredLayout(*defaults, lastReadLayout);
+        if (!stored.unreadable.empty()) keepUnreadableRecord(*defaults, kLayoutKey, log, stored.unreadable);
+    }
+
+    // The text is the one of the whole table encoded at once; an entry that did not change keeps
+    // the text it was written as.
+    WrittenLayout written;
+    written.text = "{";
+    for (auto& [key, strip] : layout) {
+        WrittenLayoutEntry* last = nullptr;
+        if (writtenLayout) {
+            if (auto it = writtenLayout->entries.find(key); it != writtenLayout->entries.end()) last = &it->second;
+        }
+        WrittenLayoutEntry entry;
+        if (last && last->source == strip) {
+            entry = std::move(*last);
+        } else {
+            entry.text = encodedStrip(strip, last, entry.columnTexts);
+            entry.source = std::move(strip);
+            if (last && last->text == entry.text) entry.read = std::move(last->read);
+        }
+        if (written.text.size() > 1) written.text += ',';
+        written.text += platform::dumpJson(platform::Json(key));
+        written.text += ':';
+        written.text += entry.text;
+        written.entries.emplace(key, std::move(entry));
+    }
+    written.text += '}';
+    storeChangedRecordText(*defaults, kLayoutKey, written.text);
+    writtenLayout = std::move(written);
     if (primaryConnected(connectedDisplays) && defaults->hasValue(kLegacyLayoutKey)) {
         keepUnreadableAside(*defaults, log, kLegacyLayoutKey, decodeLegacyLayout);
         defaults->remove(kLegacyLayoutKey);
@@ -100,15 +230,22 @@ void WindowManager::storePins(const std::map<std::string, std::vector<SavedColum
     storeRecordText(*defaults, kPinsKey, text);
 }
 
-void WindowManager::savePins() {
+void WindowManager::savePins(const StripSnapshots* taken) {
     auto pins = loadedScopedPins();
     for (const auto& state : activeDisplayStates()) {
         if (!state->hasReconciledCurrentSpace || state->space.isFullscreen) continue;
         auto strip = state->currentStrip();
         if (!strip || strip->pendingRestore) continue;
         std::vector<SavedColumn> pinned;
-        for (auto& column : strip->snapshot().columns) {
-            if (column.pin) pinned.push_back(std::move(column));
+        const auto found = taken ? taken->find(strip.get()) : StripSnapshots::const_iterator{};
+        if (taken && found != taken->end()) {
+            for (const auto& column : found->second->columns) {
+                if (column.pin) pinned.push_back(column);
+            }
+        } else {
+            for (auto& column : strip->snapshot().columns) {
+                if (column.pin) pinned.push_back(std::move(column));
+            }
         }
         for (const auto& [member, key] : memberStripKeys(*state)) {
             std::vector<SavedColumn> own;

@@ -3,6 +3,8 @@
 
 namespace sliverine {
 
-void WindowManager::saveWorkspaces() { storeRecordText(*defaults, kWorkspacesKey, workspaces.encoded()); }
+void WindowManager::saveWorkspaces() {
+    storedWorkspaces.store(*defaults, kWorkspacesKey, workspaces, [](const WorkspaceBook& book) { return book.encoded(); });
+}
 
 }  // namespace sliverine
