@@ -66,7 +66,8 @@ forms::Node indicatorColorPicker(forms::Binding<IndicatorColor> selection) {
                                }};
     forms::Node wellNode = forms::colorWell(customName, std::move(well), false).withLabelHidden().withHelp(customName);
     if (selection.get().customValue()) {
-        wellNode = std::move(wellNode).over([](platform::GraphicsContext& g, const Rect& r) { ring(g, r, kFrame); });
+        // Set in place: assigning the node its own moved self would empty its label and help.
+        wellNode.overlay = [](platform::GraphicsContext& g, const Rect& r) { ring(g, r, kFrame); };
     }
     items.push_back(std::move(wellNode));
     return forms::hstack(std::move(items), 6);

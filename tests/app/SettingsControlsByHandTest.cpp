@@ -192,6 +192,10 @@ TEST_F(SettingsControlsByHand, EveryKindOfControlTakesAPersonsClickAndTheProgram
              ASSERT_TRUE(color) << stored("indicatorColor");
              EXPECT_NEAR(color->green, 0.78, 0.01);
              EXPECT_NE(stored("indicatorColor"), "accent");
+             // Holding the custom colour, the well is ringed and keeps its label, by which it is found.
+             const auto well = host().control("Custom color");
+             ASSERT_TRUE(well) << "the well lost its label once it held the colour";
+             EXPECT_TRUE(place(*view(), "Custom color"));
          }},
         {"Appearance", "a slider's track clicked",
          [&] {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <filesystem>
 
 #include "support/ScratchFolder.hpp"
 #include "platform/foundation/Localization.hpp"
 #include "platform/graphics/BitmapContext.hpp"
+#include "platform/graphics/DisplayList.hpp"
 #include "platform/graphics/RecordingContext.hpp"
 
 using namespace platform;
@@ -13,6 +17,7 @@ using namespace platform;
 namespace {
 std::uint8_t alphaOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb >> 24); }
 std::uint8_t redOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb >> 16); }
+std::uint8_t greenOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb >> 8); }
 std::uint8_t blueOf(std::uint32_t argb) { return static_cast<std::uint8_t>(argb); }
 
 std::filesystem::path scratchFile(const std::string& name) {
@@ -185,6 +190,30 @@ TEST(GraphicsBitmap, UpsideDownViewsStillDrawUprightTextAndImages) {
     EXPECT_EQ(summary->height, 80);
     EXPECT_GT(summary->distinctColors, 4);
     EXPECT_FALSE(summarizePng(scratchFile("missing.png")));
+}
+
+TEST(GraphicsRecording, TextWithoutAColourKeepsTheLabelColourOfTheLookItWasDrawnIn) {
+    // A dark window's text recorded for the screen and replayed onto a light screen, and the
+    // other way round: plain text stays readable on the background drawn with it.
+    for (const auto& [recorded, replayed] : {std::pair{Appearance::dark, Appearance::light}, std::pair{Appearance::light, Appearance::dark}}) {
+        SystemLook drawnIn, screen;
+        drawnIn.appearance = recorded;
+        screen.appearance = replayed;
+        DisplayList list(drawnIn);
+        const Color background = list.color(SystemColor::windowBackground);
+        list.fillRect(Rect(0, 0, 120, 30), background);
+        list.drawText(AttributedString("MMMM", TextAttributes{Font::system(20), std::nullopt}), Rect(4, 2, 110, 26));
+        BitmapContext g(Size{120, 30}, 1, screen);
+        list.replay(g);
+        int farthest = 0;
+        const int ground = (redOf(g.pixel(118, 28)) + greenOf(g.pixel(118, 28)) + blueOf(g.pixel(118, 28))) / 3;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const int level = (redOf(g.pixel(x, y)) + greenOf(g.pixel(x, y)) + blueOf(g.pixel(x, y))) / 3;
+                farthest = std::max(farthest, std::abs(level - ground));
+            }
+        EXPECT_GT(farthest, 150) << (recorded == Appearance::dark ? "dark" : "light") << " text on its own background";
+    }
 }
 
 TEST(GraphicsImage, SymbolsIconsAndBitmaps) {

@@ -58,8 +58,14 @@ void DisplayList::doDrawImage(const Image& image, const Rect& dest, const ImageD
 }
 
 void DisplayList::doDrawText(const AttributedString& text, const Rect& box) {
+    // A run without a colour takes the label colour of the look it is drawn in: this list's, not
+    // that of the context it is replayed into.
+    const Color label = color(SystemColor::label);
+    AttributedString inked;
+    for (const auto& run : text.runs()) inked.append(run.text, TextAttributes{run.attributes.font, run.attributes.color.value_or(label)});
+    inked.setParagraph(text.paragraph());
     Command& c = add(Command::Kind::text);
-    c.text = text;
+    c.text = std::move(inked);
     c.rect = box;
 }
 

@@ -2,7 +2,8 @@
 // A drawing context that keeps what is drawn into it as a list of self-contained commands, to be
 // drawn again into another context later, on any thread. Images drawn by code are expanded into
 // their commands as they are drawn, so replaying runs no code of the views that drew them; text is
-// kept as text and laid out by the context it is replayed into.
+// kept as text (in the colours of the look it was drawn in) and laid out by the context it is
+// replayed into.
 
 #include <vector>
 

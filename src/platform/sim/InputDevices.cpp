@@ -396,6 +396,11 @@ void InputDevices::setDesktopAccess(DesktopAccess access) {
     if (access.ownMenuOpen) a.ownMenuOpen = std::move(access.ownMenuOpen);
 }
 
+std::uint32_t InputDevices::windowAt(Point point) const {
+    const auto windowAt = core_->accessCopy().windowAt;
+    return windowAt ? windowAt(point) : 0;
+}
+
 // ---- a person's input ------------------------------------------------------------------------
 
 void InputDevices::pressKey(std::uint16_t keyCode, std::uint64_t flags) {

@@ -79,6 +79,8 @@ public:
         std::function<bool()> ownMenuOpen{};
     };
     void setDesktopAccess(DesktopAccess access);
+    /// The window a pointer event at `point` would name as able to handle it, 0 when none.
+    std::uint32_t windowAt(Point point) const;
 
     // ---- a person's input ---------------------------------------------------------------------
     /// Presses and releases a key with `flags` held besides the modifiers held already (for the

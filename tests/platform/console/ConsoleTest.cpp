@@ -411,6 +411,46 @@ TEST_F(ConsoleTest, ControlsListsTheControlsOnScreenWithTheClicksThatReachThem) 
     EXPECT_THAT(printed, Contains(::testing::StartsWith("controls")));
 }
 
+TEST_F(ConsoleTest, ControlsUnderAnotherApplicationsWindowNameItInsteadOfAClick) {
+    bool dim = false;
+    double gap = 4;
+    auto host = std::make_shared<forms::FormHost>([&] {
+        namespace f = forms;
+        return f::vstack({f::toggle("Dim", f::Binding<bool>::to(dim)), f::spacer(60),
+                          f::stepper("Gap", f::Binding<double>::to(gap), 0, 10, 2)},
+                         6, f::Alignment::leading)
+            .padded(10);
+    });
+    auto window = std::make_shared<Window>(Rect(200, 300, 300, 160), StyleMask::titled);
+    window->setTitle("Form");
+    window->setContentView(std::make_shared<FormView>(host, Rect(0, 0, 300, 160)));
+    window->makeKeyAndOrderFront();
+    Application::shared().activate();
+    world.runUntilIdle();
+    console->run("controls");
+    ASSERT_EQ(printed.size(), 3u);
+    const std::string dimClick = printed[1].substr(printed[1].find("click "));
+
+    // A click on Notes' window, which lies behind the form's upper half, brings it forward: the
+    // toggle lies under it, the stepper below it does not.
+    auto& d = world.desktop();
+    ASSERT_TRUE(d.moveWindow(11, {100, 480}));
+    ASSERT_TRUE(d.resizeWindow(11, {500, 100}));
+    events("click 150 500");
+    ASSERT_EQ(d.frontmost(), notes);
+    printed.clear();
+    console->run("controls");
+    ASSERT_EQ(printed.size(), 3u);
+    EXPECT_EQ(printed[1], "  toggle \"Dim\" = off: covered by window 11 \"Shopping\" of Notes");
+    EXPECT_THAT(printed[2], ::testing::MatchesRegex("  stepper \"Gap\" = 4: up click [0-9]+ [0-9]+, down click [0-9]+ [0-9]+"));
+
+    // What it says is so: the toggle's old click lands on Notes' window and leaves it off.
+    events(dimClick);
+    EXPECT_FALSE(dim);
+    EXPECT_EQ(d.frontmost(), notes);
+    window->orderOut();
+}
+
 TEST_F(ConsoleTest, LinesHandedOverRunOneAfterAnotherAndWaitHoldsBackTheNext) {
     std::vector<std::string> done;
     console->submit("wait 0.5", [&](bool ok) { done.push_back(ok ? "wait" : "wait?"); });

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Application.hpp"
@@ -11,6 +12,7 @@
 #include "platform/appkit/Window.hpp"
 #include "platform/services/RuntimeDirectory.hpp"
 #include "platform/sim/Desktop.hpp"
+#include "platform/sim/InputDevices.hpp"
 #include "platform/sim/ScreenImages.hpp"
 #include "platform/sim/World.hpp"
 #include "platform/sim/console/ConsoleArguments.hpp"
@@ -183,12 +185,25 @@ std::string controlKind(const forms::Control& control) {
     }
 }
 
-// Where a control takes clicks, as console lines would reach it.
-std::string controlClicks(const FormView& view, const forms::Control& control, const std::vector<forms::ControlTarget>& targets) {
+// What lies over a point of a window instead of it: the text that takes the place of a click
+// there, empty when a click there reaches the window.
+using CoverText = std::function<std::string(Point)>;
+
+// Where a control takes clicks, as console lines would reach it; a place under another window
+// says what covers it instead.
+std::string controlClicks(const FormView& view, const forms::Control& control, const std::vector<forms::ControlTarget>& targets,
+                          const CoverText& cover) {
     std::string out;
     for (const auto& t : targets) {
         const Rect r = view.rectOnScreen(t.rect);
         if (!out.empty()) out += ", ";
+        if (const std::string covered = cover(r.center()); !covered.empty()) {
+            if (control.kind() == forms::Kind::slider) out += "knob ";
+            else if (control.kind() == forms::Kind::stepper) out += t.name == "+" ? "up " : "down ";
+            else if (!t.name.empty()) out += "\"" + t.name + "\" ";
+            out += covered;
+            continue;
+        }
         if (control.kind() == forms::Kind::slider) {
             // The knob, and the track it moves along: a click on the track moves it there.
             const Rect track = view.rectOnScreen(*view.frameInView(control));
@@ -208,8 +223,21 @@ Outcome controls(Console& c, const Arguments& args) {
     auto& desktop = c.world().desktop();
     bool any = false;
     // Front to back, as they are on screen.
-    for (const auto& row : desktop.windowList({true, true, std::nullopt})) {
+    const auto rows = desktop.windowList({true, true, std::nullopt});
+    for (const auto& row : rows) {
         if (row.pid != desktop.ownProcess()) continue;
+        // A click reaches the window only where no window in front of it takes the pointer.
+        const CoverText cover = [&c, &rows, number = row.number](Point p) -> std::string {
+            const std::uint32_t taker = c.world().input().windowAt(p);
+            if (taker == 0 || taker == number) return {};
+            std::string text = "covered by window " + std::to_string(taker);
+            for (const auto& other : rows) {
+                if (other.number != taker) continue;
+                if (other.title && !other.title->empty()) text += " \"" + *other.title + "\"";
+                if (other.ownerName) text += " of " + *other.ownerName;
+            }
+            return text;
+        };
         const auto window = Window::withNumber(row.number);
         if (!window || !window->isVisible()) continue;
         std::vector<std::shared_ptr<FormView>> forms;
@@ -224,7 +252,7 @@ Outcome controls(Console& c, const Arguments& args) {
                 std::string line = "  " + controlKind(control) + " \"" + control.accessibilityLabel() + "\"";
                 const std::string value = control.valueText();
                 if (!value.empty()) line += " = " + value;
-                line += control.isEnabled() ? ": " + controlClicks(*view, control, targets) : " (disabled)";
+                line += control.isEnabled() ? ": " + controlClicks(*view, control, targets, cover) : " (disabled)";
                 lines.push_back(std::move(line));
             }
         }
@@ -282,7 +310,8 @@ std::vector<CommandForm> lookingCommands() {
          menu},
         {"controls", "", "controls", "controls",
          "lists the controls of the program's windows on screen (kind, title, value) with the click that reaches each: "
-         "every option of a picker, a stepper's up and down, a slider's knob and track; disabled ones say so",
+         "every option of a picker, a stepper's up and down, a slider's knob and track; disabled ones say so, and a "
+         "place under another window names that window instead of a click",
          controls},
         {"wait", "", "wait SECONDS", "wait 0.5", "lets time pass before the next line", wait},
         {"help", "?", "help [LINE]", "help swipe", "lists the lines, or tells about one", help},
