@@ -8,11 +8,14 @@
 // helper thread serves the connections once it has run a millisecond. A reply is written by the
 // thread that answers (the port's queue, or the queue the callout handed the answer to), which
 // then closes the connection; what the socket did not take at once is written, and the
-// connection closed, once the callout has returned. When every slot is taken, a newcomer takes
-// the slot of the connection that has waited longest without sending a whole frame, so clients
-// that trickle bytes cannot keep a proper one out; only when every slot holds a frame being
-// answered is the newcomer closed unanswered. The client connects, checks the server's user id,
-// sends one frame and waits for the reply within its time-outs.
+// connection closed, once the callout has returned. The slots bound the connections still short of
+// a whole frame: when every slot is taken, a newcomer takes the slot of the connection that has
+// waited longest without sending a whole frame once that has held it 0.2 s (until then the
+// newcomer waits in the kernel's queue), so clients that trickle bytes cannot keep a proper one
+// out, and a proper one that was slow to send is not cut by a crowd. A whole frame leaves its slot; once too many frames wait for the port's queue, a further
+// one gets the port's busy answer at once instead of a place in the queue, so every whole frame is
+// answered. The client connects, checks the server's user id, sends one frame and waits for the
+// reply within its time-outs.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -43,7 +46,13 @@ namespace {
 
 using Stream = asio::local::stream_protocol;
 
-constexpr std::size_t kMaxConnections = 64;
+/// Connections still reading their frame.
+constexpr std::size_t kMaxReading = 64;
+/// How long a connection keeps its slot before a newcomer may take it: a client sends its frame
+/// as soon as it has connected, but a busy machine may let it wait a moment.
+constexpr auto kSlotHeld = std::chrono::milliseconds(200);
+/// Whole frames handed to the port's queue and not yet through it.
+constexpr int kMaxWaitingFrames = 128;
 constexpr auto kFrameDeadline = std::chrono::seconds(1);
 /// How long a callout runs before the helper serves the connections in its place.
 constexpr auto kCalloutGrace = std::chrono::milliseconds(1);
@@ -76,7 +85,7 @@ std::set<std::string> gNames;
 // being registered with the I/O context and taken off it again.
 struct Connection {
     Connection(const asio::strand<asio::io_context::executor_type>& io, int fd, std::uint64_t order)
-        : deadline(io), admitted(order), raw_(fd), socket_(io) {}
+        : deadline(io), admitted(order), since(std::chrono::steady_clock::now()), raw_(fd), socket_(io) {}
     ~Connection() { shut(); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -101,6 +110,7 @@ struct Connection {
     asio::steady_timer deadline;
     /// Admissions counted in order: the lower, the longer the connection has held its slot.
     std::uint64_t admitted;
+    std::chrono::steady_clock::time_point since;
     PortFrameDecoder decoder;
     std::array<std::uint8_t, 512> buffer{};
     std::vector<std::uint8_t> reply;
@@ -141,6 +151,7 @@ private:
 struct Core {
     std::string name;
     LocalMessagePort::AnsweringCallout callout;
+    LocalMessagePort::BusyAnswer busy;
     std::uint32_t acceptedUser = 0;
     std::weak_ptr<Core> weak;
 
@@ -159,6 +170,7 @@ struct Core {
     asio::strand<asio::io_context::executor_type> io = asio::make_strand(context);
     asio::strand<asio::io_context::executor_type> portQueue = asio::make_strand(context);
     std::optional<Stream::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptLater;  // on `io`: accepting again once a slot can be had
     std::set<std::shared_ptr<Connection>> connections;  // on `io` only
     std::uint64_t admissions = 0;                       // on `io` only
     std::atomic<int> queuedFrames{0};                   // handed to the port's queue, not yet through it
@@ -195,9 +207,17 @@ struct Core {
     }
 
     // Takes the connections waiting until none is left, or until a frame went to an idle port
-    // queue, which then arms the acceptor again; then waits for the next.
+    // queue, which then arms the acceptor again, or until no slot can be had yet, which the
+    // kernel's queue of connections then bridges; then waits for the next.
     void accept() {
         for (;;) {
+            if (const auto wait = freeSlot(); wait.count() > 0) {
+                acceptLater->expires_after(wait);
+                acceptLater->async_wait([self = this](std::error_code ec) {
+                    if (!ec && self->acceptor->is_open()) self->accept();
+                });
+                return;
+            }
             const int fd = ::accept4(acceptor->native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
                 if (admit(fd)) return;
@@ -214,8 +234,8 @@ struct Core {
     // Answers whether the connection's frame went to the port's queue, which then arms the
     // acceptor again.
     bool admit(int fd) {
-        // Another user, or a full table with no slot to free: closed at once, unanswered.
-        if (peerUser(fd) != acceptedUser || !freeSlot()) {
+        // Another user: closed at once, unanswered.
+        if (peerUser(fd) != acceptedUser) {
             ::close(fd);
             return false;
         }
@@ -237,22 +257,23 @@ struct Core {
         return false;
     }
 
-    // Whether a newcomer has a slot: a free one, or that of the connection waiting longest for
-    // its frame, which is closed.
-    bool freeSlot() {
-        if (connections.size() < kMaxConnections) return true;
-        auto waiting = longestWithoutFrame();
-        if (waiting) close(waiting);
-        return waiting != nullptr;
-    }
-
-    // The connection admitted first among those still short of a whole frame; none when every
-    // connection holds a frame being answered.
-    std::shared_ptr<Connection> longestWithoutFrame() const {
+    // Makes a slot for a newcomer when every one is taken: the connection that has waited
+    // longest for its frame is closed once it has held its slot a while; until then, answers how
+    // long the newcomer waits. Connections holding a whole frame take no slot.
+    std::chrono::steady_clock::duration freeSlot() {
+        if (connections.size() < kMaxReading) return {};
+        std::size_t reading = 0;
         std::shared_ptr<Connection> oldest;
-        for (const auto& c : connections)
-            if (c->decoder.state() == PortFrameDecoder::State::needMore && (!oldest || c->admitted < oldest->admitted)) oldest = c;
-        return oldest;
+        for (const auto& c : connections) {
+            if (c->decoder.state() != PortFrameDecoder::State::needMore) continue;
+            ++reading;
+            if (!oldest || c->admitted < oldest->admitted) oldest = c;
+        }
+        if (reading < kMaxReading) return {};
+        const auto held = std::chrono::steady_clock::now() - oldest->since;
+        if (held < kSlotHeld) return kSlotHeld - held;
+        close(oldest);
+        return {};
     }
 
     // Reads what has arrived without waiting; `malformed` also for an error or the end of the
@@ -301,6 +322,11 @@ struct Core {
     // again from the port's queue as the callout begins, rather than on its way; answers whether
     // it will be.
     bool dispatch(const std::shared_ptr<Connection>& c, bool fromAcceptor = false) {
+        // Only this strand adds to the count, so it cannot grow past the bound meanwhile.
+        if (queuedFrames.load() >= kMaxWaitingFrames) {
+            answerBusy(c);
+            return false;
+        }
         const bool resumeAccepting = queuedFrames.fetch_add(1) == 0 && fromAcceptor;
         auto answer = std::make_shared<SocketAnswer>(weak, c);
         asio::defer(portQueue, [self = this, answer, frame = c->decoder.frame(), resumeAccepting] {
@@ -309,6 +335,14 @@ struct Core {
             self->queuedFrames.fetch_sub(1);
         });
         return resumeAccepting;
+    }
+
+    // A whole frame that would wait behind too many others is answered at once, here.
+    void answerBusy(const std::shared_ptr<Connection>& c) {
+        auto answer = std::make_shared<SocketAnswer>(weak, c);
+        const PortFrame frame = c->decoder.frame();
+        if (busy) answer->answer(busy(frame.messageId, frame.body));
+        answer->finish();
     }
 
     // On the port's queue.
@@ -534,7 +568,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePort::AnsweringCallout callout) {
+std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePort::AnsweringCallout callout,
+                                         LocalMessagePort::BusyAnswer busy) {
     const auto dir = privateRuntimeDirectory(true);
     if (!dir) return nullptr;
     const auto path = socketPath(*dir, name);
@@ -562,10 +597,12 @@ std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePo
     auto core = std::make_shared<Core>();
     core->name = name;
     core->callout = std::move(callout);
+    core->busy = std::move(busy);
     core->weak = core;
     core->acceptedUser = acceptedPortPeerUser();
     std::error_code ec;
     core->acceptor.emplace(core->io);  // the connections it accepts run on `io` too
+    core->acceptLater.emplace(core->io);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0)
         ec = std::error_code(errno, std::generic_category());
