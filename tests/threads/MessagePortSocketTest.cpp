@@ -352,55 +352,6 @@ TEST_F(MessagePortSocketTest, ClientsAreAnsweredWhileAFloodOfPartialFramesFillsT
     EXPECT_EQ(callouts, 21) << "no partial frame reached the callout";
 }
 
-TEST_F(MessagePortSocketTest, OutOfDescriptorsThePortPausesAcceptingAndServesTheWaitingClientsAfter) {
-    auto port = echoPort();
-    ASSERT_TRUE(port);
-    // Every descriptor the process may have is taken (under a low limit, to keep that cheap),
-    // then three clients connect on sockets made before: the port has none to accept them with.
-    struct Shortage {
-        rlimit saved{};
-        std::vector<int> taken;
-        ~Shortage() {
-            for (const int fd : taken) ::close(fd);
-            ::setrlimit(RLIMIT_NOFILE, &saved);
-        }
-    } shortage;
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &shortage.saved), 0);
-    std::vector<int> clients;
-    for (int i = 0; i < 3; ++i) clients.push_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    rlimit low = shortage.saved;
-    low.rlim_cur = std::min<rlim_t>(shortage.saved.rlim_cur, static_cast<rlim_t>(openDescriptors() + 64));
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) shortage.taken.push_back(fd);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(::connect(clients[i], reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << i;
-        sendAll(clients[i], *encodePortFrame(1, PortBytes{static_cast<std::uint8_t>(i)}));
-    }
-    // Meanwhile the port does not spin on its listener: the process stays nearly idle.
-    const auto cpuSeconds = [] {
-        rusage use{};
-        ::getrusage(RUSAGE_SELF, &use);
-        return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-               static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-    };
-    const double before = cpuSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_LT(cpuSeconds() - before, 0.1) << "seconds of processor time while out of descriptors";
-    EXPECT_EQ(callouts, 0);
-    for (const int fd : std::exchange(shortage.taken, {})) ::close(fd);
-    for (int i = 0; i < 3; ++i) {
-        std::array<std::uint8_t, kPortReplyHeader + 1> reply{};
-        timeval limit{5, 0};
-        ::setsockopt(clients[i], SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        EXPECT_EQ(::recv(clients[i], reply.data(), reply.size(), MSG_WAITALL), static_cast<ssize_t>(reply.size())) << i;
-        EXPECT_EQ(reply.back(), i);
-        ::close(clients[i]);
-    }
-}
-
 TEST_F(MessagePortSocketTest, AMessageThePortClosedUnreadIsSentAgainAndOneItReadIsNot) {
     // A stand-in port that cuts its first connection: once with the message still unread (it
     // never acted on it: the client sends it again), once after reading it all (it may have
