@@ -17,6 +17,13 @@ namespace {
 
 platform::PortBytes answer(AutomationResult result) { return {static_cast<std::uint8_t>(code(result))}; }
 
+/// A message that would wait behind too many others: a request is answered `busy` at once, one
+/// that cannot be read as always.
+std::optional<platform::PortBytes> busyAnswer(std::int32_t messageID, const platform::PortBytes& body) {
+    if (messageID != AutomationPort::kMessageID || body.empty()) return std::nullopt;  // no data
+    return answer(decodeCommandRequest(body) ? AutomationResult::busy : AutomationResult::invalidCommand);
+}
+
 /// One accepted request's answer, shared by the port's queue (which waits) and the main queue
 /// (which answers). The main queue answers the client with the result, then signals; the port's
 /// queue answers `unconfirmed` when the wait runs out first, and a later result is dropped.
@@ -77,6 +84,11 @@ void AutomationPort::handleMessage(const std::weak_ptr<Endpoint>& endpoint, std:
         client.send(answer(AutomationResult::invalidCommand));
         return;
     }
+    // A request that has already waited too long is answered here: it can only grow staler.
+    if (request->expires - platform::systemUptime() < kEarliestLeft) {
+        client.send(answer(AutomationResult::busy));
+        return;
+    }
     // The queue stays held until the main queue has answered (or the wait ran out), so requests
     // are taken one at a time; the client has its answer as soon as the main queue gives it.
     auto reply = std::make_shared<Reply>(client);
@@ -94,7 +106,8 @@ std::unique_ptr<AutomationPort> AutomationPort::create(std::optional<std::string
         name.value_or(automationPortName()),
         [weak](std::int32_t id, const platform::PortBytes& body, const platform::PortAnswer& client) {
             handleMessage(weak, id, body, client);
-        });
+        },
+        busyAnswer);
     if (!port) return nullptr;
     return std::unique_ptr<AutomationPort>(new AutomationPort(std::move(endpoint), std::move(port)));
 }

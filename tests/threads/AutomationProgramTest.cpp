@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -332,6 +333,39 @@ TEST_F(AutomationProgramTest, TheConsoleRunsTheClientAndOpensCommandLinks) {
     EXPECT_LT(leftFocused, rightFocused) << log;
     EXPECT_NE(at("cli: exit status 2"), std::string::npos) << log;
     EXPECT_NE(at("error: " + kInvalid.substr(0, kInvalid.size() - 1)), std::string::npos) << log;
+}
+
+TEST_F(AutomationProgramTest, ACrowdOfClientsAtOnceIsEachAnsweredWithItsResultOrBusy) {
+    // Clients started all at once, more than the program can serve one after another in time:
+    // each hears its command's result or that the program is busy, never an unconfirmed command
+    // that was never run. (Each client is a whole process: a few dozen keep the test quick on two
+    // cores; the port's own tests take hundreds of clients at once.)
+    const pid_t program = startProgram("crowd");
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(waitUntilReady()) << programLog("crowd");
+    extraEnvironment = {"ASAN_OPTIONS=detect_leaks=0"};
+    constexpr int kClients = 40;
+    std::vector<pid_t> clients;
+    for (int i = 0; i < kClients; ++i) {
+        const fs::path out = dir / ("crowd-" + std::to_string(i));
+        clients.push_back(spawn({"--cli", i % 2 ? "focusLeft" : "focusRight"}, out, out, dir / "config"));
+        ASSERT_GT(clients.back(), 0);
+    }
+    std::map<int, int> byStatus;
+    for (int i = 0; i < kClients; ++i) {
+        int status = 0;
+        ::waitpid(clients[i], &status, 0);
+        const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        ++byStatus[exit];
+        const std::string said = readFile(dir / ("crowd-" + std::to_string(i)));
+        EXPECT_TRUE(exit == 0 || exit == 3 || exit == 9) << "client " << i << " exited " << exit << ": " << said << programLog("crowd");
+        if (exit == 9) {
+            EXPECT_EQ(said, "Sliverine is handling another action. Try the command again.\n");
+        }
+    }
+    EXPECT_GT(byStatus[0] + byStatus[3], 0) << "some commands ran";
+    const int after = client({"focusFirst"}).status;
+    EXPECT_TRUE(after == 0 || after == 3) << "the port still serves: " << after;
 }
 
 }  // namespace automation_program_test

@@ -2,7 +2,9 @@
 // a frame may be, and that no client, however slow or rude, holds up the others.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "platform/foundation/Process.hpp"
 #include "platform/runtime/Runtime.hpp"
@@ -325,6 +328,19 @@ TEST_F(MessagePortSocketTest, ClientsAreAnsweredWhileAFloodOfPartialFramesFillsT
     // The flood holds every slot before the first request.
     while (cut < kFlooders) std::this_thread::yield();
 
+    // A client that connects and only sends its frame a while later, as one its machine keeps
+    // waiting does, keeps its slot against the flood.
+    const int slow = connectRaw(path);
+    ASSERT_GE(slow, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sendAll(slow, *encodePortFrame(1, PortBytes{42}));
+    std::array<std::uint8_t, kPortReplyHeader + 1> slowReply{};
+    timeval limit{5, 0};
+    ::setsockopt(slow, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    EXPECT_EQ(::recv(slow, slowReply.data(), slowReply.size(), MSG_WAITALL), static_cast<ssize_t>(slowReply.size()));
+    EXPECT_EQ(slowReply.back(), 42);
+    ::close(slow);
+
     int answered = 0;
     for (std::uint8_t i = 0; i < 20; ++i) {
         const auto r = sendOnce({i});
@@ -333,7 +349,58 @@ TEST_F(MessagePortSocketTest, ClientsAreAnsweredWhileAFloodOfPartialFramesFillsT
     flooding = false;
     for (auto& t : flooders) t.join();
     EXPECT_EQ(answered, 20);
-    EXPECT_EQ(callouts, 20) << "no partial frame reached the callout";
+    EXPECT_EQ(callouts, 21) << "no partial frame reached the callout";
+}
+
+TEST_F(MessagePortSocketTest, AMessageThePortClosedUnreadIsSentAgainAndOneItReadIsNot) {
+    // A stand-in port that cuts its first connection: once with the message still unread (it
+    // never acted on it: the client sends it again), once after reading it all (it may have
+    // acted: the client reports the closed connection and sends nothing more).
+    ASSERT_TRUE(echoPort()) << "makes the private directory";
+    for (const bool readFirst : {false, true}) {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+        ::unlink(path.c_str());
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(listener, 8), 0);
+        std::atomic<int> connections{0};
+        std::thread stub([&] {
+            const auto frame = *encodePortFrame(1, PortBytes{7});
+            for (;;) {
+                const int fd = ::accept(listener, nullptr, nullptr);
+                if (fd < 0) return;
+                const bool first = connections++ == 0;
+                std::vector<std::uint8_t> in(frame.size());
+                if (first && !readFirst) {
+                    pollfd p{fd, POLLIN, 0};
+                    ::poll(&p, 1, 5000);  // the message has arrived, and stays unread
+                } else {
+                    ::recv(fd, in.data(), in.size(), MSG_WAITALL);
+                }
+                if (!first) {
+                    EXPECT_EQ(in, frame);
+                    const auto reply = *encodePortReply(PortBytes{8});
+                    ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                }
+                ::close(fd);
+            }
+        });
+        const auto r = sendOnce({7});
+        ::shutdown(listener, SHUT_RDWR);
+        stub.join();
+        ::close(listener);
+        ::unlink(path.c_str());
+        if (readFirst) {
+            EXPECT_EQ(r.status, PortSendStatus::invalid);
+            EXPECT_EQ(connections, 1);
+        } else {
+            EXPECT_EQ(r.status, PortSendStatus::success);
+            EXPECT_EQ(r.data, PortBytes{8});
+            EXPECT_EQ(connections, 2);
+        }
+    }
 }
 
 TEST_F(MessagePortSocketTest, AClientLeavingBeforeItsReplyRaisesNoSigpipe) {

@@ -26,10 +26,11 @@ std::shared_ptr<LocalMessagePort> LocalMessagePort::create(const std::string& na
     });
 }
 
-std::shared_ptr<LocalMessagePort> LocalMessagePort::create(const std::string& name, AnsweringCallout callout) {
+std::shared_ptr<LocalMessagePort> LocalMessagePort::create(const std::string& name, AnsweringCallout callout, BusyAnswer busy) {
     if (name.empty() || !callout) return nullptr;
+    // The world's ports keep every message until its turn; they never need the busy answer.
     auto server = onVirtualTime() ? port_detail::makeWorldServer(name, std::move(callout))
-                                  : port_detail::makeSocketServer(name, std::move(callout));
+                                  : port_detail::makeSocketServer(name, std::move(callout), std::move(busy));
     if (!server) return nullptr;
     return std::shared_ptr<LocalMessagePort>(new LocalMessagePort(name, std::move(server)));
 }

@@ -48,11 +48,16 @@ public:
     /// message at a time, as `Callout`.
     using AnsweringCallout = std::function<void(std::int32_t messageId, const PortBytes& body, const PortAnswer& answer)>;
 
+    /// The answer to a whole message that cannot wait its turn because too many messages wait for
+    /// the callout already (none: no data). Runs at once where the message was read, and must not
+    /// wait. Without one, such a message is closed unanswered.
+    using BusyAnswer = std::function<std::optional<PortBytes>(std::int32_t messageId, const PortBytes& body)>;
+
     /// Creates a port under `name`, receiving on a serial queue labelled with the name. Null
     /// when the name is held, by another running instance or by this process, or when the port
     /// cannot be created.
     static std::shared_ptr<LocalMessagePort> create(const std::string& name, Callout callout);
-    static std::shared_ptr<LocalMessagePort> create(const std::string& name, AnsweringCallout callout);
+    static std::shared_ptr<LocalMessagePort> create(const std::string& name, AnsweringCallout callout, BusyAnswer busy = {});
     /// Invalidates the port.
     ~LocalMessagePort();
     LocalMessagePort(const LocalMessagePort&) = delete;

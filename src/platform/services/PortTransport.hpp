@@ -59,7 +59,8 @@ std::unique_ptr<Server> makeWorldServer(const std::string& name, LocalMessagePor
 std::unique_ptr<Client> openWorldClient(const std::string& name);
 
 // Unix-domain sockets in the user's private runtime directory.
-std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePort::AnsweringCallout callout);
+std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePort::AnsweringCallout callout,
+                                         LocalMessagePort::BusyAnswer busy);
 std::unique_ptr<Client> openSocketClient(const std::string& name);
 
 }  // namespace platform::port_detail

@@ -8,10 +8,16 @@
 // helper thread serves the connections once it has run a millisecond. A reply is written by the
 // thread that answers (the port's queue, or the queue the callout handed the answer to), which
 // then closes the connection; what the socket did not take at once is written, and the
-// connection closed, once the callout has returned. When every slot is taken, a newcomer takes
-// the slot of the connection that has waited longest without sending a whole frame, so clients
-// that trickle bytes cannot keep a proper one out; only when every slot holds a frame being
-// answered is the newcomer closed unanswered. The client connects, checks the server's user id,
+// connection closed, once the callout has returned. The slots bound the connections still short of
+// a whole frame. When every slot is taken, a newcomer takes the slot of the connection admitted
+// first among those that sent part of a frame and stopped (a client sends its frame in one
+// piece), so clients that trickle bytes cannot keep a proper one out; a connection that has sent
+// nothing yet may be a client its machine has not let run yet, and gives up its slot only once it
+// has held it a while. Until a slot can be had the newcomer waits in the kernel's queue, where
+// its frame arrives all the same. A whole frame leaves its slot; once too many frames wait for
+// the port's queue, a further one gets the port's busy answer at once instead of a place in the
+// queue, so every whole frame is answered. When the process runs out of descriptors, accepting
+// pauses briefly instead of retrying at once. The client connects, checks the server's user id,
 // sends one frame and waits for the reply within its time-outs.
 
 #include <fcntl.h>
@@ -30,6 +36,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "platform/foundation/Log.hpp"
 #include "platform/foundation/Process.hpp"
@@ -43,7 +50,18 @@ namespace {
 
 using Stream = asio::local::stream_protocol;
 
-constexpr std::size_t kMaxConnections = 64;
+/// Connections still reading their frame.
+constexpr std::size_t kMaxReading = 64;
+/// How long a connection that has sent nothing keeps its slot before a newcomer may take it: a
+/// client sends its frame as soon as it has connected, but a busy machine may let it wait a while.
+constexpr auto kSilentSlotHeld = std::chrono::milliseconds(500);
+/// Connections accepted in one turn of the I/O side before the others' reads and deadlines have
+/// theirs: clients that reconnect as fast as they are cut must not hold it forever.
+constexpr int kAcceptBurst = 16;
+/// How long accepting pauses when the process has no descriptor (or memory) for a connection.
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
+/// Whole frames handed to the port's queue and not yet through it.
+constexpr int kMaxWaitingFrames = 128;
 constexpr auto kFrameDeadline = std::chrono::seconds(1);
 /// How long a callout runs before the helper serves the connections in its place.
 constexpr auto kCalloutGrace = std::chrono::milliseconds(1);
@@ -76,7 +94,7 @@ std::set<std::string> gNames;
 // being registered with the I/O context and taken off it again.
 struct Connection {
     Connection(const asio::strand<asio::io_context::executor_type>& io, int fd, std::uint64_t order)
-        : deadline(io), admitted(order), raw_(fd), socket_(io) {}
+        : deadline(io), admitted(order), since(std::chrono::steady_clock::now()), raw_(fd), socket_(io) {}
     ~Connection() { shut(); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -91,6 +109,11 @@ struct Connection {
         if (!ec) raw_ = -1;
         return socket_;
     }
+    /// Ends a wait for the socket's bytes, if one is pending.
+    void stopWaiting() {
+        std::error_code ignored;
+        if (socket_.is_open()) socket_.cancel(ignored);
+    }
     void shut() {
         std::error_code ignored;
         socket_.close(ignored);
@@ -101,6 +124,11 @@ struct Connection {
     asio::steady_timer deadline;
     /// Admissions counted in order: the lower, the longer the connection has held its slot.
     std::uint64_t admitted;
+    std::chrono::steady_clock::time_point since;
+    /// Whether any byte of the frame has arrived.
+    bool started = false;
+    /// Cut on the I/O side: a wait that completed meanwhile is dropped.
+    bool closed = false;
     PortFrameDecoder decoder;
     std::array<std::uint8_t, 512> buffer{};
     std::vector<std::uint8_t> reply;
@@ -141,6 +169,7 @@ private:
 struct Core {
     std::string name;
     LocalMessagePort::AnsweringCallout callout;
+    LocalMessagePort::BusyAnswer busy;
     std::uint32_t acceptedUser = 0;
     std::weak_ptr<Core> weak;
 
@@ -159,6 +188,10 @@ struct Core {
     asio::strand<asio::io_context::executor_type> io = asio::make_strand(context);
     asio::strand<asio::io_context::executor_type> portQueue = asio::make_strand(context);
     std::optional<Stream::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptLater;  // on `io`: accepting again after a pause
+    bool acceptPaused = false;                      // on `io`: `acceptLater` will accept again
+    bool waitingForSlot = false;                    // on `io`: the pause ends early when a slot frees
+    bool outOfDescriptors = false;                  // on `io`: said once per shortage
     std::set<std::shared_ptr<Connection>> connections;  // on `io` only
     std::uint64_t admissions = 0;                       // on `io` only
     std::atomic<int> queuedFrames{0};                   // handed to the port's queue, not yet through it
@@ -195,12 +228,31 @@ struct Core {
     }
 
     // Takes the connections waiting until none is left, or until a frame went to an idle port
-    // queue, which then arms the acceptor again; then waits for the next.
+    // queue, which then arms the acceptor again, or until no slot can be had yet, which the
+    // kernel's queue of connections then bridges; then waits for the next.
     void accept() {
-        for (;;) {
+        for (int taken = 0;; ++taken) {
+            if (taken == kAcceptBurst) {
+                asio::post(io, [self = this] {
+                    if (self->acceptor->is_open()) self->accept();
+                });
+                return;
+            }
+            if (const auto wait = freeSlot(); wait.count() > 0) {
+                pauseAccepting(wait, true);
+                return;
+            }
             const int fd = ::accept4(acceptor->native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
+                outOfDescriptors = false;
                 if (admit(fd)) return;
+            } else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The listener stays readable, so waiting on it would retry at once, forever; the
+                // connection waits in the kernel's queue until a descriptor is free again.
+                if (!std::exchange(outOfDescriptors, true))
+                    portLog().error("The port {} cannot take a connection now: {}", name, std::strerror(errno));
+                pauseAccepting(kAcceptBackoff, false);
+                return;
             } else if (errno != EINTR && errno != ECONNABORTED) {
                 break;  // none left, or an error the wait reports again
             }
@@ -211,11 +263,34 @@ struct Core {
         });
     }
 
+    // Accepts again after `wait`, or, when waiting for a slot, as soon as one frees.
+    void pauseAccepting(std::chrono::steady_clock::duration wait, bool forSlot) {
+        acceptPaused = true;
+        waitingForSlot = forSlot;
+        acceptLater->expires_after(wait);
+        acceptLater->async_wait([self = this](std::error_code ec) {
+            // A pause that a freed slot ended already has its accept on the way.
+            if (ec || !std::exchange(self->acceptPaused, false) || !self->acceptor->is_open()) return;
+            self->waitingForSlot = false;
+            self->accept();
+        });
+    }
+
+    // A connection left its slot: a newcomer waiting for one is taken now.
+    void slotFreed() {
+        if (!std::exchange(waitingForSlot, false)) return;
+        acceptPaused = false;
+        acceptLater->cancel();
+        asio::post(io, [self = this] {
+            if (self->acceptor->is_open()) self->accept();
+        });
+    }
+
     // Answers whether the connection's frame went to the port's queue, which then arms the
     // acceptor again.
     bool admit(int fd) {
-        // Another user, or a full table with no slot to free: closed at once, unanswered.
-        if (peerUser(fd) != acceptedUser || !freeSlot()) {
+        // Another user: closed at once, unanswered.
+        if (peerUser(fd) != acceptedUser) {
             ::close(fd);
             return false;
         }
@@ -237,22 +312,32 @@ struct Core {
         return false;
     }
 
-    // Whether a newcomer has a slot: a free one, or that of the connection waiting longest for
-    // its frame, which is closed.
-    bool freeSlot() {
-        if (connections.size() < kMaxConnections) return true;
-        auto waiting = longestWithoutFrame();
-        if (waiting) close(waiting);
-        return waiting != nullptr;
-    }
-
-    // The connection admitted first among those still short of a whole frame; none when every
-    // connection holds a frame being answered.
-    std::shared_ptr<Connection> longestWithoutFrame() const {
-        std::shared_ptr<Connection> oldest;
-        for (const auto& c : connections)
-            if (c->decoder.state() == PortFrameDecoder::State::needMore && (!oldest || c->admitted < oldest->admitted)) oldest = c;
-        return oldest;
+    // Makes a slot for a newcomer when every one is taken; answers how long the newcomer waits
+    // when none can be had yet. The connection admitted first among those that sent part of a
+    // frame is closed at once; failing that, the one admitted first among the silent ones, once it
+    // has held its slot `kSilentSlotHeld`. Connections holding a whole frame take no slot.
+    std::chrono::steady_clock::duration freeSlot() {
+        if (connections.size() < kMaxReading) return {};
+        std::size_t reading = 0;
+        std::shared_ptr<Connection> partial, silent;
+        for (const auto& c : connections) {
+            if (c->decoder.state() != PortFrameDecoder::State::needMore) continue;
+            ++reading;
+            auto& oldest = c->started ? partial : silent;
+            if (!oldest || c->admitted < oldest->admitted) oldest = c;
+        }
+        if (reading < kMaxReading) return {};
+        if (!partial) {
+            const auto held = std::chrono::steady_clock::now() - silent->since;
+            if (held < kSilentSlotHeld) return kSilentSlotHeld - held;
+        }
+        // What has arrived and not been seen yet decides: a whole frame goes on instead.
+        const auto& cut = partial ? partial : silent;
+        if (readAvailable(cut) == PortFrameDecoder::State::frame)
+            frameRead(cut);
+        else
+            close(cut);
+        return {};
     }
 
     // Reads what has arrived without waiting; `malformed` also for an error or the end of the
@@ -262,6 +347,7 @@ struct Core {
             const std::size_t want = std::min(c->decoder.wanted(), c->buffer.size());
             const ssize_t n = ::recv(c->fd(), c->buffer.data(), want, MSG_DONTWAIT);
             if (n > 0) {
+                c->started = true;
                 c->decoder.feed(std::span<const std::uint8_t>(c->buffer.data(), static_cast<std::size_t>(n)));
             } else if (n < 0 && errno == EINTR) {
                 continue;
@@ -274,23 +360,31 @@ struct Core {
         return c->decoder.state();
     }
 
+    // Waits for the connection's next bytes and reads them here, on the I/O side, so that
+    // what has arrived stays in the socket until this side has seen it: `freeSlot` never cuts a
+    // connection whose frame was read on its way to the strand.
     void read(const std::shared_ptr<Connection>& c) {
-        // Only what the frame still lacks is read: nothing past its end, no body of a refused one.
-        const std::size_t want = std::min(c->decoder.wanted(), c->buffer.size());
-        c->watched().async_read_some(asio::buffer(c->buffer.data(), want), [self = this, c](std::error_code ec, std::size_t n) {
+        c->watched().async_wait(Stream::socket::wait_read, [self = this, c](std::error_code ec) {
+            // Cut meanwhile, or its frame taken by `freeSlot`.
+            if (c->closed || c->decoder.state() != PortFrameDecoder::State::needMore) return;
             if (ec) {
-                self->close(c);  // the end of the stream inside a frame, or an error
+                self->close(c);
                 return;
             }
-            switch (c->decoder.feed(std::span<const std::uint8_t>(c->buffer.data(), n))) {
+            switch (self->readAvailable(c)) {
                 case PortFrameDecoder::State::needMore: self->read(c); break;
                 case PortFrameDecoder::State::malformed: self->close(c); break;
-                case PortFrameDecoder::State::frame:
-                    c->deadline.cancel();
-                    self->dispatch(c);
-                    break;
+                case PortFrameDecoder::State::frame: self->frameRead(c); break;
             }
         });
+    }
+
+    // A connection that was waited for has its whole frame: it leaves its slot.
+    void frameRead(const std::shared_ptr<Connection>& c) {
+        c->deadline.cancel();
+        c->stopWaiting();
+        dispatch(c);
+        slotFreed();
     }
 
     // Once its frame is whole, a connection is left alone on the I/O side until its answer's
@@ -301,6 +395,11 @@ struct Core {
     // again from the port's queue as the callout begins, rather than on its way; answers whether
     // it will be.
     bool dispatch(const std::shared_ptr<Connection>& c, bool fromAcceptor = false) {
+        // Only this strand adds to the count, so it cannot grow past the bound meanwhile.
+        if (queuedFrames.load() >= kMaxWaitingFrames) {
+            answerBusy(c);
+            return false;
+        }
         const bool resumeAccepting = queuedFrames.fetch_add(1) == 0 && fromAcceptor;
         auto answer = std::make_shared<SocketAnswer>(weak, c);
         asio::defer(portQueue, [self = this, answer, frame = c->decoder.frame(), resumeAccepting] {
@@ -309,6 +408,14 @@ struct Core {
             self->queuedFrames.fetch_sub(1);
         });
         return resumeAccepting;
+    }
+
+    // A whole frame that would wait behind too many others is answered at once, here.
+    void answerBusy(const std::shared_ptr<Connection>& c) {
+        auto answer = std::make_shared<SocketAnswer>(weak, c);
+        const PortFrame frame = c->decoder.frame();
+        if (busy) answer->answer(busy(frame.messageId, frame.body));
+        answer->finish();
     }
 
     // On the port's queue.
@@ -331,9 +438,11 @@ struct Core {
     }
 
     void close(const std::shared_ptr<Connection>& c) {
+        c->closed = true;
         c->deadline.cancel();
         c->shut();
         connections.erase(c);
+        slotFreed();
     }
 };
 
@@ -468,15 +577,23 @@ public:
     SocketClient(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
     ~SocketClient() override { invalidate(); }
 
+    // One message per connection. A port that closed the connection before it had taken the
+    // whole message has not acted on it (it may cut a connection that kept silent too long while
+    // others wait): the message is sent again on a new connection while the send time lasts.
     PortReply send(std::int32_t messageId, const PortBytes& body, double sendTimeout, double receiveTimeout) override {
         std::lock_guard lock(mutex_);
         if (invalidated_) return {PortSendStatus::invalid, std::nullopt};
-        if (fd_ < 0) fd_ = connectTo(path_);  // one message per connection
-        if (fd_ < 0) return {PortSendStatus::invalid, std::nullopt};
-        const PortReply reply = exchange(messageId, body, sendTimeout, receiveTimeout);
-        ::close(fd_);
-        fd_ = -1;
-        return reply;
+        const auto sendDeadline = deadlineAfter(sendTimeout);
+        for (;;) {
+            if (fd_ < 0) fd_ = connectTo(path_);
+            if (fd_ < 0) return {PortSendStatus::invalid, std::nullopt};
+            bool notTaken = false;
+            const PortReply reply = exchange(messageId, body, sendDeadline, receiveTimeout, notTaken);
+            ::close(fd_);
+            fd_ = -1;
+            if (!notTaken || std::chrono::steady_clock::now() >= sendDeadline) return reply;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
     void invalidate() override {
@@ -487,10 +604,12 @@ public:
     }
 
 private:
-    PortReply exchange(std::int32_t messageId, const PortBytes& body, double sendTimeout, double receiveTimeout) {
+    // `notTaken` tells a connection that the port closed with the message not (wholly) read:
+    // refused before the message was sent, or reset with it still unread.
+    PortReply exchange(std::int32_t messageId, const PortBytes& body, std::chrono::steady_clock::time_point sendDeadline,
+                       double receiveTimeout, bool& notTaken) {
         const auto frame = encodePortFrame(messageId, body);
         if (!frame) return {PortSendStatus::transportError, std::nullopt};
-        const auto sendDeadline = deadlineAfter(sendTimeout);
         for (std::size_t sent = 0; sent < frame->size();) {
             const ssize_t n = ::send(fd_, frame->data() + sent, frame->size() - sent, MSG_NOSIGNAL);
             if (n > 0) {
@@ -498,7 +617,8 @@ private:
             } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
                 if (!waitFor(fd_, POLLOUT, sendDeadline)) return {PortSendStatus::sendTimeout, std::nullopt};
             } else {
-                return {errno == EPIPE || errno == ECONNRESET ? PortSendStatus::invalid : PortSendStatus::transportError, std::nullopt};
+                notTaken = errno == EPIPE || errno == ECONNRESET;
+                return {notTaken ? PortSendStatus::invalid : PortSendStatus::transportError, std::nullopt};
             }
         }
         // The reply comes in one piece: wait for it, then read it whole.
@@ -513,6 +633,9 @@ private:
             if (n == 0) return {PortSendStatus::invalid, std::nullopt};  // closed unanswered
             if (n < 0) {
                 if (errno == EAGAIN || errno == EINTR) continue;
+                // A socket closed with bytes unread resets its peer; one that read them all ends
+                // the stream instead.
+                notTaken = errno == ECONNRESET && got == 0;
                 return {errno == ECONNRESET ? PortSendStatus::invalid : PortSendStatus::transportError, std::nullopt};
             }
             got += static_cast<std::size_t>(n);
@@ -534,7 +657,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePort::AnsweringCallout callout) {
+std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePort::AnsweringCallout callout,
+                                         LocalMessagePort::BusyAnswer busy) {
     const auto dir = privateRuntimeDirectory(true);
     if (!dir) return nullptr;
     const auto path = socketPath(*dir, name);
@@ -562,10 +686,12 @@ std::unique_ptr<Server> makeSocketServer(const std::string& name, LocalMessagePo
     auto core = std::make_shared<Core>();
     core->name = name;
     core->callout = std::move(callout);
+    core->busy = std::move(busy);
     core->weak = core;
     core->acceptedUser = acceptedPortPeerUser();
     std::error_code ec;
     core->acceptor.emplace(core->io);  // the connections it accepts run on `io` too
+    core->acceptLater.emplace(core->io);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0)
         ec = std::error_code(errno, std::generic_category());
