@@ -167,6 +167,8 @@ TEST_F(ConsoleTest, KeyPointerScrollAndSwipeLinesSendThePersonsEvents) {
         {"drag 100 100 400 160 3",
          {"mouseMoved 100,100", "leftMouseDown 100,100", "leftMouseDragged 200,120", "leftMouseDragged 300,140",
           "leftMouseDragged 400,160", "leftMouseUp 400,160"}},
+        {"drag 100 100 300 100 2 hold", {"mouseMoved 100,100", "leftMouseDown 100,100", "leftMouseDragged 200,100", "leftMouseDragged 300,100"}},
+        {"drop 350 100", {"leftMouseDragged 350,100", "leftMouseUp 350,100"}},
         {"scroll 0 -30", {"scroll 0,-10 notched", "scroll 0,-10 notched", "scroll 0,-10 notched"}},
         {"s 40 0 continuous opt", {"scroll 20,0 began opt", "scroll 20,0 changed opt", "scroll 0,0 ended opt"}},
         {"swipe 3 left 0.1 3",
@@ -482,7 +484,8 @@ TEST_F(ConsoleTest, BadLinesPrintOneErrorWithTheNearestFormAndChangeNothing) {
         {"move 1e7 0", "error: move: x 1e7 is outside -1000000 to 1000000; usage: move X Y (e.g. move 700 400)"},
         {"movewindow 11 nan 0", "error: movewindow: \"nan\" is not a number (x); usage: movewindow WINDOW X Y (e.g. movewindow 12 300 200)"},
         {"click 1 2 3", "error: click: \"3\" is one word too many; usage: click [X Y] (e.g. click 700 400)"},
-        {"drag 1 2 3 4 0", "error: drag: steps 0 is outside 1 to 600; usage: drag X1 Y1 X2 Y2 [STEPS] (e.g. drag 300 50 600 120 10)"},
+        {"drag 1 2 3 4 0", "error: drag: steps 0 is outside 1 to 600; usage: drag X1 Y1 X2 Y2 [STEPS] [hold] (e.g. drag 300 50 600 120 10)"},
+        {"drop", "error: drop: no button is held (\"drag X1 Y1 X2 Y2 hold\" holds one); usage: drop [X Y] (e.g. drop 600 120)"},
         {"scroll 0 -10 sideways", "error: scroll: \"sideways\" is neither notched, continuous nor modifiers; usage: scroll DX DY "
                                   "[notched|continuous] [MODIFIERS] (e.g. scroll 0 -120 continuous shift)"},
         {"swipe 6 left", "error: swipe: fingers 6 is outside 1 to 5; usage: swipe FINGERS left|right|up|down [DISTANCE [SPEED]] "

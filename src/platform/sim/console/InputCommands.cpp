@@ -164,23 +164,38 @@ Outcome click(Console& c, const Arguments& args, int times) {
 }
 
 Outcome drag(Console& c, const Arguments& args) {
-    if (auto e = countError(args, 4, 5)) return Outcome::bad(*e);
+    // A last word "hold" keeps the button down at the end, so that what a drag shows midway can
+    // be looked at; "drop" lets go.
+    const bool hold = !args.words.empty() && args.words.size() > 4 && equalsIgnoringCase(args.words.back(), "hold");
+    const std::size_t numbers = args.words.size() - (hold ? 1 : 0);
+    if (auto e = countError(args, 4, hold ? 6 : 5)) return Outcome::bad(*e);
+    if (input(c).isButtonDown()) return Outcome::bad("the button is held from an earlier drag; \"drop\" lets go of it");
     Numbers n(args);
     const Point from{n.coordinate(0, "x1"), n.coordinate(1, "y1")};
     const Point to{n.coordinate(2, "x2"), n.coordinate(3, "y2")};
-    const int steps = args.words.size() > 4 ? static_cast<int>(n.whole(4, "steps", 1, 600)) : 10;
+    const int steps = numbers > 4 ? static_cast<int>(n.whole(4, "steps", 1, 600)) : 10;
     if (n.error()) return Outcome::bad(*n.error());
     input(c).movePointer(from);
     input(c).mouseDown();
     for (int i = 1; i <= steps; ++i) {
         const double t = static_cast<double>(i) / steps;
         const Point p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
-        c.after(i * kFrame, [&c, p, last = i == steps] {
+        c.after(i * kFrame, [&c, p, letGo = i == steps && !hold] {
             input(c).movePointer(p);
-            if (last) input(c).mouseUp();
+            if (letGo) input(c).mouseUp();
         });
     }
     return Outcome::done(steps * kFrame);
+}
+
+Outcome drop(Console& c, const Arguments& args) {
+    std::string error;
+    const auto p = optionalPoint(c, args, &error);
+    if (!p) return Outcome::bad(error);
+    if (!input(c).isButtonDown()) return Outcome::bad("no button is held (\"drag X1 Y1 X2 Y2 hold\" holds one)");
+    if (*p != input(c).pointerLocation()) input(c).movePointer(*p);
+    input(c).mouseUp();
+    return Outcome::done();
 }
 
 Outcome scroll(Console& c, const Arguments& args) {
@@ -270,8 +285,11 @@ std::vector<CommandForm> inputCommands() {
          [](Console& c, const Arguments& a) { return click(c, a, 1); }},
         {"doubleclick", "dc", "doubleclick [X Y]", "doubleclick 700 400", "clicks twice",
          [](Console& c, const Arguments& a) { return click(c, a, 2); }},
-        {"drag", "d", "drag X1 Y1 X2 Y2 [STEPS]", "drag 300 50 600 120 10",
-         "holds the left button from one point to another in steps, one per display refresh", drag},
+        {"drag", "d", "drag X1 Y1 X2 Y2 [STEPS] [hold]", "drag 300 50 600 120 10",
+         "holds the left button from one point to another in steps, one per display refresh; with hold it "
+         "stays down at the end",
+         drag},
+        {"drop", "", "drop [X Y]", "drop 600 120", "lets go of the button a drag holds (after moving there)", drop},
         {"scroll", "s", "scroll DX DY [notched|continuous] [MODIFIERS]", "scroll 0 -120 continuous shift",
          "scrolls at the pointer with a notched wheel (the default) or a trackpad", scroll},
         {"swipe", "sw", "swipe FINGERS left|right|up|down [DISTANCE [SPEED]]", "swipe 4 left 0.4 1.5",
