@@ -266,7 +266,7 @@ double Strip::refineScrollForDisplays(std::int64_t index, const LayoutMetrics& m
             heights.push_back(std::max(metrics.area.height() - 2 * o, 1.0));
         } else {
             double sum = 0;
-            for (const double h : stackHeights(*column, metrics)) sum += h;
+            for (const double h : stackHeightsIn(*this, *column, metrics)) sum += h;
             heights.push_back(sum + (static_cast<double>(column->windows.size()) - 1) * g);
         }
     }
