@@ -3,7 +3,7 @@
 // better), and how much column width they show (more is better).
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
 
 #include "strip/RectOverlap.hpp"
 #include "strip/SegmentGeometry.hpp"
@@ -54,23 +54,14 @@ ScrollQuality Strip::scrollQuality(const LayoutMetrics& metrics, const std::vect
         return true;
     };
 
-    // A column shows on a segment only if it reaches past the first segment's start and begins
-    // before the last one's end: the columns outside that band are passed over without testing
-    // their frames. A column at a position that is not a number shows nowhere and is passed over
-    // too; segments without finite bounds test every column.
-    double bandLo = 0;
-    double bandHi = 0;
-    bool banded = true;
-    for (std::int64_t i = 0; i < seg.count; ++i) {
-        const double lo = seg.origin(i) + o;
-        const double hi = seg.origin(i) + seg.span - o;
-        banded = banded && std::isfinite(lo) && std::isfinite(hi);
-        if (i == 0 || lo < bandLo) bandLo = lo;
-        if (i == 0 || hi > bandHi) bandHi = hi;
-    }
+    // A column shows on a segment only if it reaches past the earliest segment start and begins
+    // before the latest segment end: the columns outside that band are passed over without
+    // testing their frames. A column at a position that is not a number shows nowhere and is
+    // passed over too; segments without finite bounds test every column.
+    const std::optional<ScrollRange> band = seg.showingBand(o);
     std::vector<Record> records;
     for (std::size_t k = 0; k < count; ++k) {
-        if (banded && !(positions[k] + widths[k] - s > bandLo && positions[k] - s < bandHi)) continue;
+        if (band && !(positions[k] + widths[k] - s > band->lo && positions[k] - s < band->hi)) continue;
         if (!counts(k)) continue;
         // The segment that shows most of the column, the lower one on a tie.
         double bestLo = 0;
