@@ -26,6 +26,13 @@ constexpr double kDockMinHeight = 132;
 constexpr double kTabBarMinWidth = 64;
 constexpr double kTabBarMinHeight = 1;
 
+/// Writes `text` over `out`, or empties it; a text that is already there is left as it is, as it
+/// is on most refreshes.
+void writeText(std::string& out, const std::optional<std::string>& text) {
+    if (!text) out.clear();
+    else if (out != *text) out = *text;
+}
+
 /// Writes the label of a window over `out`, keeping the room its texts already have.
 void writeLabel(WindowLabel& out, const WindowManager& manager, WindowID window) {
     const auto it = manager.windows.find(window);
@@ -35,10 +42,8 @@ void writeLabel(WindowLabel& out, const WindowManager& manager, WindowID window)
     }
     const ManagedWindow& w = *it->second;
     out.pid = w.pid;
-    if (w.title) out.title = *w.title;
-    else out.title.clear();
-    if (w.appName) out.appName = *w.appName;
-    else out.appName.clear();
+    writeText(out.title, w.title);
+    writeText(out.appName, w.appName);
     out.id = window;
 }
 

@@ -6,7 +6,9 @@
 // exactly innerGap apart.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "strip/LayoutMetrics.hpp"
 
@@ -43,6 +45,20 @@ struct SegmentGeometry {
         if (i < 0) return 0;
         if (i > count - 1) return count - 1;
         return i;
+    }
+    /// Where, relative to the scroll, a column can show on some segment: from the earliest
+    /// segment start to the latest segment end, each within the outer gap. Absent when a bound is
+    /// not finite.
+    std::optional<ScrollRange> showingBand(double outerGap) const {
+        ScrollRange band;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const double lo = origin(i) + outerGap;
+            const double hi = origin(i) + span - outerGap;
+            if (!std::isfinite(lo) || !std::isfinite(hi)) return std::nullopt;
+            if (i == 0 || lo < band.lo) band.lo = lo;
+            if (i == 0 || hi > band.hi) band.hi = hi;
+        }
+        return band;
     }
 };
 

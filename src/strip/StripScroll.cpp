@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "strip/SegmentGeometry.hpp"
@@ -98,6 +99,33 @@ struct ColumnLayout {
 
 double centeringScrollFor(const ColumnLayout& c, const SegmentGeometry& seg, std::int64_t k, std::int64_t segment) {
     return c.x(k) + c.w(k) / 2 - seg.center(seg.clampIndex(segment));
+}
+
+/// Which columns can show on a segment at `current` or at a scroll within half a point of
+/// `ranges`, with the neighbours of each: the columns whose frames `Strip::scrollQuality` looks at
+/// for those scrolls. Every column when the band or the scrolls are not finite. The bounds keep a
+/// point of slack, so that rounding never leaves out a column the quality counts.
+std::vector<bool> columnsShowingBetween(const ColumnLayout& c, const SegmentGeometry& seg, double outerGap, double current,
+                                        const std::vector<ScrollRange>& ranges) {
+    const auto count = static_cast<std::size_t>(c.count());
+    double lowest = current;
+    double highest = current;
+    for (const ScrollRange& r : ranges) {
+        lowest = std::min(lowest, r.lo - 0.5);
+        highest = std::max(highest, r.hi + 0.5);
+    }
+    const std::optional<ScrollRange> band = seg.showingBand(outerGap);
+    if (!band || !std::isfinite(lowest) || !std::isfinite(highest)) return std::vector<bool>(count, true);
+    std::vector<bool> shows(count, false);
+    for (std::size_t k = 0; k < count; ++k) {
+        const double x = c.positions[k];
+        const double w = c.widths[k];
+        if (!(x + w > band->lo + lowest - 1 && x < band->hi + highest + 1)) continue;
+        shows[k] = true;
+        if (k > 0) shows[k - 1] = true;
+        if (k + 1 < count) shows[k + 1] = true;
+    }
+    return shows;
 }
 
 ScrollRange boundsFor(const ColumnLayout& c, const LayoutMetrics& m, CenterMode mode) {
@@ -259,15 +287,20 @@ double Strip::refineScrollForDisplays(std::int64_t index, const LayoutMetrics& m
 
     const double o = metrics.outerGap;
     const double g = metrics.innerGap;
-    std::vector<double> heights;
-    heights.reserve(columns.size());
-    for (const ColumnRef& column : columns) {
-        if (column->presentation == ColumnPresentation::tabbed) {
-            heights.push_back(std::max(metrics.area.height() - 2 * o, 1.0));
+    // The scrolls tried are the current one and those that show the column. Only the columns
+    // that can show on a segment at one of them, and their neighbours, are measured: the others'
+    // heights are never read.
+    const std::vector<bool> measured = columnsShowingBetween(c, seg, o, s0, ranges);
+    std::vector<double> heights(columns.size(), 0.0);
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (!measured[k]) continue;
+        const Column& column = *columns[k];
+        if (column.presentation == ColumnPresentation::tabbed) {
+            heights[k] = std::max(metrics.area.height() - 2 * o, 1.0);
         } else {
             double sum = 0;
-            for (const double h : stackHeights(*column, metrics)) sum += h;
-            heights.push_back(sum + (static_cast<double>(column->windows.size()) - 1) * g);
+            for (const double h : stackHeightsIn(*this, column, metrics)) sum += h;
+            heights[k] = sum + (static_cast<double>(column.windows.size()) - 1) * g;
         }
     }
 

@@ -3,6 +3,7 @@
 // better), and how much column width they show (more is better).
 
 #include <algorithm>
+#include <optional>
 
 #include "strip/RectOverlap.hpp"
 #include "strip/SegmentGeometry.hpp"
@@ -53,8 +54,14 @@ ScrollQuality Strip::scrollQuality(const LayoutMetrics& metrics, const std::vect
         return true;
     };
 
+    // A column shows on a segment only if it reaches past the earliest segment start and begins
+    // before the latest segment end: the columns outside that band are passed over without
+    // testing their frames. A column at a position that is not a number shows nowhere and is
+    // passed over too; segments without finite bounds test every column.
+    const std::optional<ScrollRange> band = seg.showingBand(o);
     std::vector<Record> records;
     for (std::size_t k = 0; k < count; ++k) {
+        if (band && !(positions[k] + widths[k] - s > band->lo && positions[k] - s < band->hi)) continue;
         if (!counts(k)) continue;
         // The segment that shows most of the column, the lower one on a tie.
         double bestLo = 0;

@@ -195,6 +195,31 @@ TEST(ScrollQuality, GapAndVisibleWidth) {
     EXPECT_EQ(strip->scrollQuality(m, positions, widths, heights, 1495).visible, 0);
 }
 
+TEST(ScrollQuality, ColumnsAtBothEndsOfTheSegments) {
+    // Two segments of 1000 without gaps; five columns of 500 at strip x 0, 500, 1000, 1500, 2000.
+    const LayoutMetrics m = metrics(Rect(0, 0, 2000, 800), 0, 0, 2);
+    auto strip = stripWith(std::vector<double>(5, 0.5));
+    const auto widths = strip->columnWidths(m);
+    const auto positions = strip->columnPositions(m, widths);
+    const std::vector<double> heights(5, 800);
+    struct Case {
+        double scroll;
+        ScrollQuality expected;
+    };
+    for (const auto& c : std::vector<Case>{
+             // Columns 0 and 4 each show half, cut by the first segment's start and the last one's
+             // end; column 2 crosses the seam and counts on segment 0, leaving 250 blank on segment 1.
+             {250, {250, 1750}},
+             // Column 0 shows mostly on segment 0 and crosses the seam; column 2 ends at the last
+             // segment's end; column 3 starts there and shows nowhere.
+             {-600, {100, 1300}},
+             // Only column 4 reaches the first segment.
+             {2400, {0, 100}},
+         }) {
+        EXPECT_EQ(strip->scrollQuality(m, positions, widths, heights, c.scroll), c.expected) << c.scroll;
+    }
+}
+
 TEST(ScrollQuality, PinBarriersOnACanvas) {
     DisplayInfo l;
     l.id = "L";
