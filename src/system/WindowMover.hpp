@@ -115,7 +115,7 @@ public:
     mutable platform::Lock lock;
     /// The move waiting for its application queue, at most one per window.
     std::unordered_map<std::uint32_t, Request> pending;
-    /// The last frame successfully set on each window.
+    /// The last frame successfully set on each window; none while an attempt moves it elsewhere.
     std::unordered_map<std::uint32_t, platform::Rect> applied;
     std::unordered_map<std::uint32_t, GaveUp> gaveUp;
     /// Each window's current request token.

@@ -119,7 +119,14 @@ std::optional<WindowMover::Taken> WindowMover::takePendingLocked(std::uint32_t w
     if (it == pending.end()) return std::nullopt;
     Taken taken{std::move(it->second), std::nullopt, 0, false};
     pending.erase(it);
-    if (auto a = applied.find(window); a != applied.end()) taken.applied = a->second;
+    if (auto a = applied.find(window); a != applied.end()) {
+        taken.applied = a->second;
+        // The window is about to leave the frame it had: until this attempt records its own, no
+        // frame counts as applied, so the old frame handed out meanwhile (a column scrolled away
+        // and straight back) is not taken for the window's place, and neither is it when a newer
+        // move takes over while the set calls run and this attempt records nothing.
+        if (a->second != taken.request.frame) applied.erase(a);
+    }
     if (auto t = tokens.find(window); t != tokens.end()) taken.token = t->second;
     taken.minimizedTab = isMinimizedTab(*taken.request.window);
     return taken;

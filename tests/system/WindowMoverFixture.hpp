@@ -14,6 +14,7 @@
 #include "platform/foundation/Defaults.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/World.hpp"
+#include "support/MoverHandOut.hpp"
 #include "support/SimDesktop.hpp"
 #include "system/ManagedWindow.hpp"
 #include "system/WindowMover.hpp"
@@ -82,21 +83,7 @@ public:
     /// submit the attempt to the application's queue. Answers whether an attempt was submitted.
     bool move(const sliverine::ManagedWindowRef& window, Rect frame, std::optional<Rect> parkedOff = std::nullopt,
               std::vector<Rect> otherScreens = {}) {
-        bool start = false;
-        platform::QueueRef queue;
-        {
-            std::lock_guard<platform::Lock> g(mover->lock);
-            start = mover->scheduleMove(window, frame, parkedOff, std::move(otherScreens));
-            if (start) queue = mover->appQueue(window->pid);
-        }
-        if (start) {
-            std::weak_ptr<sliverine::WindowMover> weak = mover;
-            const std::uint32_t id = window->id;
-            queue->async([weak, id] {
-                if (auto m = weak.lock()) m->runPendingMove(id);
-            });
-        }
-        return start;
+        return testsupport::handFrameToMover(mover, window, frame, parkedOff, std::move(otherScreens));
     }
 
     Rect frameOf(const sliverine::ManagedWindowRef& window) const { return desktop.window(window->id)->frame; }

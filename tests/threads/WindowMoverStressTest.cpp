@@ -15,6 +15,7 @@
 #include "platform/runtime/ThreadEngine.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/World.hpp"
+#include "support/MoverHandOut.hpp"
 #include "support/SimDesktop.hpp"
 #include "system/ManagedWindow.hpp"
 #include "system/WindowMover.hpp"
@@ -23,27 +24,6 @@ using namespace platform;
 using sliverine::ManagedWindow;
 using sliverine::ManagedWindowRef;
 using sliverine::WindowMover;
-
-namespace {
-
-bool schedule(const std::shared_ptr<WindowMover>& mover, const ManagedWindowRef& window, Rect frame) {
-    bool start;
-    QueueRef queue;
-    {
-        std::lock_guard<Lock> g(mover->lock);
-        start = mover->scheduleMove(window, frame, std::nullopt, {});
-        if (start) queue = mover->appQueue(window->pid);
-    }
-    if (start) {
-        std::weak_ptr<WindowMover> weak = mover;
-        queue->async([weak, id = window->id] {
-            if (auto m = weak.lock()) m->runPendingMove(id);
-        });
-    }
-    return start;
-}
-
-}  // namespace
 
 TEST(WindowMoverThreads, FramesHidesAndCancelsFromSeveralThreadsSettleWhereTheyWereLastSent) {
     sim::World world(sim::World::Options::threaded());
@@ -105,7 +85,7 @@ TEST(WindowMoverThreads, FramesHidesAndCancelsFromSeveralThreadsSettleWhereTheyW
         for (const auto& w : windows) {
             const double x = static_cast<double>(rng() % 800);
             const double y = 25.0 + static_cast<double>(rng() % 400);
-            schedule(mover, w, {x, y, 400.0 + static_cast<double>(rng() % 3) * 100, 300});
+            testsupport::handFrameToMover(mover, w, {x, y, 400.0 + static_cast<double>(rng() % 3) * 100, 300});
             if (auto t = mover->token(w->id)) {
                 if (*t < lastToken[w->id]) tokensOrdered = false;
                 lastToken[w->id] = *t;
@@ -154,7 +134,7 @@ TEST(WindowMoverThreads, FramesHidesAndCancelsFromSeveralThreadsSettleWhereTheyW
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const Rect frame{20.0 * static_cast<double>(i), 40, 500, 350};
         finals[windows[i]->id] = frame;
-        schedule(mover, windows[i], frame);
+        testsupport::handFrameToMover(mover, windows[i], frame);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     auto settled = [&] {
