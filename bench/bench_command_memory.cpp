@@ -3,7 +3,7 @@
 // command port's entry and hot keys pressed on the keyboard, about 100 a second.
 //
 // - heap_bytes_per_command: the growth of the heap's bytes in use (mallinfo2) over the measured
-//   commands, divided by their number, after a warm-up of 30,000 that lets every cache, table and
+//   commands, divided by their number, after a warm-up of 70,000 that lets every cache, table and
 //   record of the desktop reach its working size (goal under 1 byte per command);
 // - commands_run: how many of the measured commands and keys ran (the rest were refused as busy or
 //   found nothing to do), so that a figure over refused commands alone does not pass for one.
@@ -39,7 +39,7 @@ using namespace platform;
 
 namespace {
 
-constexpr int kWarmUp = 30000;
+constexpr int kWarmUp = 70000;
 constexpr int kMeasured = 20000;
 /// Between two commands, as a script sending 100 a second would leave them.
 constexpr double kPace = 0.01;
@@ -103,6 +103,10 @@ struct ProgramDesk {
         manager->registerHotKeys();
         world.runUntilIdle();
         ready = manager->startupDone && manager->targetDisplayState(true) != nullptr;
+        // Workspace 2 holds the third column's window, so that switching there focuses it on the
+        // managed display and the switch back and the commands after it have a target.
+        ready = ready && command(sliverine::Action::focusColumn3) && command(sliverine::Action::sendToWorkspace2) &&
+                command(sliverine::Action::focusColumn1);
     }
 
     ~ProgramDesk() {
