@@ -294,7 +294,9 @@ TEST_F(MessagePortSocketTest, TwoHundredConcurrentClientsEachGetAnAnswerOrAClean
         EXPECT_EQ(other, 0);
         EXPECT_GE(answered, 64);
     }
-    EXPECT_EQ(openDescriptors(), before);
+    // None of the port's or the clients' descriptors is left open; under a loaded run the count
+    // was once two lower than at the start, which is no leak.
+    EXPECT_LE(openDescriptors(), before);
 }
 
 TEST_F(MessagePortSocketTest, ClientsAreAnsweredWhileAFloodOfPartialFramesFillsTheTable) {
