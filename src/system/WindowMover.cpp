@@ -16,6 +16,11 @@ WindowMover::WindowMover(std::shared_ptr<platform::Defaults> defaults) : default
     loadMinimizedTabs();
 }
 
+WindowMover::~WindowMover() {
+    Guard g(lock);
+    if (minimizedTabsWriteQueued) saveMinimizedTabs();
+}
+
 std::string WindowMover::queueLabel(std::int32_t pid) { return "org.sliverine.ax." + std::to_string(pid); }
 
 // ---- queues --------------------------------------------------------------------------------

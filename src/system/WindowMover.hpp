@@ -96,6 +96,8 @@ public:
     /// A mover with empty tables that reads the hidden-tab record from `defaults`. It lives in a
     /// shared pointer: queued work holds it weakly.
     static std::shared_ptr<WindowMover> create(std::shared_ptr<platform::Defaults> defaults);
+    /// Writes the record if a write still waits.
+    ~WindowMover();
     WindowMover(const WindowMover&) = delete;
     WindowMover& operator=(const WindowMover&) = delete;
 
@@ -107,6 +109,8 @@ public:
     const std::shared_ptr<platform::Defaults> defaults;
     /// Windows this mover minimized as hidden tabs: decimal window number → owner pid. Lock held.
     std::map<std::string, std::int64_t> minimizedTabs;
+    /// A write of the record waits on an application queue (`saveMinimizedTabsSoon`). Lock held.
+    bool minimizedTabsWriteQueued = false;
     /// Called on the main queue when a verified window stayed more than 4 points larger than asked.
     SizeReport onSizeMismatch;
     /// Called on the main queue when a move to a visible frame was verified.
@@ -201,6 +205,10 @@ public:
     std::map<std::uint32_t, std::int32_t> minimizedTabIDs() const;
     /// Lock held. Writes the record, or removes the key when the record is empty.
     void saveMinimizedTabs();
+    /// Lock held. Writes the record once the application queue of `pid` comes to it, unless a
+    /// write came first: the removals of a burst of windows brought back make one write. A window
+    /// recorded is written at once (`saveMinimizedTabs`), before it is minimized.
+    void saveMinimizedTabsSoon(std::int32_t pid);
     /// The window numbers of the stored record (values are not looked at).
     static std::set<std::uint32_t> storedMinimizedTabIDs(const platform::Defaults& defaults);
 

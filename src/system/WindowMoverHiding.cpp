@@ -85,6 +85,7 @@ std::map<std::uint32_t, std::int32_t> WindowMover::minimizedTabIDs() const {
 
 void WindowMover::saveMinimizedTabs() {
     lock.assertHeld();
+    minimizedTabsWriteQueued = false;
     if (!defaults) return;
     // Written under the lock, so the stored record follows the order of the changes.
     if (minimizedTabs.empty()) {
@@ -94,6 +95,19 @@ void WindowMover::saveMinimizedTabs() {
     platform::ValueDictionary record;
     for (const auto& [key, pid] : minimizedTabs) record.emplace_hint(record.end(), key, platform::Value(pid));
     defaults->set(kMinimizedTabsKey, platform::Value(std::move(record)));
+}
+
+void WindowMover::saveMinimizedTabsSoon(std::int32_t pid) {
+    lock.assertHeld();
+    if (minimizedTabsWriteQueued) return;
+    minimizedTabsWriteQueued = true;
+    std::weak_ptr<WindowMover> weak = weak_from_this();
+    appQueue(pid)->async([weak] {
+        const auto self = weak.lock();
+        if (!self) return;
+        Guard g(self->lock);
+        if (self->minimizedTabsWriteQueued) self->saveMinimizedTabs();
+    });
 }
 
 std::set<std::uint32_t> WindowMover::storedMinimizedTabIDs(const platform::Defaults& defaults) {
@@ -228,7 +242,7 @@ bool WindowMover::unminimize(const ManagedWindow& window) {
         if (AXUIElement::copyBool(window.element, "AXMinimized") != false) return false;
     }
     Guard g(lock);
-    if (removeMinimizedTabLocked(window.id)) saveMinimizedTabs();
+    if (removeMinimizedTabLocked(window.id)) saveMinimizedTabsSoon(window.pid);
     return true;
 }
 

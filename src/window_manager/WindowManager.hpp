@@ -65,11 +65,14 @@
 #include "window_manager/StoredRecords.hpp"
 #include "window_manager/layout/AutomationTransfer.hpp"
 #include "window_manager/layout/StripGeometry.hpp"
+#include "window_manager/tracking/OnScreenWindows.hpp"
 #include "automation/AutomationResult.hpp"
 #include "window_manager/workspaces/AutomationChecks.hpp"
 #include "window_manager/workspaces/WorkspaceBook.hpp"
 
 namespace sliverine {
+
+struct ReconcilePass;
 
 class WindowManager : public std::enable_shared_from_this<WindowManager> {
 public:
@@ -680,15 +683,18 @@ public:
 
     /// Brings the state's current strip in line with the tracked windows: drops the windows that
     /// left, folds saved layouts and pins back in and admits the new windows.
-    void reconcileStrip(DisplayState& state, const std::set<WindowID>& onScreen);
+    void reconcileStrip(DisplayState& state, const OnScreenWindows& onScreen);
+    /// The same as one of the strips of a pass over every display: what the pass learnt of the
+    /// tracked windows and the rule decisions is reused.
+    void reconcileStrip(DisplayState& state, const OnScreenWindows& onScreen, ReconcilePass& pass);
     /// Whether the strip's saved layout, not yet put back, names a window that the program is
     /// bringing back on screen (`restoreInFlight`) and that waits to be shown in `key`
     /// (`workspaceReveals`).
     bool awaitsReturningWindows(const Strip& strip, const DisplayStripKey& key) const;
     /// Minimizes the visible windows of workspaces that are not shown.
-    void assignSnapshotWindows(const std::set<WindowID>& onScreen);
+    void assignSnapshotWindows(const OnScreenWindows& onScreen);
     /// The window qualifies for a strip and neither its rule nor the user floats it.
-    bool ruleAllowsTiling(const ManagedWindow& window, const std::set<WindowID>& onScreen, bool acceptOffScreen) const;
+    bool ruleAllowsTiling(const ManagedWindow& window, const OnScreenWindows& onScreen, bool acceptOffScreen) const;
     /// The strip key a screen frame admitted to `state` is meant for.
     std::optional<DisplayStripKey> stripKeyForFrame(const DisplayState& state, const platform::Rect& frame) const;
     /// Inserts the admissions into the strip by their rules, in the given order.

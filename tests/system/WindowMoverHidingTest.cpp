@@ -153,6 +153,31 @@ TEST_F(HideFixture, AHiddenTabMovedToTheFrameItHadIsBroughtBackFirst) {
     EXPECT_FALSE(storedRecord().has_value());
 }
 
+// The record is written once the windows brought back together have come back, and a write
+// still waiting when the mover goes is made then: the next run reads what this one left.
+TEST_F(HideFixture, TabsBroughtBackLeaveTheStoredRecordEvenWhenTheMoverGoesFirst) {
+    const auto pid = launch("Browser");
+    auto a = open(pid, {100, 100, 800, 600});
+    auto b = open(pid, {200, 100, 800, 600});
+    auto c = open(pid, {300, 100, 800, 600});
+    for (const auto& window : {a, b, c}) hide(window);
+    world.runUntilIdle();
+    ASSERT_EQ(storedRecord().value_or(platform::ValueDictionary{}).size(), 3u);
+
+    ASSERT_TRUE(move(a, {10, 30, 800, 600}));
+    ASSERT_TRUE(move(b, {20, 30, 800, 600}));
+    world.advance(0.2);
+    EXPECT_FALSE(minimized(a));
+    EXPECT_FALSE(minimized(b));
+    EXPECT_EQ(storedRecord(), (platform::ValueDictionary{{std::to_string(c->id), platform::Value(pid)}}));
+
+    ASSERT_TRUE(mover->unminimize(*c));
+    mover.reset();
+    makeMover();
+    EXPECT_FALSE(defaults()->hasValue(WindowMover::kMinimizedTabsKey));
+    EXPECT_THAT(mover->minimizedTabIDs(), IsEmpty());
+}
+
 TEST_F(HideFixture, AnUnminimizeThatDoesNotStickKeepsTheRecordAndRetries) {
     const auto pid = launch("Browser");
     auto window = open(pid, {100, 100, 800, 600});

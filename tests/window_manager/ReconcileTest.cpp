@@ -98,6 +98,40 @@ TEST_F(ReconcileTest, AWindowSeenOnAnotherDisplayLeavesUnlessTheManagerMovedIt) 
     }
 }
 
+// One pass reconciles every display with what it learnt once of the windows and the rule
+// decisions; the next pass learns them again.
+TEST_F(ReconcileTest, EveryPassOverTheDisplaysSeesTheDecisionsAndWindowsOfNow) {
+    testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
+    scene.makeManager();
+    scene.settings->displayStripLayout = DisplayStripLayout::perDisplay;
+    scene.openLetters("Alpha", "ab", {100, 100, 600, 400});
+    scene.openLetters("Alpha", "c", {1600, 100, 600, 400});
+    scene.startPastStartup();
+    ASSERT_TRUE(scene.settle());
+    Strip& second = *scene.state(scene.displayIDs()[1])->currentStrip();
+    ASSERT_EQ(printed(), "[a*] [b]");
+    ASSERT_EQ(printStrip(second), "[c*]");
+    const auto pass = [&] {
+        wm().scheduleRefresh();
+        scene.advance(1);
+    };
+
+    for (const WindowID id : {b, c}) wm().windowRuleDecisions.at(id).manual = AppRule::Disposition::floating;
+    pass();
+    EXPECT_EQ(printed(), "[a*]");
+    EXPECT_EQ(printStrip(second), "");
+    for (const WindowID id : {b, c}) wm().windowRuleDecisions.at(id).manual.reset();
+    pass();
+    EXPECT_EQ(printed(), "[a*] [b]");
+    EXPECT_EQ(printStrip(second), "[c*]");
+
+    scene.openLetters("Beta", "d", {1700, 200, 600, 400});
+    scene.advance(2);
+    ASSERT_TRUE(scene.settle());
+    EXPECT_EQ(printed(), "[a*] [b]");
+    EXPECT_EQ(printStrip(second), "[c*] [d]");
+}
+
 TEST_F(ReconcileTest, AHiddenTabStaysInTheStripThatHidItOnly) {
     scene.openLetters("Alpha", "ab");
     scene.startPastStartup();

@@ -12,7 +12,7 @@ bool WindowManager::admissionOrder(const RuleAdmission& a, const RuleAdmission& 
     return admissionPrecedes(a.frame, a.window ? a.window->id : 0, b.frame, b.window ? b.window->id : 0);
 }
 
-bool WindowManager::ruleAllowsTiling(const ManagedWindow& window, const std::set<WindowID>& onScreen,
+bool WindowManager::ruleAllowsTiling(const ManagedWindow& window, const OnScreenWindows& onScreen,
                                      bool acceptOffScreen) const {
     if (!qualifiesForStrip(window, onScreen, acceptOffScreen)) return false;
     const auto decision = windowRuleDecisions.find(window.id);

@@ -7,6 +7,7 @@
 #include "platform/runtime/Runtime.hpp"
 #include "strip/OffscreenParking.hpp"
 #include "window_manager/WindowManager.hpp"
+#include "window_manager/tracking/ReconcilePass.hpp"
 #include "window_manager/tracking/StripAdmission.hpp"
 
 namespace sliverine {
@@ -20,6 +21,32 @@ constexpr double kForgetAppliedDelay = 0.6;
 bool liesOn(const DisplayState& state, const std::vector<DisplayInfo>& connected, const platform::Rect& frame) {
     const DisplayInfo* best = bestDisplayIn(connected, frame);
     return best && state.coversDisplayID(best->id);
+}
+
+/// The pass's tracked windows by the display they lie on, taken now if the pass has not yet.
+const std::vector<std::vector<WindowID>>& windowsByDisplay(const WindowManager& wm, ReconcilePass& pass) {
+    if (pass.byDisplay) return *pass.byDisplay;
+    auto& byDisplay = pass.byDisplay.emplace(wm.connectedDisplays.size());
+    for (const auto& [id, window] : wm.windows) {
+        const auto frame = readableFrame(window->lastKnownFrame);
+        if (!frame) continue;
+        if (const DisplayInfo* best = bestDisplayIn(wm.connectedDisplays, *frame)) {
+            byDisplay[static_cast<std::size_t>(best - wm.connectedDisplays.data())].push_back(id);
+        }
+    }
+    return byDisplay;
+}
+
+/// Whether the window's rule decision, if it has one, tiles it; the floated ones are taken for the
+/// pass at the first question.
+bool decisionTiles(const WindowManager& wm, ReconcilePass& pass, WindowID id) {
+    if (!pass.floated) {
+        auto& floated = pass.floated.emplace();
+        for (const auto& [window, decision] : wm.windowRuleDecisions) {
+            if (decision.effectiveDisposition() != AppRule::Disposition::tile) floated.push_back(window);
+        }
+    }
+    return !std::binary_search(pass.floated->begin(), pass.floated->end(), id);
 }
 
 /// What the strip change of one reconcile works with, captured before it runs.
@@ -147,7 +174,7 @@ bool WindowManager::isRecordedMinimizedTab(const ManagedWindow& window) const {
     return mover->isMinimizedTab(window);
 }
 
-void WindowManager::assignSnapshotWindows(const std::set<WindowID>& onScreen) {
+void WindowManager::assignSnapshotWindows(const OnScreenWindows& onScreen) {
     if (!workspacesEnabled || isPracticing) return;
     // Only windows of a workspace not shown on a managed display can need a hide: nothing below
     // changes the displays or the workspaces shown, so the others are passed over here, without
@@ -210,7 +237,12 @@ bool WindowManager::awaitsReturningWindows(const Strip& strip, const DisplayStri
     return false;
 }
 
-void WindowManager::reconcileStrip(DisplayState& state, const std::set<WindowID>& onScreen) {
+void WindowManager::reconcileStrip(DisplayState& state, const OnScreenWindows& onScreen) {
+    ReconcilePass pass;
+    reconcileStrip(state, onScreen, pass);
+}
+
+void WindowManager::reconcileStrip(DisplayState& state, const OnScreenWindows& onScreen, ReconcilePass& pass) {
     if (workspaceTransition && workspaceTransition->scope == state.currentKey()) return;
     // The saved layout waits for the windows it holds a place for while they are being brought
     // back, so that they take their places rather than arrive after the focused column; each
@@ -255,6 +287,11 @@ void WindowManager::reconcileStrip(DisplayState& state, const std::set<WindowID>
         return membership && membership->scope == plan.key;
     };
 
+    // `ruleAllowsTiling`, with the pass's decisions.
+    const auto allowsTiling = [&](const ManagedWindow& window, bool accept) {
+        return qualifiesForStrip(window, onScreen, accept) && decisionTiles(*this, pass, window.id);
+    };
+
     splitOverfullStacksAnimated(state, *strip, plan.metrics);
 
     // Which of the strip's windows stay.
@@ -271,7 +308,7 @@ void WindowManager::reconcileStrip(DisplayState& state, const std::set<WindowID>
         const bool accept = pending || (ownTab && (tab->second.hidden || tab->second.revealingUntil > now)) ||
                             ((ownTab || tabbedPinnedWindows.contains(id) || hasOwnScope(window)) &&
                              isRecordedMinimizedTab(window));
-        if (!ruleAllowsTiling(window, onScreen, accept)) {
+        if (!allowsTiling(window, accept)) {
             plan.gone.push_back(id);
             continue;
         }
@@ -281,21 +318,25 @@ void WindowManager::reconcileStrip(DisplayState& state, const std::set<WindowID>
     }
 
     // The tracked windows that are new to it. Every test is a filter, so the cheap ones go first:
-    // a window of another display is passed over by its frame, and the windows held by the
+    // only the windows that lie on the state's displays are looked at, and those that may come
+    // from elsewhere (being brought back, or recorded as hidden tabs); the windows held by the
     // current strips are gathered only when a window gets past every other test (on a settled
-    // desktop none does).
+    // desktop none does). The admissions are sorted below, so the order they are found in is of
+    // no account.
     const bool dragging = mouseDown && mouseDragging;
     auto inStrip = strip->allWindows();
     std::sort(inStrip.begin(), inStrip.end());
     std::optional<std::set<WindowID>> inSomeStrip;
-    for (const auto& [id, window] : windows) {
-        if (dragging) break;
-        if (std::binary_search(inStrip.begin(), inStrip.end(), id) || restoreInFlight.contains(id)) continue;
+    const auto consider = [&](WindowID id) {
+        if (std::binary_search(inStrip.begin(), inStrip.end(), id) || restoreInFlight.contains(id)) return;
+        const auto tracked = windows.find(id);
+        if (tracked == windows.end()) return;
+        const ManagedWindowRef& window = tracked->second;
         // A frame that is not finite is as good as none: the window cannot be placed by it.
         const auto frame = readableFrame(window->lastKnownFrame);
-        if (!frame) continue;
+        if (!frame) return;
         const auto membership = workspaceMembership(*window);
-        if (membership && isInHiddenWorkspace(*membership)) continue;
+        if (membership && isInHiddenWorkspace(*membership)) return;
         const auto reveal = workspaceReveals.pending.find(id);
         const bool returning = reveal != workspaceReveals.pending.end() && reveal->second.scope == plan.key &&
                                reveal->second.deadline > now;
@@ -303,11 +344,29 @@ void WindowManager::reconcileStrip(DisplayState& state, const std::set<WindowID>
                                            (tabbedRestoreWindows.contains(id) && unrecoveredAtLaunch.contains(id)) ||
                                            (membership && membership->scope == plan.key)) &&
                                           isRecordedMinimizedTab(*window));
-        if (!accept && !liesOn(state, connectedDisplays, *frame)) continue;
-        if (!ruleAllowsTiling(*window, onScreen, accept)) continue;
+        if (!accept && !liesOn(state, connectedDisplays, *frame)) return;
+        if (!allowsTiling(*window, accept)) return;
         if (!inSomeStrip) inSomeStrip = windowsInCurrentStrips();
-        if (inSomeStrip->contains(id)) continue;
+        if (inSomeStrip->contains(id)) return;
         plan.admissions.push_back({window, canvas.canvasRect(*frame), stripKeyForFrame(state, *frame)});
+    };
+    if (!dragging) {
+        const auto& byDisplay = windowsByDisplay(*this, pass);
+        for (std::size_t i = 0; i < connectedDisplays.size() && i < byDisplay.size(); ++i) {
+            if (!state.coversDisplayID(connectedDisplays[i].id)) continue;
+            for (const WindowID id : byDisplay[i]) consider(id);
+        }
+        // Only a window being brought back or a recorded hidden tab is taken from elsewhere; one
+        // that lies on the state was considered above.
+        std::set<WindowID> fromElsewhere;
+        for (const auto& [id, entry] : workspaceReveals.pending) fromElsewhere.insert(id);
+        for (const auto& [id, pid] : mover->minimizedTabIDs()) fromElsewhere.insert(id);
+        for (const WindowID id : fromElsewhere) {
+            const auto tracked = windows.find(id);
+            if (tracked == windows.end()) continue;
+            const auto frame = readableFrame(tracked->second->lastKnownFrame);
+            if (frame && !liesOn(state, connectedDisplays, *frame)) consider(id);
+        }
     }
     std::stable_sort(plan.admissions.begin(), plan.admissions.end(), admissionOrder);
 

@@ -11,6 +11,7 @@
 #include "system/WindowServer.hpp"
 #include "window_manager/StoredRecords.hpp"
 #include "window_manager/WindowManager.hpp"
+#include "window_manager/tracking/ReconcilePass.hpp"
 #include "window_manager/tracking/RuleDecisionRecords.hpp"
 
 namespace sliverine {
@@ -105,12 +106,12 @@ void WindowManager::reconcileAfterRefresh() {
 
 void WindowManager::reconcileAll() {
     if (!isManaging() || !startupDone) return;
-    const auto listed = WindowServer::onScreenIDs();
-    const std::set<WindowID> onScreen(listed.begin(), listed.end());
+    const auto onScreen = WindowServer::onScreenIDs();
     assignSnapshotWindows(onScreen);
+    ReconcilePass pass;
     for (const auto& state : activeDisplayStates()) {
         if (!isManaging() || !isManaged(*state)) continue;
-        reconcileStrip(*state, onScreen);
+        reconcileStrip(*state, onScreen, pass);
     }
     syncFocusWithFrontmostApp(true);
 }

@@ -9,7 +9,7 @@
 
 namespace sliverine {
 
-bool qualifiesForStrip(const ManagedWindow& window, const std::set<WindowID>& onScreen, bool acceptOffScreen) {
+bool qualifiesForStrip(const ManagedWindow& window, const OnScreenWindows& onScreen, bool acceptOffScreen) {
     if (!window.isTileable || window.isFullScreen) return false;
     return onScreen.contains(window.id) || acceptOffScreen;
 }

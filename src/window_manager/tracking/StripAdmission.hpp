@@ -19,13 +19,14 @@
 #include "strip/LayoutMetrics.hpp"
 #include "strip/WindowID.hpp"
 #include "system/ManagedWindow.hpp"
+#include "window_manager/tracking/OnScreenWindows.hpp"
 
 namespace sliverine {
 
 struct DisplayState;
 
 /// Tileable, not full screen, and on screen, or off screen where the caller accepts that.
-bool qualifiesForStrip(const ManagedWindow& window, const std::set<WindowID>& onScreen, bool acceptOffScreen);
+bool qualifiesForStrip(const ManagedWindow& window, const OnScreenWindows& onScreen, bool acceptOffScreen);
 
 /// A frame read from an application, or none when it was unreadable. A frame with a coordinate or
 /// size that is not finite counts as unreadable: it can neither be ordered nor laid out.
