@@ -1,43 +1,102 @@
-#include <unordered_set>
+#include <algorithm>
 
 #include "strip/Strip.hpp"
 
 namespace sliverine {
 
 SavedStrip Strip::snapshot() const {
-    std::unordered_set<WindowID> present;
-    for (const auto& c : columns) present.insert(c->windows.begin(), c->windows.end());
-
     SavedStrip saved;
-    saved.columns.reserve(columns.size());
-    for (const auto& c : columns) {
-        SavedColumn sc;
-        sc.windows = c->windows;
-        sc.proportion = c->proportion;
-        if (c->fillsCarouselWidth) sc.fillsCarouselWidth = true;
-        sc.stackHeightRatios = c->stackHeightRatios;
-        if (c->presentation == ColumnPresentation::tabbed) {
-            sc.presentation = ColumnPresentation::tabbed;
-            sc.selectedWindow = c->activeWindow();
-        }
-        sc.appRuleGroup = c->appRuleGroup;
-        sc.pin = c->pin;
-        saved.columns.push_back(std::move(sc));
-    }
-    saved.focusedIndex = focusedIndex;
+    snapshot(saved);
+    return saved;
+}
 
-    saved.preferredHeights.emplace();
-    for (const auto& [w, h] : preferredHeights) {
-        if (present.count(w)) (*saved.preferredHeights)[w] = h;
+bool Strip::snapshot(SavedStrip& saved) const {
+    // Only what differs is assigned, so that the vectors, maps and texts `saved` holds are kept.
+    bool changed = false;
+    const auto set = [&changed](auto& field, const auto& value) {
+        if (field == value) return;
+        field = value;
+        changed = true;
+    };
+    if (saved.columns.size() != columns.size()) {
+        saved.columns.resize(columns.size());
+        changed = true;
     }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Column& c = *columns[i];
+        SavedColumn& sc = saved.columns[i];
+        const bool tabbed = c.presentation == ColumnPresentation::tabbed;
+        set(sc.windows, c.windows);
+        set(sc.proportion, c.proportion);
+        set(sc.fillsCarouselWidth, c.fillsCarouselWidth ? std::optional<bool>(true) : std::nullopt);
+        set(sc.stackHeightRatios, c.stackHeightRatios);
+        set(sc.presentation, tabbed ? std::optional(ColumnPresentation::tabbed) : std::nullopt);
+        set(sc.selectedWindow, tabbed ? c.activeWindow() : std::nullopt);
+        set(sc.appRuleGroup, c.appRuleGroup);
+        set(sc.pin, c.pin);
+    }
+    set(saved.focusedIndex, focusedIndex);
+
+    // Remembered heights and focus are kept only for windows of the strip: the windows they name
+    // (the heights' in order already) are looked up in one pass over the columns.
+    std::vector<WindowID> named;
+    named.reserve(preferredHeights.size() + lastFocusedWindows.size());
+    for (const auto& [w, h] : preferredHeights) named.push_back(w);
+    for (const auto& [display, w] : lastFocusedWindows) {
+        const auto at = std::lower_bound(named.begin(), named.end(), w);
+        if (at == named.end() || *at != w) named.insert(at, w);
+    }
+    std::vector<bool> present(named.size(), false);
+    std::size_t found = 0;
+    for (const auto& c : columns) {
+        if (found == named.size()) break;
+        for (const WindowID w : c->windows) {
+            const auto at = std::lower_bound(named.begin(), named.end(), w);
+            if (at == named.end() || *at != w || present[static_cast<std::size_t>(at - named.begin())]) continue;
+            present[static_cast<std::size_t>(at - named.begin())] = true;
+            ++found;
+        }
+    }
+    const auto isPresent = [&](WindowID w) {
+        const auto at = std::lower_bound(named.begin(), named.end(), w);
+        return at != named.end() && *at == w && present[static_cast<std::size_t>(at - named.begin())];
+    };
+
+    // The heights are merged into those `saved` holds, both in window order.
+    if (!saved.preferredHeights) {
+        saved.preferredHeights.emplace();
+        changed = true;
+    }
+    auto& heights = *saved.preferredHeights;
+    auto out = heights.begin();
+    for (const auto& [w, h] : preferredHeights) {
+        if (!isPresent(w)) continue;
+        while (out != heights.end() && out->first < w) {
+            out = heights.erase(out);
+            changed = true;
+        }
+        if (out != heights.end() && out->first == w) {
+            set(out->second, h);
+            ++out;
+        } else {
+            heights.emplace_hint(out, w, h);
+            changed = true;
+        }
+    }
+    if (out != heights.end()) {
+        heights.erase(out, heights.end());
+        changed = true;
+    }
+
     std::map<std::string, WindowID> lastFocused;
     for (const auto& [display, w] : lastFocusedWindows) {
-        if (present.count(w)) lastFocused[display] = w;
+        if (isPresent(w)) lastFocused.emplace_hint(lastFocused.end(), display, w);
     }
-    if (!lastFocused.empty()) saved.lastFocusedWindows = std::move(lastFocused);
-    if (ColumnRef focused = focusedColumn()) saved.focusedWindow = focused->activeWindow();
-    saved.scrollPosition = scroll.target;
-    return saved;
+    set(saved.lastFocusedWindows, lastFocused.empty() ? std::nullopt : std::optional(std::move(lastFocused)));
+    const ColumnRef focused = focusedColumn();
+    set(saved.focusedWindow, focused ? focused->activeWindow() : std::nullopt);
+    set(saved.scrollPosition, std::optional(scroll.target));
+    return changed;
 }
 
 }  // namespace sliverine

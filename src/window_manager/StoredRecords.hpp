@@ -37,6 +37,22 @@ bool holdsRecordText(const platform::Defaults& defaults, std::string_view key, s
 /// record again changes nothing, so it costs no write of the database's file either.
 void storeChangedRecordText(platform::Defaults& defaults, std::string_view key, const std::string& text);
 
+/// The record text this program last stored under one key, sharing its bytes with the database's
+/// value: while nobody wrote over the key, whether the database still holds the text is answered
+/// without reading it, and otherwise by comparing the bytes.
+class StoredRecordText {
+public:
+    /// Stores `text` under `key` unless the key holds that text already.
+    void store(platform::Defaults& defaults, std::string_view key, std::string_view text);
+    /// Whether the user's value of `key` is data holding exactly the text last stored here.
+    bool isHeld(const platform::Defaults& defaults, std::string_view key) const;
+    /// Whether anything was stored here.
+    bool empty() const { return !value_; }
+
+private:
+    std::optional<platform::Value> value_;
+};
+
 /// The value last stored under one key and the text it was stored as, so that a save of a value
 /// that did not change neither encodes it again nor writes it. The database is asked whether it
 /// still holds that text, so a value that another hand changed or moved aside is written again.
@@ -47,16 +63,14 @@ public:
     /// the key still holds its text.
     template <class Encode>
     void store(platform::Defaults& defaults, std::string_view key, const V& value, Encode&& encode) {
-        if (value_ && *value_ == value && holdsRecordText(defaults, key, text_)) return;
-        std::string text = encode(value);
-        storeChangedRecordText(defaults, key, text);
+        if (value_ && *value_ == value && text_.isHeld(defaults, key)) return;
+        text_.store(defaults, key, encode(value));
         value_ = value;
-        text_ = std::move(text);
     }
 
 private:
     std::optional<V> value_;
-    std::string text_;
+    StoredRecordText text_;
 };
 
 }  // namespace sliverine
