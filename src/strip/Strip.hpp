@@ -191,6 +191,9 @@ public:
     // ---- saved form ------------------------------------------------------------------------
 
     SavedStrip snapshot() const;
+    /// The same, written over `saved`, whose storage is kept where it fits; answers whether
+    /// `saved` changed.
+    bool snapshot(SavedStrip& saved) const;
 
     // declared for the scroll/geometry functions ----------------------------------------------
 

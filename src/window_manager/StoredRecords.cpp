@@ -1,6 +1,6 @@
 #include "window_manager/StoredRecords.hpp"
 
-#include <algorithm>
+#include <cstring>
 
 #include "platform/foundation/PropertyList.hpp"
 
@@ -38,15 +38,41 @@ void storeRecordText(platform::Defaults& defaults, std::string_view key, const s
     defaults.set(key, platform::bytesOf(text));
 }
 
+namespace {
+
+bool holdsText(const platform::Bytes& data, std::string_view text) {
+    return data.size() == text.size() && (text.empty() || std::memcmp(data.data(), text.data(), text.size()) == 0);
+}
+
+}  // namespace
+
 bool holdsRecordText(const platform::Defaults& defaults, std::string_view key, std::string_view text) {
     auto value = defaults.userValue(key);
     const platform::Bytes* data = value ? value->data() : nullptr;
-    return data && std::equal(data->begin(), data->end(), text.begin(), text.end(),
-                              [](auto byte, char c) { return static_cast<unsigned char>(byte) == static_cast<unsigned char>(c); });
+    return data && holdsText(*data, text);
 }
 
 void storeChangedRecordText(platform::Defaults& defaults, std::string_view key, const std::string& text) {
     if (!holdsRecordText(defaults, key, text)) storeRecordText(defaults, key, text);
+}
+
+void StoredRecordText::store(platform::Defaults& defaults, std::string_view key, std::string_view text) {
+    auto value = defaults.userValue(key);
+    if (const platform::Bytes* data = value ? value->data() : nullptr; data && holdsText(*data, text)) {
+        value_ = std::move(value);
+        return;
+    }
+    platform::Value stored(platform::bytesOf(text));
+    defaults.set(key, stored);
+    value_ = std::move(stored);
+}
+
+bool StoredRecordText::isHeld(const platform::Defaults& defaults, std::string_view key) const {
+    if (!value_) return false;
+    auto value = defaults.userValue(key);
+    const platform::Bytes* data = value ? value->data() : nullptr;
+    // The database's value is immutable data shared with ours: the same bytes are the same text.
+    return data && (data == value_->data() || *data == *value_->data());
 }
 
 }  // namespace sliverine

@@ -2,9 +2,13 @@
 // Reading and writing the window manager's own JSON records in the defaults database, and
 // keeping aside a stored value that cannot be read before anything is written over it.
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/Defaults.hpp"
 #include "platform/foundation/Log.hpp"
@@ -37,6 +41,41 @@ bool holdsRecordText(const platform::Defaults& defaults, std::string_view key, s
 /// record again changes nothing, so it costs no write of the database's file either.
 void storeChangedRecordText(platform::Defaults& defaults, std::string_view key, const std::string& text);
 
+/// The record text this program last stored under one key, sharing its bytes with the database's
+/// value: while nobody wrote over the key, whether the database still holds the text is answered
+/// without reading it, and otherwise by comparing the bytes.
+class StoredRecordText {
+public:
+    /// Stores `text` under `key` unless the key holds that text already.
+    void store(platform::Defaults& defaults, std::string_view key, std::string_view text);
+    /// Whether the user's value of `key` is data holding exactly the text last stored here.
+    bool isHeld(const platform::Defaults& defaults, std::string_view key) const;
+    /// Whether anything was stored here.
+    bool empty() const { return !value_; }
+
+private:
+    std::optional<platform::Value> value_;
+};
+
+/// How a memo keeps the value it stored: as it is, and a table as its entries in a row, which
+/// compares with the table without walking a second tree.
+template <class V>
+struct StoredCopy {
+    using Type = V;
+    static Type of(const V& value) { return value; }
+    static bool same(const Type& copy, const V& value) { return copy == value; }
+};
+template <class K, class T>
+struct StoredCopy<std::map<K, T>> {
+    using Type = std::vector<std::pair<K, T>>;
+    static Type of(const std::map<K, T>& value) { return Type(value.begin(), value.end()); }
+    static bool same(const Type& copy, const std::map<K, T>& value) {
+        return copy.size() == value.size() &&
+               std::equal(value.begin(), value.end(), copy.begin(),
+                          [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; });
+    }
+};
+
 /// The value last stored under one key and the text it was stored as, so that a save of a value
 /// that did not change neither encodes it again nor writes it. The database is asked whether it
 /// still holds that text, so a value that another hand changed or moved aside is written again.
@@ -47,16 +86,14 @@ public:
     /// the key still holds its text.
     template <class Encode>
     void store(platform::Defaults& defaults, std::string_view key, const V& value, Encode&& encode) {
-        if (value_ && *value_ == value && holdsRecordText(defaults, key, text_)) return;
-        std::string text = encode(value);
-        storeChangedRecordText(defaults, key, text);
-        value_ = value;
-        text_ = std::move(text);
+        if (value_ && StoredCopy<V>::same(*value_, value) && text_.isHeld(defaults, key)) return;
+        text_.store(defaults, key, encode(value));
+        value_ = StoredCopy<V>::of(value);
     }
 
 private:
-    std::optional<V> value_;
-    std::string text_;
+    std::optional<typename StoredCopy<V>::Type> value_;
+    StoredRecordText text_;
 };
 
 }  // namespace sliverine

@@ -376,17 +376,30 @@ public:
     struct WrittenLayoutEntry {
         /// The entry's JSON text.
         std::string text;
-        /// The saved strip `text` encodes, and the text of each of its columns.
+        /// The saved strip `text` encodes, and where the text of each of its columns ends in `text`.
         SavedStrip source;
-        std::vector<std::string> columnTexts;
+        std::vector<std::size_t> columnEnds;
+        /// Where the text of the remembered heights lies in `text`, when there are any.
+        std::size_t heightsStart = 0;
+        std::size_t heightsEnd = 0;
+        /// `source` holds only numbers JSON can hold, so `text` reads back.
+        bool finite = false;
         /// What `text` decodes to, once it was needed.
         std::optional<SavedStrip> read;
+        /// `read` was found equal to `source`.
+        bool readIsSource = false;
+        /// The strip the full save took under this key was found equal to `source` and has not
+        /// changed since.
+        bool sourceTaken = false;
     };
     struct WrittenLayout {
-        std::string text;
+        StoredRecordText stored;
         std::map<std::string, WrittenLayoutEntry> entries;
     };
     std::optional<WrittenLayout> writtenLayout;
+    /// The saved form of each strip the last full save took, by scope storage text; the next one
+    /// takes them over it.
+    std::map<std::string, SavedStrip> takenStrips;
     StoredRecordMemo<std::map<std::uint32_t, WindowRuleDecision>> storedRuleDecisions;
     StoredRecordMemo<WorkspaceBook> storedWorkspaces;
     AppSettings& settings;
@@ -611,6 +624,13 @@ public:
     /// The saved layout with the entries of `fresh` put in place of the stored ones.
     std::map<std::string, SavedStrip> savedLayoutWith(std::map<std::string, SavedStrip> fresh);
     void saveLayout(std::map<std::string, SavedStrip> layout);
+    /// The full save's part for the strips: takes every reconciled strip's saved form, brings the
+    /// pins up to date and saves the layout with those strips in place of the stored ones.
+    void saveStrips();
+    /// Saves `takenStrips` over the layout this program last wrote, when the database still holds
+    /// it whole and no older layout waits to be converted; false when the stored layout has to be
+    /// read. The strips of `untouched` are the same as at the last save.
+    bool saveTakenStripsOverWritten(const std::set<std::string_view>& untouched);
     std::optional<std::map<std::string, SavedStrip>> keptWrittenEntries(const std::map<std::string, SavedStrip>& fresh);
     /// Whether the database holds the layout this program last wrote, every entry of it readable.
     bool writtenLayoutStoredWhole() const;

@@ -65,6 +65,29 @@ TEST(Snapshot, TabsFocusAndRememberedWindows) {
     EXPECT_EQ(strip->snapshot().focusedIndex, 7);
 }
 
+TEST(Snapshot, TakenOverAnotherSavedFormItIsTheFreshOne) {
+    // Each strip's saved form is written over the one a save took before: nothing of it may stay.
+    const auto rich = [] {
+        auto strip = makeStrip("[k|l]* <m|n^>!R c d");
+        strip->columns[0]->fillsCarouselWidth = true;
+        strip->columns[0]->stackHeightRatios = Column::HeightTable{{11, 0.25}, {12, 0.75}};
+        strip->columns[0]->appRuleGroup = AppRuleGroup{"org.example.Editor", test::testScope()};
+        strip->preferredHeights = {{11, 300}, {3, 200}, {99, 400}};
+        strip->lastFocusedWindows = {{"D1", 13}, {"D2", 99}};
+        return strip;
+    };
+    const auto plain = [] { return makeStrip("a b* [k|l]"); };
+    const auto empty = [] { return Strip::make(); };
+    const std::vector<std::pair<StripRef, StripRef>> cases{
+        {rich(), plain()}, {plain(), rich()}, {rich(), empty()}, {empty(), rich()}, {rich(), makeStrip("<k|l*> [m|n]!L")}};
+    for (const auto& [before, after] : cases) {
+        SavedStrip saved = before->snapshot();
+        after->snapshot(saved);
+        EXPECT_EQ(saved, after->snapshot()) << test::printStrip(*before) << " then " << test::printStrip(*after);
+        EXPECT_EQ(platform::toJson(saved), platform::toJson(after->snapshot()));
+    }
+}
+
 TEST(SavedRecords, JsonRoundTrip) {
     SavedStrip s;
     SavedColumn a = saved({1, 2}, 0.3333333333333333);

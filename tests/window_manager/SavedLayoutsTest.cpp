@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/foundation/Json.hpp"
+#include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
 #include "support/WindowManagerScene.hpp"
 
@@ -144,6 +145,38 @@ TEST(SavedState, TheSaveAfterAKeyWritesAgainWhatAnotherHandChanged) {
     ASSERT_TRUE(layout);
     EXPECT_EQ(*layout, platform::dumpJson(platform::toJson(scene.manager->savedLayout())));
     EXPECT_NE(*layout, "{}");
+}
+
+TEST(SavedState, ASaveWritesTheStripOverWhatAnotherPathChangedSinceTheLastSave) {
+    WindowManagerScene scene;
+    testsupport::addDisplay(scene.desktop, {0, 0, 1440, 900});
+    scene.openLetters("Alpha", "abcd");
+    scene.startPastStartup();
+    const auto state = scene.state();
+    const StripRef strip = scene.setStrip("[a*] [b] [c|d]");
+    strip->preferredHeights = {{windowId("a"), 300}, {windowId("b"), 350}};
+    ASSERT_TRUE(scene.settle());
+    auto& wm = *scene.manager;
+    const std::string key = state->info.id + "/" + std::to_string(state->space.id);
+    scene.press(Action::focusRight);
+    scene.advance(2.0);
+    ASSERT_EQ(wm.savedLayout().at(key), strip->snapshot());
+
+    const auto savedAgain = [&](const char* what) {
+        wm.saveRuleDecisions();
+        EXPECT_EQ(wm.savedLayout().at(key), strip->snapshot()) << what;
+        EXPECT_EQ(scene.storedText("layout.v2"), platform::dumpJson(platform::toJson(wm.savedLayout()))) << what;
+    };
+    // Another save wrote another strip under the key; the strip itself did not change.
+    wm.saveLayout(wm.savedLayoutWith({{key, makeStrip("x*")->snapshot()}}));
+    savedAgain("after another strip was saved under the key");
+    // Columns and remembered heights changed in place, and two columns changed places, without a key.
+    strip->columns.front()->proportion = 0.75;
+    savedAgain("after a column changed in place");
+    strip->preferredHeights[windowId("b")] = 400;
+    savedAgain("after a remembered height changed");
+    strip->moveColumn(0, 1);
+    savedAgain("after two columns changed places");
 }
 
 class SavedPinsTest : public SavedLayoutsTest {

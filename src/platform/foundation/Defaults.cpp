@@ -705,11 +705,16 @@ std::string Defaults::mergeAndWrite(std::vector<std::string>& changed) {
         }
     }
 
-    std::string text;
+    // The values are copied under the lock (data, arrays and dictionaries are shared, not copied)
+    // and written out after it, so that readers and writers of the database wait for no encoding.
+    ValueDictionary user;
+    RawMembers raw;
     {
         std::lock_guard lock(mutex_);
-        text = defaultsFileText(user_, raw_);
+        user = user_;
+        raw = raw_;
     }
+    const std::string text = defaultsFileText(user, raw);
     const std::filesystem::path temp = temporaryPath(*target, processIdentifier());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return "Cannot write the settings to " + temp.string() + ": " + errnoText(errno);

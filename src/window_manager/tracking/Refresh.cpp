@@ -267,21 +267,7 @@ void WindowManager::applyAppScan(const std::vector<WindowSnapshot>& snapshots, P
 void WindowManager::saveRuleDecisions() {
     storedRuleDecisions.store(*defaults, kRuleDecisionsKey, windowRuleDecisions, encodeRuleDecisions);
     if (displays.empty()) return;
-    // Each strip's saved form, taken once for the pins and the layout.
-    std::map<std::string, SavedStrip> fresh;
-    StripSnapshots taken;
-    const auto take = [&](const std::string& key, const StripRef& strip) {
-        if (strip->pendingRestore) return;
-        auto& saved = fresh[key];
-        saved = strip->snapshot();
-        taken[strip.get()] = &saved;
-    };
-    for (const auto& [id, state] : displays) {
-        for (const auto& [space, strip] : state->strips) take(id + "/" + std::to_string(space), strip);
-        for (const auto& [key, strip] : state->extraStrips) take(key.storageKey(), strip);
-    }
-    savePins(&taken);
-    saveLayout(savedLayoutWith(std::move(fresh)));
+    saveStrips();
     saveWorkspaces();
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/foundation/Json.hpp"
@@ -90,7 +92,7 @@ std::optional<std::map<std::string, SavedStrip>> WindowManager::keptWrittenEntri
     const std::map<std::string, SavedStrip>& fresh) {
     if (!writtenLayout) return std::nullopt;
     if (primaryConnected(connectedDisplays) && defaults->hasValue(kLegacyLayoutKey)) return std::nullopt;
-    if (!holdsRecordText(*defaults, kLayoutKey, writtenLayout->text)) return std::nullopt;
+    if (!writtenLayout->stored.isHeld(*defaults, kLayoutKey)) return std::nullopt;
     std::map<std::string, SavedStrip> kept;
     for (auto& [key, entry] : writtenLayout->entries) {
         if (fresh.contains(key)) continue;
@@ -126,46 +128,106 @@ bool readsBack(const SavedStrip& strip) {
     });
 }
 
-/// The text of `dumpJson(toJson(strip))`, with the text of each column that `last` holds unchanged
-/// taken from it; `columnTexts` gets the text of every column.
-std::string encodedStrip(const SavedStrip& strip, const WindowManager::WrittenLayoutEntry* last,
-                         std::vector<std::string>& columnTexts) {
-    std::unordered_map<WindowID, std::size_t> lastColumns;  // a column's first window → its index
-    if (last && last->columnTexts.size() == last->source.columns.size()) {
-        for (std::size_t i = 0; i < last->source.columns.size(); ++i) {
-            const auto& windows = last->source.columns[i].windows;
-            if (!windows.empty()) lastColumns.emplace(windows.front(), i);
+/// The index of the column of `last` that equals `column`: looked for first at `index` and beside
+/// it (a move shifts columns by one), then by the column's first window (`byFirstWindow`, made on
+/// first use).
+std::optional<std::size_t> unchangedColumn(const SavedStrip& last, const SavedColumn& column, std::size_t index,
+                                           std::optional<std::unordered_map<WindowID, std::size_t>>& byFirstWindow) {
+    if (column.windows.empty()) return std::nullopt;
+    const auto same = [&](std::size_t i) {
+        return i < last.columns.size() && !last.columns[i].windows.empty() &&
+               last.columns[i].windows.front() == column.windows.front() && last.columns[i] == column;
+    };
+    for (const std::size_t i : {index, index + 1, index - 1}) {
+        if (same(i)) return i;
+    }
+    if (!byFirstWindow) {
+        byFirstWindow.emplace();
+        for (std::size_t i = 0; i < last.columns.size(); ++i) {
+            if (!last.columns[i].windows.empty()) byFirstWindow->emplace(last.columns[i].windows.front(), i);
         }
     }
-    columnTexts.clear();
-    columnTexts.reserve(strip.columns.size());
-    std::size_t length = 0;
-    for (const auto& column : strip.columns) {
-        const auto found = column.windows.empty() ? lastColumns.end() : lastColumns.find(column.windows.front());
-        if (found != lastColumns.end() && last->source.columns[found->second] == column) {
-            columnTexts.push_back(last->columnTexts[found->second]);
-        } else {
-            columnTexts.push_back(platform::dumpJson(platform::toJson(column)));
-        }
-        length += columnTexts.back().size() + 1;
-    }
-    // Every member but the columns; "columns" sorts first, so the columns open the object.
-    SavedStrip rest;
-    rest.focusedIndex = strip.focusedIndex;
-    rest.preferredHeights = strip.preferredHeights;
-    rest.lastFocusedWindows = strip.lastFocusedWindows;
-    rest.focusedWindow = strip.focusedWindow;
-    rest.scrollPosition = strip.scrollPosition;
-    const std::string tail = platform::dumpJson(platform::toJson(rest));
+    const auto found = byFirstWindow->find(column.windows.front());
+    if (found != byFirstWindow->end() && same(found->second)) return found->second;
+    return std::nullopt;
+}
+
+/// The text of `dumpJson(toJson(strip))`, with the text of each column and of the remembered
+/// heights that `last` holds unchanged taken from it; `entry` gets the text and where its parts
+/// lie.
+void encodeStrip(const SavedStrip& strip, const WindowManager::WrittenLayoutEntry* last,
+                 WindowManager::WrittenLayoutEntry& entry) {
+    if (last && last->columnEnds.size() != last->source.columns.size()) last = nullptr;
+    std::optional<std::unordered_map<WindowID, std::size_t>> byFirstWindow;
     constexpr std::string_view head = R"({"columns":[)";
-    std::string text;
-    text.reserve(length + tail.size());
+    std::string& text = entry.text;
+    text.clear();
+    text.reserve(last ? last->text.size() + 64 : 256);
     text += head;
-    for (std::size_t i = 0; i < columnTexts.size(); ++i) {
+    entry.columnEnds.clear();
+    entry.columnEnds.reserve(strip.columns.size());
+    for (std::size_t i = 0; i < strip.columns.size(); ++i) {
+        const auto& column = strip.columns[i];
         if (i > 0) text += ',';
-        text += columnTexts[i];
+        const auto kept = last ? unchangedColumn(last->source, column, i, byFirstWindow) : std::nullopt;
+        if (kept) {
+            const std::size_t end = last->columnEnds[*kept];
+            const std::size_t start = *kept == 0 ? head.size() : last->columnEnds[*kept - 1] + 1;
+            text.append(last->text, start, end - start);
+        } else {
+            text += platform::dumpJson(platform::toJson(column));
+        }
+        entry.columnEnds.push_back(text.size());
     }
-    text.append(tail, head.size());
+    text += ']';
+    // The other members follow in the order an object's members are written, by name.
+    const auto member = [&](std::string_view name) {
+        text += ",\"";
+        text += name;
+        text += "\":";
+    };
+    member("focusedIndex");
+    text += platform::dumpJson(strip.focusedIndex);
+    if (strip.focusedWindow) {
+        member("focusedWindow");
+        text += platform::dumpJson(*strip.focusedWindow);
+    }
+    if (strip.lastFocusedWindows) {
+        member("lastFocusedWindows");
+        text += platform::dumpJson(platform::toJson(*strip.lastFocusedWindows));
+    }
+    entry.heightsStart = entry.heightsEnd = 0;
+    if (strip.preferredHeights) {
+        member("preferredHeights");
+        entry.heightsStart = text.size();
+        if (last && last->heightsEnd > last->heightsStart && last->source.preferredHeights == strip.preferredHeights) {
+            text.append(last->text, last->heightsStart, last->heightsEnd - last->heightsStart);
+        } else {
+            text += platform::dumpJson(platform::toJson(*strip.preferredHeights));
+        }
+        entry.heightsEnd = text.size();
+    }
+    if (strip.scrollPosition) {
+        member("scrollPosition");
+        text += platform::dumpJson(*strip.scrollPosition);
+    }
+    text += '}';
+}
+
+/// The text of the whole table: each entry's text under its key, in the keys' order.
+std::string layoutText(const std::map<std::string, WindowManager::WrittenLayoutEntry>& entries) {
+    std::size_t length = 2;
+    for (const auto& [key, entry] : entries) length += key.size() + entry.text.size() + 8;
+    std::string text;
+    text.reserve(length);
+    text += '{';
+    for (const auto& [key, entry] : entries) {
+        if (text.size() > 1) text += ',';
+        text += platform::dumpJson(platform::Json(key));
+        text += ':';
+        text += entry.text;
+    }
+    text += '}';
     return text;
 }
 
@@ -174,9 +236,8 @@ std::string encodedStrip(const SavedStrip& strip, const WindowManager::WrittenLa
 bool WindowManager::writtenLayoutStoredWhole() const {
     if (!writtenLayout) return false;
     const auto& entries = writtenLayout->entries;
-    return std::all_of(entries.begin(), entries.end(),
-                       [](const auto& e) { return e.second.read || readsBack(e.second.source); }) &&
-           holdsRecordText(*defaults, kLayoutKey, writtenLayout->text);
+    return std::all_of(entries.begin(), entries.end(), [](const auto& e) { return e.second.read || e.second.finite; }) &&
+           writtenLayout->stored.isHeld(*defaults, kLayoutKey);
 }
 
 void WindowManager::saveLayout(std::map<std::string, SavedStrip> layout) {
@@ -190,7 +251,6 @@ void WindowManager::saveLayout(std::map<std::string, SavedStrip> layout) {
     // The text is the one of the whole table encoded at once; an entry that did not change keeps
     // the text it was written as.
     WrittenLayout written;
-    written.text = "{";
     for (auto& [key, strip] : layout) {
         WrittenLayoutEntry* last = nullptr;
         if (writtenLayout) {
@@ -200,23 +260,93 @@ void WindowManager::saveLayout(std::map<std::string, SavedStrip> layout) {
         if (last && last->source == strip) {
             entry = std::move(*last);
         } else {
-            entry.text = encodedStrip(strip, last, entry.columnTexts);
+            encodeStrip(strip, last, entry);
             entry.source = std::move(strip);
+            entry.finite = readsBack(entry.source);
             if (last && last->text == entry.text) entry.read = std::move(last->read);
         }
-        if (written.text.size() > 1) written.text += ',';
-        written.text += platform::dumpJson(platform::Json(key));
-        written.text += ':';
-        written.text += entry.text;
         written.entries.emplace(key, std::move(entry));
     }
-    written.text += '}';
-    storeChangedRecordText(*defaults, kLayoutKey, written.text);
+    if (writtenLayout) written.stored = std::move(writtenLayout->stored);
+    written.stored.store(*defaults, kLayoutKey, layoutText(written.entries));
     writtenLayout = std::move(written);
     if (primaryConnected(connectedDisplays) && defaults->hasValue(kLegacyLayoutKey)) {
         keepUnreadableAside(*defaults, log, kLegacyLayoutKey, decodeLegacyLayout);
         defaults->remove(kLegacyLayoutKey);
     }
+}
+
+bool WindowManager::saveTakenStripsOverWritten(const std::set<std::string_view>& untouched) {
+    if (!writtenLayout) return false;
+    if (primaryConnected(connectedDisplays) && defaults->hasValue(kLegacyLayoutKey)) return false;
+    if (!writtenLayoutStoredWhole()) return false;
+    auto& entries = writtenLayout->entries;
+    // An entry kept must read back as the strip it was written from; otherwise the save starts
+    // from what it reads back.
+    for (auto& [key, entry] : entries) {
+        if (entry.readIsSource || takenStrips.contains(key)) continue;
+        if (!entry.read) {
+            auto json = platform::parseJson(entry.text);
+            auto strip = json ? platform::fromJson<SavedStrip>(*json) : std::nullopt;
+            if (!strip) return false;
+            entry.read = std::move(strip);
+        }
+        if (!(*entry.read == entry.source)) return false;
+        entry.readIsSource = true;
+    }
+
+    bool changed = false;
+    for (auto& [key, strip] : takenStrips) {
+        auto it = entries.find(key);
+        if (it != entries.end()) {
+            auto& written = it->second;
+            if (written.sourceTaken && untouched.contains(key)) continue;
+            written.sourceTaken = written.source == strip;
+            if (written.sourceTaken) continue;
+        }
+        changed = true;
+        WrittenLayoutEntry entry;
+        WrittenLayoutEntry* last = it != entries.end() ? &it->second : nullptr;
+        encodeStrip(strip, last, entry);
+        if (last && last->text == entry.text) entry.read = std::move(last->read);
+        // The strip taken goes to the entry, and the next save takes its strip over the storage
+        // of the one written before.
+        entry.source = std::move(strip);
+        if (last) strip = std::move(last->source);
+        entry.finite = readsBack(entry.source);
+        entries.insert_or_assign(key, std::move(entry));
+    }
+    if (changed) writtenLayout->stored.store(*defaults, kLayoutKey, layoutText(entries));
+    return true;
+}
+
+void WindowManager::saveStrips() {
+    // Each strip's saved form, taken once for the pins and the layout over the one taken last time.
+    auto previous = std::move(takenStrips);
+    takenStrips.clear();
+    StripSnapshots taken;
+    std::set<std::string_view> untouched;
+    const auto take = [&](const std::string& key, const StripRef& strip) {
+        if (strip->pendingRestore) return;
+        auto it = takenStrips.find(key);
+        if (it != takenStrips.end()) {
+            // A second strip under one key: the later one is saved.
+            untouched.erase(it->first);
+            strip->snapshot(it->second);
+        } else {
+            auto node = previous.extract(key);
+            const bool kept = !node.empty();
+            it = kept ? takenStrips.insert(std::move(node)).position : takenStrips.try_emplace(key).first;
+            if (!strip->snapshot(it->second) && kept) untouched.insert(it->first);
+        }
+        taken[strip.get()] = &it->second;
+    };
+    for (const auto& [id, state] : displays) {
+        for (const auto& [space, strip] : state->strips) take(id + "/" + std::to_string(space), strip);
+        for (const auto& [key, strip] : state->extraStrips) take(key.storageKey(), strip);
+    }
+    savePins(&taken);
+    if (!saveTakenStripsOverWritten(untouched)) saveLayout(savedLayoutWith(takenStrips));
 }
 
 const std::map<std::string, std::vector<SavedColumn>>& WindowManager::loadedScopedPins() {
