@@ -139,6 +139,17 @@ protected:
 
     WindowState window(WindowNumber n) { return world.desktop().window(n).value(); }
 
+    /// A titled window "Form" of the program showing `host`, key and in front.
+    std::shared_ptr<Window> showForm(const std::shared_ptr<forms::FormHost>& host) {
+        auto form = std::make_shared<Window>(Rect(200, 300, 300, 160), StyleMask::titled);
+        form->setTitle("Form");
+        form->setContentView(std::make_shared<FormView>(host, Rect(0, 0, 300, 160)));
+        form->makeKeyAndOrderFront();
+        Application::shared().activate();
+        world.runUntilIdle();
+        return form;
+    }
+
     World world;
     std::shared_ptr<console::Console> console;
     std::vector<std::string> printed;
@@ -373,12 +384,7 @@ TEST_F(ConsoleTest, ControlsListsTheControlsOnScreenWithTheClicksThatReachThem) 
                          6, f::Alignment::leading)
             .padded(10);
     });
-    auto window = std::make_shared<Window>(Rect(200, 300, 300, 160), StyleMask::titled);
-    window->setTitle("Form");
-    window->setContentView(std::make_shared<FormView>(host, Rect(0, 0, 300, 160)));
-    window->makeKeyAndOrderFront();
-    Application::shared().activate();
-    world.runUntilIdle();
+    auto window = showForm(host);
 
     console->run("controls");
     ASSERT_EQ(printed.size(), 5u) << "the toggle below the window's bottom is not listed";
@@ -423,12 +429,7 @@ TEST_F(ConsoleTest, ControlsUnderAnotherApplicationsWindowNameItInsteadOfAClick)
                          6, f::Alignment::leading)
             .padded(10);
     });
-    auto window = std::make_shared<Window>(Rect(200, 300, 300, 160), StyleMask::titled);
-    window->setTitle("Form");
-    window->setContentView(std::make_shared<FormView>(host, Rect(0, 0, 300, 160)));
-    window->makeKeyAndOrderFront();
-    Application::shared().activate();
-    world.runUntilIdle();
+    auto window = showForm(host);
     console->run("controls");
     ASSERT_EQ(printed.size(), 3u);
     const std::string dimClick = printed[1].substr(printed[1].find("click "));
