@@ -4,7 +4,9 @@
 // at area.minX + x − scroll. Nothing here rounds.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -128,7 +130,69 @@ std::vector<bool> columnsShowingBetween(const ColumnLayout& c, const SegmentGeom
     return shows;
 }
 
+ScrollRange computeBounds(const ColumnLayout& c, const LayoutMetrics& m, CenterMode mode);
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool sameBits(const Rect& a, const Rect& b) {
+    return sameBits(a.origin.x, b.origin.x) && sameBits(a.origin.y, b.origin.y) && sameBits(a.size.width, b.size.width) &&
+           sameBits(a.size.height, b.size.height);
+}
+
+bool sameBits(const std::optional<Rect>& a, const std::optional<Rect>& b) {
+    return a.has_value() == b.has_value() && (!a || sameBits(*a, *b));
+}
+
+template <class T>
+bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!sameBits(a[i], b[i])) return false;
+    }
+    return true;
+}
+
+/// The last bounds worked out on this thread and everything they were worked out from: the
+/// column widths (the positions and the content width follow from them and the gaps) and the
+/// metrics that the bounds read. Between the ticks of an animation only the scroll moves, and the
+/// overlays and the dock ask for the same bounds on every tick.
+struct BoundsMemo {
+    bool valid = false;
+    std::vector<double> widths;
+    Rect area;
+    double innerGap = 0;
+    double outerGap = 0;
+    std::optional<Rect> displayFrame;
+    std::vector<Rect> otherDisplayFrames;
+    std::int64_t segments = 1;
+    CenterMode mode = CenterMode::never;
+    ScrollRange bounds;
+
+    bool holds(const ColumnLayout& c, const LayoutMetrics& m, CenterMode asked) const {
+        return valid && mode == asked && segments == m.segments && sameBits(innerGap, m.innerGap) &&
+               sameBits(outerGap, m.outerGap) && sameBits(area, m.area) && sameBits(displayFrame, m.displayFrame) &&
+               sameBits(otherDisplayFrames, m.otherDisplayFrames) && sameBits(widths, c.widths);
+    }
+};
+
 ScrollRange boundsFor(const ColumnLayout& c, const LayoutMetrics& m, CenterMode mode) {
+    thread_local BoundsMemo memo;
+    if (memo.holds(c, m, mode)) return memo.bounds;
+    memo.valid = false;
+    memo.bounds = computeBounds(c, m, mode);
+    memo.widths = c.widths;
+    memo.area = m.area;
+    memo.innerGap = m.innerGap;
+    memo.outerGap = m.outerGap;
+    memo.displayFrame = m.displayFrame;
+    memo.otherDisplayFrames = m.otherDisplayFrames;
+    memo.segments = m.segments;
+    memo.mode = mode;
+    memo.valid = true;
+    return memo.bounds;
+}
+
+ScrollRange computeBounds(const ColumnLayout& c, const LayoutMetrics& m, CenterMode mode) {
     const SegmentGeometry seg(m);
     const double width = m.area.width();
     const double o = m.outerGap;

@@ -68,6 +68,46 @@ TEST(ScrollBounds, TableOfLayouts) {
     }
 }
 
+TEST(ScrollBounds, FollowEveryInputFromOneAskToTheNext) {
+    // Bounds asked again for the same widths and metrics are remembered; asked right after the
+    // base layout, each changed input must still give its own bounds.
+    LayoutMetrics base = kOne;
+    base.displayFrame = Rect(0, 0, 1000, 800);
+    base.otherDisplayFrames = {Rect(1000, 0, 1000, 800)};
+    const std::vector<double> five(5, 0.5);
+    struct Case {
+        const char* name;
+        std::vector<double> proportions;
+        LayoutMetrics m;
+        CenterMode mode = CenterMode::never;
+    };
+    std::vector<Case> cases;
+    const auto add = [&](const char* name, auto change) {
+        Case c{name, five, base};
+        change(c);
+        cases.push_back(c);
+    };
+    add("mode", [](Case& c) { c.mode = CenterMode::always; });
+    add("one width", [](Case& c) { c.proportions[4] = 0.75; });
+    add("inner gap", [](Case& c) { c.m.innerGap = 20; });
+    add("outer gap", [](Case& c) { c.m.outerGap = 20; });
+    add("area width", [](Case& c) { c.m.area.size.width = 900; });
+    add("area below the neighbour", [](Case& c) { c.m.area.origin.y = 900; });
+    add("display frame", [](Case& c) { c.m.displayFrame = Rect(-1000, 0, 1000, 800); });
+    add("no display frame", [](Case& c) { c.m.displayFrame.reset(); });
+    add("neighbour", [](Case& c) { c.m.otherDisplayFrames = {Rect(-1000, 0, 1000, 800)}; });
+    add("segments", [](Case& c) { c.m.segments = 2; });
+    const ScrollRange before = stripWith(five)->scrollBounds(base, CenterMode::never);
+    for (const Case& c : cases) {
+        // Asked after something else altogether, nothing remembered can answer.
+        (void)stripWith({0.3})->scrollBounds(kTwo, CenterMode::always);
+        const ScrollRange own = stripWith(c.proportions)->scrollBounds(c.m, c.mode);
+        ASSERT_NE(own, before) << c.name << " changes nothing";
+        EXPECT_EQ(stripWith(five)->scrollBounds(base, CenterMode::never), before) << c.name;
+        EXPECT_EQ(stripWith(c.proportions)->scrollBounds(c.m, c.mode), own) << c.name;
+    }
+}
+
 TEST(ScrollBounds, EveryColumnOfASpanningStripIsReachable) {
     // Three segments: the first- and last-span rules give -697…0, where column 2 shows whole on
     // no segment; the bounds widen by the third of a point that reaches it.

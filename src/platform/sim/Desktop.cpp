@@ -360,6 +360,12 @@ std::vector<DisplayState> Desktop::displays() const {
     return model_->displays;
 }
 
+std::optional<DisplayState> Desktop::primaryDisplay() const {
+    Guard g(lock_);
+    if (model_->displays.empty()) return std::nullopt;
+    return model_->displays.front();
+}
+
 std::optional<DisplayState> Desktop::display(DisplayID id) const {
     Guard g(lock_);
     if (const DisplayState* d = findDisplay(*model_, id)) return *d;

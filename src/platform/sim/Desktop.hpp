@@ -145,6 +145,8 @@ public:
     /// coordinates shift so that its origin is (0, 0); windows keep their places on screen.
     bool setPrimaryDisplay(DisplayID id);
     std::vector<DisplayState> displays() const;
+    /// The first display of `displays()`, the primary one; none without displays.
+    std::optional<DisplayState> primaryDisplay() const;
     std::optional<DisplayState> display(DisplayID id) const;
     /// The display whose frame overlaps the rectangle most (nearest when none overlaps).
     std::optional<DisplayID> displayFor(Rect frame) const;
