@@ -25,6 +25,17 @@ TEST(SpringStepTest, OneSubStepIsSemiImplicitEuler) {
     EXPECT_DOUBLE_EQ(s.value, 10 + s.velocity / 480);
 }
 
+TEST(SpringStepTest, ASpringAtRestStaysOnItsTarget) {
+    Spring resting{-120, -120, -0.0};
+    EXPECT_FALSE(stepSpring(resting, 1.0 / 60, 420, true));
+    EXPECT_EQ(resting, (Spring{-120, -120, 0}));
+    EXPECT_FALSE(std::signbit(resting.velocity));
+    // Off its target by the least step there is, it is still moved and then settles onto it.
+    Spring nearly{std::nextafter(-120.0, 0.0), -120, 0};
+    EXPECT_FALSE(stepSpring(nearly, 1.0 / 60, 420, true));
+    EXPECT_EQ(nearly, (Spring{-120, -120, 0}));
+}
+
 TEST(SpringStepTest, LongStepsAreCutIntoSubStepsOfAtMostA480th) {
     struct Case {
         double elapsed;

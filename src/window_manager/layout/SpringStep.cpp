@@ -11,6 +11,13 @@ bool stepSpring(Spring& spring, double elapsed, double stiffness, bool animation
         spring.velocity = 0;
         return false;
     }
+    if (spring.value == spring.target && spring.velocity == 0 && std::isfinite(spring.target) && std::isfinite(stiffness)) {
+        // At rest on its target: the steps below would change nothing. Every column has a spring,
+        // and almost all of them rest on every tick.
+        spring.value = spring.target;
+        spring.velocity = 0;
+        return false;
+    }
     const double damping = 1.84 * std::sqrt(stiffness);
     for (double remaining = elapsed; remaining > 0;) {
         const double h = std::min(kSpringSubStep, remaining);
