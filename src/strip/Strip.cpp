@@ -206,8 +206,8 @@ const std::vector<double>& stackHeightsIn(const Strip& strip, const Column& colu
         if (count == 0) return scratch.single;
         const double v = metrics.usableHeight();
         const WindowID w = column.windows.front();
-        auto preferred = strip.preferredHeights.find(w);
-        if (preferred == strip.preferredHeights.end()) {
+        const double* preferred = strip.preferredHeights.lookup(w);
+        if (!preferred) {
             scratch.single.push_back(std::floor(v));
             return scratch.single;
         }
@@ -215,7 +215,7 @@ const std::vector<double>& stackHeightsIn(const Strip& strip, const Column& colu
         auto learned = strip.minHeights.find(w);
         if (learned != strip.minHeights.end() && learned->second >= kDefaultMinimumHeight) lower = learned->second;
         // A remembered height that is not a number falls back to the lower bound.
-        const double bounded = lower < preferred->second ? preferred->second : lower;
+        const double bounded = lower < *preferred ? *preferred : lower;
         scratch.single.push_back(std::floor(bounded < v ? bounded : v));
         return scratch.single;
     }
@@ -340,7 +340,7 @@ std::vector<WindowFrame> Strip::windowFrames(const LayoutMetrics& metrics, bool 
 }
 
 void Strip::rescalePreferredHeights(const LayoutMetrics& oldMetrics, const LayoutMetrics& newMetrics) {
-    rescaleRememberedHeights(preferredHeights, oldMetrics, newMetrics);
+    rescaleRememberedHeights(preferredHeights.edit(), oldMetrics, newMetrics);
     if (pendingRestore) pendingRestore->rescalePreferredHeights(oldMetrics, newMetrics);
 }
 

@@ -19,6 +19,7 @@
 #include "strip/DisplayStripKey.hpp"
 #include "strip/EdgeSide.hpp"
 #include "strip/LayoutMetrics.hpp"
+#include "strip/RememberedHeights.hpp"
 #include "strip/SavedStrip.hpp"
 #include "strip/Spring.hpp"
 #include "strip/StripCanvas.hpp"
@@ -131,7 +132,7 @@ public:
     std::weak_ptr<Column> lastScrollingColumn;
     std::optional<DisplayFocus> displayFocus;
     /// Heights the user gave windows by resizing them, used while a window is alone in its column.
-    std::map<WindowID, double> preferredHeights;
+    RememberedHeights preferredHeights;
 
     // ---- queries -------------------------------------------------------------------------
 
