@@ -36,6 +36,7 @@
 #include "platform/runtime/Lock.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "system/ManagedWindow.hpp"
+#include "system/WindowTable.hpp"
 
 namespace sliverine {
 
@@ -120,7 +121,7 @@ public:
     /// The move waiting for its application queue, at most one per window.
     std::unordered_map<std::uint32_t, Request> pending;
     /// The last frame successfully set on each window; none while an attempt moves it elsewhere.
-    std::unordered_map<std::uint32_t, platform::Rect> applied;
+    WindowTable<platform::Rect> applied;
     std::unordered_map<std::uint32_t, GaveUp> gaveUp;
     /// Each window's current request token.
     std::unordered_map<std::uint32_t, std::uint64_t> tokens;

@@ -1,0 +1,59 @@
+// The mover's table of frames by window: every answer as a map's, through growth and through
+// erasures that shift entries back over their holes.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <unordered_map>
+
+#include "system/WindowTable.hpp"
+
+namespace sliverine {
+namespace {
+
+TEST(WindowTable, AnswersAsAMapThroughInsertsAndErasures) {
+    // Few distinct windows, so that probes collide, erasures land inside runs and windows come back.
+    for (const std::uint32_t windows : {8u, 64u, 3000u}) {
+        WindowTable<int> table;
+        std::unordered_map<std::uint32_t, int> model;
+        std::mt19937 random(windows);
+        for (int step = 0; step < 40000; ++step) {
+            const std::uint32_t w = random() % windows;
+            switch (random() % 4) {
+                case 0:
+                case 1:
+                    table[w] = step;
+                    model[w] = step;
+                    break;
+                case 2:
+                    ASSERT_EQ(table.erase(w), model.erase(w)) << "window " << w;
+                    break;
+                case 3:
+                    if (auto it = table.find(w); it != table.end()) {
+                        ASSERT_EQ(it->first, w);
+                        table.erase(it);
+                    }
+                    model.erase(w);
+                    break;
+            }
+            if (step % 97 == 0) {
+                ASSERT_EQ(table.size(), model.size());
+                for (std::uint32_t v = 0; v < windows; ++v) {
+                    const auto it = table.find(v);
+                    const auto expected = model.find(v);
+                    ASSERT_EQ(it != table.end(), expected != model.end()) << "window " << v << " at step " << step;
+                    if (it != table.end()) {
+                        ASSERT_EQ(it->second, expected->second) << "window " << v;
+                    }
+                }
+            }
+        }
+        table.clear();
+        EXPECT_TRUE(table.empty());
+        EXPECT_FALSE(table.contains(0));
+    }
+}
+
+}  // namespace
+}  // namespace sliverine
