@@ -11,13 +11,12 @@
 // used on one thread at a time (the copy is made by the first look-up after a change).
 
 #include <cstddef>
-#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <utility>
-#include <vector>
 
 #include "strip/WindowID.hpp"
+#include "strip/WindowTable.hpp"
 
 namespace sliverine {
 
@@ -106,14 +105,13 @@ private:
         map_ = map;
     }
     void changed() {
-        slots_.clear();
+        index_.clear();
         indexed_ = false;
     }
-    void buildIndex() const;
 
     Map map_;
-    /// Open addressing, a power of two long: window id + 1 (0: empty) and its height.
-    mutable std::vector<std::pair<std::uint64_t, double>> slots_;
+    /// The copy the look-ups read, once made.
+    mutable WindowTable<double> index_;
     mutable bool indexed_ = false;
 };
 

@@ -36,7 +36,7 @@
 #include "platform/runtime/Lock.hpp"
 #include "platform/runtime/Runtime.hpp"
 #include "system/ManagedWindow.hpp"
-#include "system/WindowTable.hpp"
+#include "strip/WindowTable.hpp"
 
 namespace sliverine {
 

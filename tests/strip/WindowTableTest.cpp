@@ -7,7 +7,7 @@
 #include <random>
 #include <unordered_map>
 
-#include "system/WindowTable.hpp"
+#include "strip/WindowTable.hpp"
 
 namespace sliverine {
 namespace {
