@@ -201,7 +201,7 @@ public:
     double segmentCenteringScroll(std::int64_t column, std::int64_t segment, const LayoutMetrics& metrics) const;
     ScrollRange scrollBounds(const LayoutMetrics& metrics, CenterMode mode) const;
     /// The same from the column widths `columnWidths` gave for these metrics.
-    ScrollRange scrollBounds(const LayoutMetrics& metrics, CenterMode mode, std::vector<double> widths) const;
+    ScrollRange scrollBounds(const LayoutMetrics& metrics, CenterMode mode, const std::vector<double>& widths) const;
     double centeringScroll(std::int64_t index, const LayoutMetrics& metrics, CenterMode mode, double current) const;
     double refineScrollForDisplays(std::int64_t index, const LayoutMetrics& metrics, double scrollOffset,
                                    CenterMode mode) const;

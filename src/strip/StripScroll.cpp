@@ -168,19 +168,23 @@ struct BoundsMemo {
     CenterMode mode = CenterMode::never;
     ScrollRange bounds;
 
-    bool holds(const ColumnLayout& c, const LayoutMetrics& m, CenterMode asked) const {
+    bool holds(const std::vector<double>& columnWidths, const LayoutMetrics& m, CenterMode asked) const {
         return valid && mode == asked && segments == m.segments && sameBits(innerGap, m.innerGap) &&
                sameBits(outerGap, m.outerGap) && sameBits(area, m.area) && sameBits(displayFrame, m.displayFrame) &&
-               sameBits(otherDisplayFrames, m.otherDisplayFrames) && sameBits(widths, c.widths);
+               sameBits(otherDisplayFrames, m.otherDisplayFrames) && sameBits(widths, columnWidths);
     }
 };
 
-ScrollRange boundsFor(const ColumnLayout& c, const LayoutMetrics& m, CenterMode mode) {
+/// The bounds for these column widths and metrics: the remembered ones when they were worked out
+/// from the same, otherwise `compute()`, remembered from now on. The remembered answer is checked
+/// before anything else of the columns is laid out.
+template <class Compute>
+ScrollRange rememberedBounds(const std::vector<double>& widths, const LayoutMetrics& m, CenterMode mode, const Compute& compute) {
     thread_local BoundsMemo memo;
-    if (memo.holds(c, m, mode)) return memo.bounds;
+    if (memo.holds(widths, m, mode)) return memo.bounds;
     memo.valid = false;
-    memo.bounds = computeBounds(c, m, mode);
-    memo.widths = c.widths;
+    memo.bounds = compute();
+    memo.widths = widths;
     memo.area = m.area;
     memo.innerGap = m.innerGap;
     memo.outerGap = m.outerGap;
@@ -190,6 +194,10 @@ ScrollRange boundsFor(const ColumnLayout& c, const LayoutMetrics& m, CenterMode 
     memo.mode = mode;
     memo.valid = true;
     return memo.bounds;
+}
+
+ScrollRange boundsFor(const ColumnLayout& c, const LayoutMetrics& m, CenterMode mode) {
+    return rememberedBounds(c.widths, m, mode, [&] { return computeBounds(c, m, mode); });
 }
 
 ScrollRange computeBounds(const ColumnLayout& c, const LayoutMetrics& m, CenterMode mode) {
@@ -260,11 +268,11 @@ double Strip::segmentCenteringScroll(std::int64_t column, std::int64_t segment, 
 }
 
 ScrollRange Strip::scrollBounds(const LayoutMetrics& metrics, CenterMode mode) const {
-    return boundsFor(ColumnLayout(*this, metrics), metrics, mode);
+    return scrollBounds(metrics, mode, columnWidths(metrics));
 }
 
-ScrollRange Strip::scrollBounds(const LayoutMetrics& metrics, CenterMode mode, std::vector<double> widths) const {
-    return boundsFor(ColumnLayout(*this, metrics, std::move(widths)), metrics, mode);
+ScrollRange Strip::scrollBounds(const LayoutMetrics& metrics, CenterMode mode, const std::vector<double>& widths) const {
+    return rememberedBounds(widths, metrics, mode, [&] { return computeBounds(ColumnLayout(*this, metrics, widths), metrics, mode); });
 }
 
 double Strip::centeringScroll(std::int64_t index, const LayoutMetrics& metrics, CenterMode mode, double current) const {
