@@ -221,9 +221,11 @@ public:
     std::set<WindowID> windowsShown(const std::string& displayID, const StripCanvas& canvas,
                                     const LayoutMetrics& metrics) const;
 
+    /// `among`, when given, lists in ascending order every column that may show at this scroll;
+    /// the others are not looked at.
     ScrollQuality scrollQuality(const LayoutMetrics& metrics, const std::vector<double>& positions,
                                 const std::vector<double>& widths, const std::vector<double>& heights,
-                                double scrollOffset) const;
+                                double scrollOffset, const std::vector<std::size_t>* among = nullptr) const;
 
 private:
     void removeColumnAt(std::int64_t index);

@@ -364,8 +364,12 @@ double Strip::refineScrollForDisplays(std::int64_t index, const LayoutMetrics& m
     // heights are never read.
     const std::vector<bool> measured = columnsShowingBetween(c, seg, o, s0, ranges);
     std::vector<double> heights(columns.size(), 0.0);
+    // Every scroll tried lies between the current one and the ranges: a column the band leaves
+    // out at all of them is not measured, and the quality of each scroll passes it over.
+    std::vector<std::size_t> among;
     for (std::size_t k = 0; k < columns.size(); ++k) {
         if (!measured[k]) continue;
+        among.push_back(k);
         const Column& column = *columns[k];
         if (column.presentation == ColumnPresentation::tabbed) {
             heights[k] = std::max(metrics.area.height() - 2 * o, 1.0);
@@ -377,13 +381,13 @@ double Strip::refineScrollForDisplays(std::int64_t index, const LayoutMetrics& m
     }
 
     double bestScroll = s0;
-    ScrollQuality best = scrollQuality(metrics, c.positions, c.widths, heights, s0);
+    ScrollQuality best = scrollQuality(metrics, c.positions, c.widths, heights, s0, &among);
     auto consider = [&](double candidate) {
         const bool showsTarget = std::any_of(ranges.begin(), ranges.end(), [&](const ScrollRange& r) {
             return r.lo - 0.5 <= candidate && candidate <= r.hi + 0.5;
         });
         if (!showsTarget) return;
-        const ScrollQuality q = scrollQuality(metrics, c.positions, c.widths, heights, candidate);
+        const ScrollQuality q = scrollQuality(metrics, c.positions, c.widths, heights, candidate, &among);
         const bool sameGap = std::abs(q.gap - best.gap) <= 0.5;
         const bool sameVisible = std::abs(q.visible - best.visible) <= 0.5;
         const bool better = q.gap < best.gap - 0.5 || (sameGap && q.visible > best.visible + 0.5) ||

@@ -26,7 +26,7 @@ struct Record {
 
 ScrollQuality Strip::scrollQuality(const LayoutMetrics& metrics, const std::vector<double>& positions,
                                    const std::vector<double>& widths, const std::vector<double>& heights,
-                                   double scrollOffset) const {
+                                   double scrollOffset, const std::vector<std::size_t>* among) const {
     const double s = scrollOffset;
     const double o = metrics.outerGap;
     const double g = metrics.innerGap;
@@ -60,7 +60,10 @@ ScrollQuality Strip::scrollQuality(const LayoutMetrics& metrics, const std::vect
     // passed over too; segments without finite bounds test every column.
     const std::optional<ScrollRange> band = seg.showingBand(o);
     std::vector<Record> records;
-    for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t listed = among ? among->size() : count;
+    for (std::size_t n = 0; n < listed; ++n) {
+        const std::size_t k = among ? (*among)[n] : n;
+        if (k >= count) break;
         if (band && !(positions[k] + widths[k] - s > band->lo && positions[k] - s < band->hi)) continue;
         if (!counts(k)) continue;
         // The segment that shows most of the column, the lower one on a tie.
