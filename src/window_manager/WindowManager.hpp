@@ -59,6 +59,7 @@
 #include "system/VelocityTracker.hpp"
 #include "system/WindowMover.hpp"
 #include "system/WindowSnapshot.hpp"
+#include "window_manager/ChangeCounted.hpp"
 #include "window_manager/DisplayOverlays.hpp"
 #include "window_manager/DisplayState.hpp"
 #include "window_manager/DockPanels.hpp"
@@ -235,7 +236,7 @@ public:
 
     // ---- recovery
     /// Windows whose frame this run has set.
-    std::unordered_set<WindowID> touched;
+    ChangeCounted<std::unordered_set<WindowID>> touched;
     /// Windows whose return to the screen failed or had nowhere to go.
     std::set<WindowID> needsRecovery;
     platform::TimerRef recoveryTimer;
@@ -251,7 +252,7 @@ public:
     /// Set when a stop completes.
     std::optional<StopReturns> lastStopReturns;
     bool tabRecoveryProbeInFlight = false;
-    std::unordered_set<WindowID> parkedTargets;
+    ChangeCounted<std::unordered_set<WindowID>> parkedTargets;
     std::unordered_map<WindowID, TabTarget> tabTargets;
 
     // ---- permission
@@ -275,9 +276,24 @@ public:
 
     // ---- layout bookkeeping
     // Looked up for every window on every layout pass, so hashed; whoever lists them sorts first.
-    std::unordered_map<WindowID, std::string> windowDisplays;
-    std::unordered_map<WindowID, LastStrip> lastStrips;
+    ChangeCounted<std::unordered_map<WindowID, std::string>> windowDisplays;
+    ChangeCounted<std::unordered_map<WindowID, LastStrip>> lastStrips;
     std::unordered_map<WindowID, platform::Rect> layoutFrames;
+    /// What the last layout pass of a display state wrote to `touched`, `windowDisplays`,
+    /// `lastStrips` and `parkedTargets`: the strip it laid out, the windows it recorded in the
+    /// order it met them, each with whether it parked it, and the tables' change counts after.
+    struct PassRecord {
+        std::weak_ptr<Strip> strip;
+        std::uint64_t touched = 0;
+        std::uint64_t displays = 0;
+        std::uint64_t strips = 0;
+        std::uint64_t parked = 0;
+        std::vector<std::pair<WindowID, bool>> windows;
+        /// The storage of the record before, written over by the next pass.
+        std::vector<std::pair<WindowID, bool>> spare;
+    };
+    /// By display state id.
+    std::map<std::string, PassRecord> passRecords;
 
     // ---- components
     const std::shared_ptr<WindowMover> mover;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "strip/OffscreenParking.hpp"
 #include "support/SimDesktop.hpp"
 #include "support/StripNotation.hpp"
@@ -52,6 +56,38 @@ TEST_F(LayoutPassTest, OnePointOnTheDisplayParksAndTwoShow) {
         } else {
             EXPECT_EQ(scene.frame(a), target);
         }
+    }
+}
+
+// A pass over an unchanged strip does not write again what the pass before it recorded; whatever
+// changed those records in between is put right by the next pass.
+TEST_F(LayoutPassTest, RecordsChangedBetweenPassesAreWrittenAgain) {
+    open();
+    const auto strip = scene.setStrip("[a*]@0.6 [b]@0.6 [c]@0.6");
+    ASSERT_TRUE(scene.settle());
+    const auto state = scene.state();
+    const std::string& id = state->info.id;
+    ASSERT_FALSE(wm().parkedTargets.contains(a));
+    ASSERT_TRUE(wm().parkedTargets.contains(c));
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a no longer touched", [&] { wm().touched.erase(a); }},
+        {"a on another display", [&] { wm().windowDisplays[a] = "elsewhere"; }},
+        {"a's strip forgotten", [&] { wm().lastStrips.erase(a); }},
+        {"a parked", [&] { wm().parkedTargets.insert(a); }},
+        {"c shown", [&] { wm().parkedTargets.erase(c); }},
+        {"every record cleared", [&] { wm().parkedTargets.clear(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        wm().layoutDisplay(state);
+        change();
+        wm().layoutDisplay(state);
+        EXPECT_TRUE(wm().touched.contains(a)) << name;
+        EXPECT_EQ(wm().windowDisplays.at(a), id) << name;
+        ASSERT_TRUE(wm().lastStrips.contains(a)) << name;
+        EXPECT_EQ(wm().lastStrips.at(a).owner, id) << name;
+        EXPECT_EQ(wm().lastStrips.at(a).strip.lock(), strip) << name;
+        EXPECT_FALSE(wm().parkedTargets.contains(a)) << name;
+        EXPECT_TRUE(wm().parkedTargets.contains(c)) << name;
     }
 }
 

@@ -122,6 +122,17 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
     ParkingLists parking(connectedDisplays, pinRegions);
     const double now = platform::mediaTime();
     const auto& id = state.info.id;
+    // While none of the tables has changed since the last pass of this display state laid out
+    // the same strip, what that pass recorded for a window still stands: a window met in the same
+    // place of the order is recorded again only when its parking changed. The strip holds each
+    // window once, so the order names each window once.
+    PassRecord& record = passRecords[id];
+    bool replaying = !record.strip.owner_before(strip) && !strip.owner_before(record.strip) &&
+                     record.touched == touched.changes() && record.displays == windowDisplays.changes() &&
+                     record.strips == lastStrips.changes() && record.parked == parkedTargets.changes();
+    std::size_t replayed = 0;
+    auto& met = record.spare;
+    met.clear();
     const auto noteTouched = [&](WindowID w) {
         touched.insert(w);
         // Most windows keep their display and strip from pass to pass: they are written only
@@ -130,6 +141,10 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
         LastStrip& last = lastStrips[w];
         if (last.owner != id) last.owner = id;
         if (last.strip.owner_before(strip) || strip.owner_before(last.strip)) last.strip = strip;
+    };
+    const auto notePark = [&](WindowID w, bool park) {
+        if (park) parkedTargets.insert(w);
+        else parkedTargets.erase(w);
     };
     // The frames handed to the mover, once every window is recorded.
     struct Move {
@@ -159,7 +174,6 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
         if (!heldForDrag.empty() && heldForDrag.contains(w)) continue;
         if (mouseDragging && pressWindow == w) continue;
         if (tab != tabTargets.end() && tab->second.hidden) tab->second = TabTarget{key, false, now + 1.0, false};
-        noteTouched(w);
         if (!needsRecovery.empty()) needsRecovery.erase(w);
 
         bool park = !overlap::showsOn(p.frame, p.display->frame);
@@ -178,12 +192,24 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
                 move.otherScreens = &lists.screens;
             }
             move.parkedOff = p.display;
-            parkedTargets.insert(w);
-        } else {
-            parkedTargets.erase(w);
         }
+        replaying = replaying && replayed < record.windows.size() && record.windows[replayed].first == w;
+        if (replaying) {
+            if (record.windows[replayed].second != park) notePark(w, park);
+            ++replayed;
+        } else {
+            noteTouched(w);
+            notePark(w, park);
+        }
+        met.emplace_back(w, park);
         moves.push_back(move);
     }
+    std::swap(record.windows, met);
+    record.strip = strip;
+    record.touched = touched.changes();
+    record.displays = windowDisplays.changes();
+    record.strips = lastStrips.changes();
+    record.parked = parkedTargets.changes();
 
     // One turn of the mover's lock for every frame; a request is built only for a window that
     // moves, and the attempts go to the application queues after the lock is released. A hidden
