@@ -70,8 +70,12 @@ public:
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+    /// Windows numbered one after another mostly stand side by side in a strip, and a pass asks
+    /// for them in that order: eight consecutive numbers share a run of slots, and the runs are
+    /// scattered over the block.
     static std::size_t home(std::uint32_t window, std::size_t mask) {
-        return static_cast<std::size_t>((static_cast<std::uint64_t>(window) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        const std::uint64_t run = static_cast<std::uint64_t>(window >> 3) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(((run >> 29) & ~std::uint64_t{7}) | (window & 7u)) & mask;
     }
 
     std::size_t indexOf(std::uint32_t window) const {
