@@ -7,6 +7,7 @@
 #include "platform/appkit/Workspace.hpp"
 #include "strip/OffscreenParking.hpp"
 #include "strip/StripCanvasMapping.hpp"
+#include "strip/StripFrameLayout.hpp"
 
 namespace sliverine {
 
@@ -33,14 +34,33 @@ void writeText(std::string& out, const std::optional<std::string>& text) {
     else if (out != *text) out = *text;
 }
 
+/// Where the labels of one refresh read their windows: in the order the layout pass that asked
+/// for the refresh met them, else by look-up. The snapshot lists the windows in the order of the
+/// pass's frames, less those the pass passed over.
+class LabelSource {
+public:
+    explicit LabelSource(const WindowManager& manager) : manager_(manager), laidOut_(manager.laidOutWindows) {}
+
+    const ManagedWindow* find(WindowID window) {
+        if (next_ < laidOut_.size() && laidOut_[next_].first == window) return laidOut_[next_++].second;
+        const auto it = manager_.windows.find(window);
+        return it == manager_.windows.end() ? nullptr : it->second.get();
+    }
+
+private:
+    const WindowManager& manager_;
+    const std::vector<std::pair<WindowID, const ManagedWindow*>>& laidOut_;
+    std::size_t next_ = 0;
+};
+
 /// Writes the label of a window over `out`, keeping the room its texts already have.
-void writeLabel(WindowLabel& out, const WindowManager& manager, WindowID window) {
-    const auto it = manager.windows.find(window);
-    if (it == manager.windows.end() || !it->second) {
+void writeLabel(WindowLabel& out, LabelSource& source, WindowID window) {
+    const ManagedWindow* found = source.find(window);
+    if (!found) {
         out = WindowLabel{};
         return;
     }
-    const ManagedWindow& w = *it->second;
+    const ManagedWindow& w = *found;
     out.pid = w.pid;
     writeText(out.title, w.title);
     writeText(out.appName, w.appName);
@@ -49,18 +69,18 @@ void writeLabel(WindowLabel& out, const WindowManager& manager, WindowID window)
 
 /// Writes every field of `info` for column `c`: a stack's windows with its active row, a tabbed
 /// column's shown tab only.
-void writeColumnInfo(ColumnInfo& info, const WindowManager& manager, const Column& c, double x, double width,
+void writeColumnInfo(ColumnInfo& info, LabelSource& labels, const Column& c, double x, double width,
                      std::optional<EdgeSide> pin) {
     info.x = x;
     info.width = width;
     if (c.presentation == ColumnPresentation::tabbed) {
         const auto w = c.activeWindow();
         info.windows.resize(w ? 1 : 0);
-        if (w) writeLabel(info.windows.front(), manager, *w);
+        if (w) writeLabel(info.windows.front(), labels, *w);
         info.activeIndex = 0;
     } else {
         info.windows.resize(c.windows.size());
-        for (std::size_t i = 0; i < c.windows.size(); ++i) writeLabel(info.windows[i], manager, c.windows[i]);
+        for (std::size_t i = 0; i < c.windows.size(); ++i) writeLabel(info.windows[i], labels, c.windows[i]);
         info.activeIndex = c.activeIndex;
     }
     info.windowCount = static_cast<std::int64_t>(info.windows.size());
@@ -73,7 +93,8 @@ bool isFiniteRect(const Rect& r) { return !r.isNull() && r.isFinite(); }
 
 WindowLabel windowLabel(const WindowManager& manager, WindowID window) {
     WindowLabel label;
-    writeLabel(label, manager, window);
+    LabelSource byLookUp(manager);
+    writeLabel(label, byLookUp, window);
     return label;
 }
 
@@ -153,21 +174,31 @@ void refreshOverlays(OverlayController& controller, WindowManager& manager, Disp
     StripSnapshot s = controller.takeSpareSnapshot();
     s.targetScroll.reset();
     s.heldCanvas.reset();
-    const auto widths = scrolling.columnWidths(metrics);
-    const auto positions = scrolling.columnPositions(metrics, widths);
+    // The layout pass that asked for this refresh has laid out these columns already.
+    const StripFrameLayout* laidOut = manager.laidOutColumns;
+    if (laidOut && !(&laidOut->strip() == &scrolling && &laidOut->metrics() == &metrics)) laidOut = nullptr;
+    std::vector<double> ownWidths;
+    std::vector<double> ownPositions;
+    if (!laidOut) {
+        ownWidths = scrolling.columnWidths(metrics);
+        ownPositions = scrolling.columnPositions(metrics, ownWidths);
+    }
+    const std::vector<double>& widths = laidOut ? laidOut->widths() : ownWidths;
+    const std::vector<double>& positions = laidOut ? laidOut->positions() : ownPositions;
     std::size_t written = 0;
     const auto nextColumn = [&s, &written]() -> ColumnInfo& {
         if (written == s.columns.size()) s.columns.emplace_back();
         return s.columns[written++];
     };
     s.columns.reserve(scrolling.columns.size() + projection.pinned.size());
+    LabelSource labels(manager);
     for (std::size_t k = 0; k < scrolling.columns.size(); ++k) {
         const Column& c = *scrolling.columns[k];
-        writeColumnInfo(nextColumn(), manager, c, positions[k] + c.offset.value, widths[k], std::nullopt);
+        writeColumnInfo(nextColumn(), labels, c, positions[k] + c.offset.value, widths[k], std::nullopt);
     }
     for (const auto& pin : projection.pinned) {
         if (pin.index < 0 || pin.index >= static_cast<std::int64_t>(strip->columns.size())) continue;
-        writeColumnInfo(nextColumn(), manager, *strip->columns[static_cast<std::size_t>(pin.index)], 0, pin.bounds.width(), pin.side);
+        writeColumnInfo(nextColumn(), labels, *strip->columns[static_cast<std::size_t>(pin.index)], 0, pin.bounds.width(), pin.side);
     }
     s.columns.resize(written);
     s.focusedIndex = scrolling.focusedIndex;

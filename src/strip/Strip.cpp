@@ -327,16 +327,20 @@ platform::Rect StripFrameLayout::frameOf(std::size_t k, std::size_t i) const {
     return platform::Rect(x, stackedTop(y, column), width, stackedHeight(heights[i]));
 }
 
-std::vector<WindowFrame> Strip::windowFrames(const LayoutMetrics& metrics, bool includeOffsets,
-                                             double scrollOffset) const {
-    const StripFrameLayout layout(*this, metrics, includeOffsets, scrollOffset);
+std::vector<WindowFrame> StripFrameLayout::frames() const {
+    const std::size_t count = strip_.columns.size();
     std::size_t total = 0;
-    for (std::size_t k = 0; k < columns.size(); ++k) total += layout.frameCount(k);
+    for (std::size_t k = 0; k < count; ++k) total += frameCount(k);
     std::vector<WindowFrame> frames(total);
     WindowFrame* next = frames.data();
-    for (std::size_t k = 0; k < columns.size(); ++k) next = layout.writeColumnFrames(k, next);
+    for (std::size_t k = 0; k < count; ++k) next = writeColumnFrames(k, next);
     frames.resize(static_cast<std::size_t>(next - frames.data()));
     return frames;
+}
+
+std::vector<WindowFrame> Strip::windowFrames(const LayoutMetrics& metrics, bool includeOffsets,
+                                             double scrollOffset) const {
+    return StripFrameLayout(*this, metrics, includeOffsets, scrollOffset).frames();
 }
 
 void Strip::rescalePreferredHeights(const LayoutMetrics& oldMetrics, const LayoutMetrics& newMetrics) {

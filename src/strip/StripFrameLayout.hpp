@@ -21,6 +21,8 @@ public:
     /// `strip` and `metrics` must outlive the layout.
     StripFrameLayout(const Strip& strip, const LayoutMetrics& metrics, bool includeOffsets, double scrollOffset);
 
+    const Strip& strip() const { return strip_; }
+    const LayoutMetrics& metrics() const { return metrics_; }
     /// One width per column, as `Strip::columnWidths` gives them.
     const std::vector<double>& widths() const { return widths_; }
     /// One strip x per column, as `Strip::columnPositions` gives them.
@@ -38,6 +40,8 @@ public:
     /// The frame that `writeColumnFrames` gives window i of column k; for a tabbed column, the
     /// frame of its shown tab.
     platform::Rect frameOf(std::size_t k, std::size_t i) const;
+    /// Every column's frames, column after column: `Strip::windowFrames`.
+    std::vector<WindowFrame> frames() const;
 
 private:
     /// A stacked window's height: its share, at least 1 point. A stack on an area without usable

@@ -153,7 +153,10 @@ public:
     /// Lock held. Whether `scheduleMove` would leave this frame alone: no attempt is queued for the
     /// window and it already has the frame, or gave up on it a moment ago. A caller that checks
     /// this first builds no request for a window that stays where it is.
-    bool keepsFrame(const ManagedWindow& window, const platform::Rect& frame) const;
+    bool keepsFrame(const ManagedWindow& window, const platform::Rect& frame) const { return keepsFrame(window.id, window, frame); }
+    /// The same for window `id`, whose record is read only when hidden tabs are recorded: a layout
+    /// pass asks for every window on every tick.
+    bool keepsFrame(std::uint32_t id, const ManagedWindow& window, const platform::Rect& frame) const;
     /// Application queue: takes the window's pending request and applies it.
     void runPendingMove(std::uint32_t window);
     bool hasPendingMove(std::uint32_t window) const;
@@ -236,7 +239,7 @@ private:
     };
     std::optional<Taken> takePendingLocked(std::uint32_t window);
     /// Lock held. The window already has the frame (and is no hidden tab) or gave up on it lately.
-    bool hasOrGaveUpOn(const ManagedWindow& window, const platform::Rect& frame) const;
+    bool hasOrGaveUpOn(std::uint32_t id, const ManagedWindow& window, const platform::Rect& frame) const;
     bool setFrame(const ManagedWindow& window, const platform::Rect& frame, bool withSize);
     void scheduleVerify(Request request, std::uint64_t token);
     void verifyMove(Request request, std::uint64_t token);

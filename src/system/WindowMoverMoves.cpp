@@ -88,26 +88,26 @@ bool WindowMover::scheduleMove(Request request) {
         it->second = std::move(request);
         return false;
     }
-    if (hasOrGaveUpOn(*request.window, request.frame)) return false;
+    if (hasOrGaveUpOn(request.window->id, *request.window, request.frame)) return false;
     advanceTokenLocked(id);
     pending.insert_or_assign(id, std::move(request));
     return true;
 }
 
-bool WindowMover::keepsFrame(const ManagedWindow& window, const Rect& frame) const {
+bool WindowMover::keepsFrame(std::uint32_t id, const ManagedWindow& window, const Rect& frame) const {
     lock.assertHeld();
     // Asked for every window on every layout pass: empty tables, the usual case for the pending
     // and give-up ones, are not hashed into.
-    return frame.isFinite() && (pending.empty() || !pending.contains(window.id)) && hasOrGaveUpOn(window, frame);
+    return frame.isFinite() && (pending.empty() || !pending.contains(id)) && hasOrGaveUpOn(id, window, frame);
 }
 
-bool WindowMover::hasOrGaveUpOn(const ManagedWindow& window, const Rect& frame) const {
-    if (auto it = applied.find(window.id); it != applied.end() && it->second == frame) {
+bool WindowMover::hasOrGaveUpOn(std::uint32_t id, const ManagedWindow& window, const Rect& frame) const {
+    if (auto it = applied.find(id); it != applied.end() && it->second == frame) {
         // A hidden tab must come back even when its frame is unchanged.
         if (!isMinimizedTab(window)) return true;
     }
     if (gaveUp.empty()) return false;
-    const auto it = gaveUp.find(window.id);
+    const auto it = gaveUp.find(id);
     return it != gaveUp.end() && it->second.frame == frame && platform::now() < it->second.until;
 }
 

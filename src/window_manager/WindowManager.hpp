@@ -73,6 +73,7 @@
 
 namespace sliverine {
 
+class StripFrameLayout;
 struct ReconcilePass;
 
 class WindowManager : public std::enable_shared_from_this<WindowManager> {
@@ -294,6 +295,13 @@ public:
     };
     /// By display state id.
     std::map<std::string, PassRecord> passRecords;
+    /// While a layout pass refreshes its display's overlays: the windows it laid out, in the order
+    /// of its frames, with their records, so that the overlays' labels need not look them up.
+    /// Empty otherwise.
+    std::vector<std::pair<WindowID, const ManagedWindow*>> laidOutWindows;
+    /// Meanwhile too: the column widths and positions the pass laid the frames out with, unless
+    /// it laid out a carousel.
+    const StripFrameLayout* laidOutColumns = nullptr;
 
     // ---- components
     const std::shared_ptr<WindowMover> mover;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "overlays/IndicatorDrawing.hpp"
 #include "overlays/OverlayController.hpp"
@@ -74,6 +76,27 @@ TEST_F(OverlayRefreshTest, TheSnapshotLabelsEachColumnsShownWindows) {
     strip->columns[2]->windows = {99};
     const WindowLabel untracked = snapshot().columns[2].windows[0];
     EXPECT_EQ(untracked, WindowLabel{});
+}
+
+// A layout pass hands its refresh the windows and columns it has just laid out; the snapshot is
+// the one a refresh of its own makes, whatever the pass passed over.
+TEST_F(OverlayRefreshTest, APassRefreshesTheSameSnapshotARefreshOfItsOwnMakes) {
+    ASSERT_TRUE(controller) << "the real overlays";
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"as it is", [] {}},
+        {"a title changed", [&] { wm().windows.at(1)->title = "Renamed"; }},
+        {"a column moved", [&] { strip->columns[0]->offset.value = 37.5; }},
+        {"the shown tab changed", [&] { strip->columns[1]->activeIndex = 0; }},
+        {"a held window", [&] { wm().heldForDrag.insert(1); }},
+        {"an untracked window", [&] { strip->columns[0]->windows = {99, 1}; }},
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        wm().layoutDisplay(scene.state());
+        const StripSnapshot fromPass = *controller->snapshot();
+        EXPECT_EQ(fromPass, snapshot()) << name;
+    }
+    EXPECT_EQ(snapshot().columns[0].windows[1].title, "Renamed");
 }
 
 TEST_F(OverlayRefreshTest, AStripIsAtRestWithinHalfAPointOfItsTargetBelowTenPointsASecond) {

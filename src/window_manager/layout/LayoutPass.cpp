@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "strip/OffscreenParking.hpp"
 #include "strip/RectOverlap.hpp"
 #include "strip/StripCanvasMapping.hpp"
+#include "strip/StripFrameLayout.hpp"
 #include "window_manager/WindowManager.hpp"
 
 namespace sliverine {
@@ -103,10 +105,11 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
     // Scrolling windows first, pinned windows after them.
     std::vector<Placement> placements;
     const auto& scrolling = *geometry.projection.scrolling;
-    const auto frames = settings.carouselMode.get()
-                            ? scrolling.carouselFrames(metrics, settings.carouselCenterWidth.get(),
-                                                       settings.carouselSideHeight.get(), verifiedSizesForLayout(canvas))
-                            : scrolling.windowFrames(metrics, true, strip->scroll.value);
+    std::optional<StripFrameLayout> frameLayout;
+    if (!settings.carouselMode.get()) frameLayout.emplace(scrolling, metrics, true, strip->scroll.value);
+    const auto frames = frameLayout ? frameLayout->frames()
+                                    : scrolling.carouselFrames(metrics, settings.carouselCenterWidth.get(),
+                                                               settings.carouselSideHeight.get(), verifiedSizesForLayout(canvas));
     placements.reserve(frames.size());
     for (const auto& placed : frames) {
         const auto where = canvasPlacement(canvas, placed.frame);
@@ -148,6 +151,7 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
     };
     // The frames handed to the mover, once every window is recorded.
     struct Move {
+        WindowID id;
         const ManagedWindowRef* window;
         platform::Rect frame;
         /// The display a parked window parks beside, with what it must keep off.
@@ -159,10 +163,13 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
 
     // Tab targets are few or none: an empty table is not hashed into for every window.
     const auto tabTargetOf = [&](WindowID w) { return tabTargets.empty() ? tabTargets.end() : tabTargets.find(w); };
+    laidOutWindows.clear();
+    laidOutWindows.reserve(placements.size());
     for (const auto& p : placements) {
         const WindowID w = p.window;
         const auto tracked = windows.find(w);
         if (tracked == windows.end()) continue;
+        if (tracked->second) laidOutWindows.emplace_back(w, tracked->second.get());
         auto tab = tabTargetOf(w);
         if (tab != tabTargets.end() && tab->second.hidden && !(tab->second.owner == key)) continue;
         if (auto last = layoutFrames.find(w); last != layoutFrames.end()) {
@@ -178,7 +185,7 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
 
         bool park = !overlap::showsOn(p.frame, p.display->frame);
         if (!park && !p.pinned) park = overlap::meetsAny(exclusions, p.frame);
-        Move move{&tracked->second, p.frame, nullptr, nullptr};
+        Move move{w, &tracked->second, p.frame, nullptr, nullptr};
         if (park) {
             const auto& lists = parking.beside(*p.display);
             move.frame = offscreenParkingFrame(p.frame, p.display->frame, lists.all);
@@ -222,7 +229,7 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
             if (workspacesEnabled && mover->isMinimizedTab(*window)) {
                 workspaceReveals.pending[window->id] = {key, now + 2.0};
             }
-            if (mover->keepsFrame(*window, move.frame)) continue;
+            if (mover->keepsFrame(move.id, *window, move.frame)) continue;
             WindowMover::Request request{window, move.frame, std::nullopt, {}, 0, false};
             if (move.parkedOff) {
                 request.parkedOff = move.parkedOff->frame;
@@ -267,7 +274,11 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
         }
     }
 
+    // Nothing above adds or drops a tracked window, so the records listed still stand.
+    laidOutColumns = frameLayout ? &*frameLayout : nullptr;
     refreshOverlays(state, &geometry);
+    laidOutWindows.clear();
+    laidOutColumns = nullptr;
 }
 
 void WindowManager::tabHideFinished(const std::weak_ptr<WindowManager>& manager, const std::weak_ptr<DisplayState>& weakState,
