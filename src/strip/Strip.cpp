@@ -24,8 +24,20 @@ ColumnRef Strip::focusedColumn() const {
 }
 
 std::optional<std::int64_t> Strip::columnIndex(WindowID window) const {
+    if (const auto found = foundColumns_.find(window); found != foundColumns_.end()) {
+        const std::size_t k = found->second;
+        if (k < columns.size() && columns[k] && columns[k]->contains(window)) return static_cast<std::int64_t>(k);
+    }
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i]->contains(window)) return static_cast<std::int64_t>(i);
+        if (!columns[i]->contains(window)) continue;
+        // The columns changed since the table was made: it is made again, each window at the
+        // first column that holds it.
+        foundColumns_.clear();
+        for (std::size_t k = columns.size(); k-- > 0;) {
+            if (!columns[k]) continue;
+            for (const WindowID w : columns[k]->windows) foundColumns_[w] = static_cast<std::uint32_t>(k);
+        }
+        return static_cast<std::int64_t>(i);
     }
     return std::nullopt;
 }

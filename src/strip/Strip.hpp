@@ -24,6 +24,7 @@
 #include "strip/Spring.hpp"
 #include "strip/StripCanvas.hpp"
 #include "strip/WindowID.hpp"
+#include "strip/WindowTable.hpp"
 
 namespace sliverine {
 
@@ -230,6 +231,11 @@ public:
 private:
     void removeColumnAt(std::int64_t index);
     void expelAt(std::int64_t columnIndex, WindowID window, bool after);
+
+    /// Where `columnIndex` last found each window, made afresh whenever it had to search: every
+    /// answer is checked against the columns before it is given, so a change to the columns
+    /// only costs the next search. A strip holds each window once.
+    mutable WindowTable<std::uint32_t> foundColumns_;
 };
 
 }  // namespace sliverine

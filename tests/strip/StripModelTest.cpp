@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 #include "platform/foundation/Localization.hpp"
 #include "strip/Strip.hpp"
 #include "support/StripNotation.hpp"
@@ -58,6 +62,36 @@ TEST(Strip, NewStripAndFocusedColumn) {
     EXPECT_EQ(strip->focusedColumn(), nullptr);
     strip->focusedIndex = 3;
     EXPECT_EQ(strip->focusedColumn(), nullptr);
+}
+
+// The column of a window is remembered from one ask to the next; every kind of change to the
+// columns, through the strip's own edits or straight to its vectors, shows in the next answer.
+TEST(Strip, ColumnIndexFollowsEveryChangeToTheColumns) {
+    auto strip = makeStrip("[a] [b|c*] [d] [e]");
+    const auto expectEveryAnswer = [&](const char* change) {
+        for (WindowID w = 1; w <= 7; ++w) {
+            std::optional<std::int64_t> scanned;
+            for (std::size_t k = 0; k < strip->columns.size() && !scanned; ++k) {
+                if (strip->columns[k]->contains(w)) scanned = static_cast<std::int64_t>(k);
+            }
+            EXPECT_EQ(strip->columnIndex(w), scanned) << "window " << w << " after " << change;
+        }
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"nothing", [] {}},
+        {"a window removed", [&] { strip->removeWindow(1); }},
+        {"columns swapped", [&] { std::swap(strip->columns[0], strip->columns[2]); }},
+        {"a window moved within its column", [&] { std::swap(strip->columns[2]->windows[0], strip->columns[2]->windows[1]); }},
+        {"a window put in another column", [&] { strip->columns[1]->windows.push_back(6); }},
+        {"a column inserted first", [&] { strip->columns.insert(strip->columns.begin(), Column::make({7}, 0.5)); }},
+        {"a window taken out", [&] { strip->columns.back()->windows.clear(); }},
+        {"a column dropped", [&] { strip->columns.erase(strip->columns.begin() + 1); }},
+        {"every column dropped", [&] { strip->columns.clear(); }},
+    };
+    for (const auto& [change, apply] : changes) {
+        apply();
+        expectEveryAnswer(change);
+    }
 }
 
 TEST(Strip, ColumnIndexAndMinimumHeights) {
