@@ -86,15 +86,14 @@ void OverlayController::update(std::optional<StripSnapshot> snapshot, std::optio
     updateFocusBorder(focus);
     updateDims(dimWindow);
 
-    // The signature is written into a buffer kept from update to update: a strip that moves
-    // changes it on every frame.
+    // The signature is compared where it stands and written over the last one only when it
+    // differs: a strip that moves changes it on every frame.
     bool sameSignature = !lastSignature_;
     if (snapshot_) {
-        snapshot_->writeSignature(nextSignature_);
-        sameSignature = lastSignature_ && *lastSignature_ == nextSignature_;
+        sameSignature = lastSignature_ && snapshot_->hasSignature(*lastSignature_);
         if (!sameSignature) {
             if (!lastSignature_) lastSignature_.emplace();
-            std::swap(*lastSignature_, nextSignature_);
+            snapshot_->writeSignature(*lastSignature_);
         }
     } else {
         lastSignature_.reset();

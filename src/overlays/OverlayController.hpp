@@ -125,8 +125,6 @@ private:
     std::shared_ptr<OverlayPanel<WidthHUDView>> widthHUD_;
     platform::WorkItemRef widthHideWork_;
     std::optional<StripSnapshot> lastSignature_;
-    /// The signature of the latest snapshot while it is compared with the last one.
-    StripSnapshot nextSignature_;
     /// Shared with the minimaps of every display, which draw from it.
     std::shared_ptr<const StripSnapshot> snapshot_;
     /// What `takeSpareSnapshot` hands out.

@@ -49,6 +49,24 @@ void StripSnapshot::writeSignature(StripSnapshot& out) const {
     out.heldCanvas = heldCanvas;
 }
 
+bool StripSnapshot::hasSignature(const StripSnapshot& signature) const {
+    // Field by field as `writeSignature` writes them, each compared as the signatures would be.
+    if (signature.columns.size() != columns.size()) return false;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ColumnInfo& c = columns[i];
+        const ColumnInfo& o = signature.columns[i];
+        if (!(o.x == toHalfPoint(c.x) && o.width == std::round(c.width) && o.windowCount == c.windowCount &&
+              o.activeIndex == c.activeIndex && o.windows.empty() && o.pin == c.pin)) {
+            return false;
+        }
+    }
+    const std::optional<double> target = targetScroll ? std::optional(toHalfPoint(*targetScroll)) : std::nullopt;
+    return signature.focusedIndex == focusedIndex && signature.scroll == toHalfPoint(scroll) &&
+           signature.viewportWidth == viewportWidth && signature.viewportHeight == viewportHeight &&
+           signature.contentWidth == contentWidth && signature.maxScroll == maxScroll && signature.minScroll == minScroll &&
+           signature.targetScroll == target && signature.isMoving == isMoving && signature.heldCanvas == heldCanvas;
+}
+
 StripSnapshot StripSnapshot::withHeldCanvas(const std::optional<StripSnapshot>& previous) const {
     StripSnapshot s = *this;
     s.holdCanvas(previous ? &*previous : nullptr);

@@ -68,6 +68,8 @@ struct StripSnapshot {
     StripSnapshot signature() const;
     /// Writes the signature into `out`, reusing what `out` holds already.
     void writeSignature(StripSnapshot& out) const;
+    /// Whether `signature` equals the signature of this snapshot, found without writing one.
+    bool hasSignature(const StripSnapshot& signature) const;
     /// This snapshot with the canvas held against `previous` while the strip moves: the held
     /// range only grows until a snapshot that does not move drops it.
     StripSnapshot withHeldCanvas(const std::optional<StripSnapshot>& previous) const;

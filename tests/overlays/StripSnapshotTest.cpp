@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <utility>
+
 #include "overlays/StripSnapshot.hpp"
 
 namespace sliverine {
@@ -43,6 +47,41 @@ TEST(StripSnapshotSignature, PositionsOnDifferentHalfPointsDiffer) {
     a.targetScroll = 40.75;
     EXPECT_EQ(a.signature().scroll, -0.5);
     EXPECT_EQ(a.signature().targetScroll, 41);
+}
+
+// A signature is found equal without writing one exactly when writing one finds it equal.
+TEST(StripSnapshotSignature, IsMatchedInPlaceAsAWrittenOneCompares) {
+    const StripSnapshot base = twoColumns();
+    const StripSnapshot signature = base.signature();
+    const std::pair<const char*, std::function<void(StripSnapshot&)>> changes[] = {
+        {"nothing", [](StripSnapshot&) {}},
+        {"a title", [](StripSnapshot& s) { s.columns[0].windows[0].title = "renamed"; }},
+        {"x within the half point", [](StripSnapshot& s) { s.columns[1].x = 610.1; }},
+        {"x past the half point", [](StripSnapshot& s) { s.columns[1].x = 610.3; }},
+        {"width", [](StripSnapshot& s) { s.columns[1].width = 801; }},
+        {"window count", [](StripSnapshot& s) { s.columns[0].windowCount = 2; }},
+        {"active row", [](StripSnapshot& s) { s.columns[0].activeIndex = 1; }},
+        {"pin", [](StripSnapshot& s) { s.columns[0].pin = EdgeSide::left; }},
+        {"a column more", [](StripSnapshot& s) { s.columns.push_back(s.columns.back()); }},
+        {"focus", [](StripSnapshot& s) { s.focusedIndex = 1; }},
+        {"scroll", [](StripSnapshot& s) { s.scroll = 12.6; }},
+        {"viewport", [](StripSnapshot& s) { s.viewportHeight = 700; }},
+        {"content width", [](StripSnapshot& s) { s.contentWidth = 1411; }},
+        {"bounds", [](StripSnapshot& s) { s.minScroll = -5; }},
+        {"target", [](StripSnapshot& s) { s.targetScroll = 0.2; }},
+        {"moving", [](StripSnapshot& s) { s.isMoving = true; }},
+        {"held canvas", [](StripSnapshot& s) { s.heldCanvas = StripRange{0, 10}; }},
+        {"x not a number", [](StripSnapshot& s) { s.columns[0].x = std::nan(""); }},
+    };
+    for (const auto& [name, change] : changes) {
+        StripSnapshot s = base;
+        change(s);
+        EXPECT_EQ(s.hasSignature(signature), s.signature() == signature) << name;
+        EXPECT_TRUE(s.hasSignature(s.signature()) == (s.signature() == s.signature())) << name;
+    }
+    StripSnapshot labelled = signature;
+    labelled.columns[0].windows.push_back(label(1, "a.txt"));
+    EXPECT_FALSE(base.hasSignature(labelled)) << "a signature has no labels";
 }
 
 TEST(StripSnapshotCanvas, CoversTheStripAndBothViewports) {
