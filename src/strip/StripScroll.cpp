@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -397,10 +398,45 @@ double Strip::refineScrollForDisplays(std::int64_t index, const LayoutMetrics& m
             best = q;
         }
     };
+    // A scroll that shows the column lies between the lowest and the highest range. The scrolls
+    // tried rise with the columns' edges, so while those edges rise from column to column, only
+    // the columns whose scrolls can fall in between are tried, in the same order as all would be.
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -std::numeric_limits<double>::infinity();
+    for (const ScrollRange& r : ranges) {
+        lowest = std::min(lowest, r.lo - 0.5);
+        highest = std::max(highest, r.hi + 0.5);
+    }
+    const std::int64_t count = c.count();
+    bool rising = std::isfinite(lowest) && std::isfinite(highest) && std::isfinite(bounds.lo) && std::isfinite(bounds.hi);
+    for (std::int64_t j = 0; rising && j + 1 < count; ++j) {
+        rising = c.x(j) <= c.x(j + 1) && c.x(j) + c.w(j) <= c.x(j + 1) + c.w(j + 1);
+    }
     for (std::int64_t s = 0; s < seg.count; ++s) {
-        for (std::int64_t j = 0; j < c.count(); ++j) {
-            consider(clampInto(c.x(j) - o - seg.origin(s), bounds));
-            consider(clampInto(c.x(j) + c.w(j) + o - seg.origin(s) - seg.span, bounds));
+        const auto leftEdge = [&](std::int64_t j) { return clampInto(c.x(j) - o - seg.origin(s), bounds); };
+        const auto rightEdge = [&](std::int64_t j) { return clampInto(c.x(j) + c.w(j) + o - seg.origin(s) - seg.span, bounds); };
+        std::int64_t from = 0;
+        std::int64_t to = count;
+        if (rising) {
+            // The first column with the given edge's scroll not below `v` (or above it).
+            const auto firstWhere = [count](auto edge, auto beyond) {
+                std::int64_t lo = 0;
+                std::int64_t hi = count;
+                while (lo < hi) {
+                    const std::int64_t mid = lo + (hi - lo) / 2;
+                    if (beyond(edge(mid))) hi = mid;
+                    else lo = mid + 1;
+                }
+                return lo;
+            };
+            const auto notBelow = [&](double v) { return v >= lowest; };
+            const auto above = [&](double v) { return v > highest; };
+            from = std::min(firstWhere(leftEdge, notBelow), firstWhere(rightEdge, notBelow));
+            to = std::max(firstWhere(leftEdge, above), firstWhere(rightEdge, above));
+        }
+        for (std::int64_t j = from; j < to; ++j) {
+            consider(leftEdge(j));
+            consider(rightEdge(j));
         }
     }
     return bestScroll;
