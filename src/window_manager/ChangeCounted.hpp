@@ -59,11 +59,6 @@ public:
         ++changes_;
         return table_.try_emplace(key, std::forward<Args>(args)...);
     }
-    template <class... Args>
-    auto emplace(Args&&... args) {
-        ++changes_;
-        return table_.emplace(std::forward<Args>(args)...);
-    }
     auto& operator[](const key_type& key) {
         ++changes_;
         return table_[key];
