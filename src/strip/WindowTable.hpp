@@ -67,6 +67,13 @@ public:
         size_ = 0;
     }
 
+    /// Room for `count` windows without growing.
+    void reserve(std::size_t count) {
+        std::size_t slots = slots_.empty() ? 16 : slots_.size();
+        while (2 * count > slots) slots *= 2;
+        if (slots != slots_.size()) rehash(slots);
+    }
+
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -87,9 +94,11 @@ private:
         }
     }
 
-    void grow() {
+    void grow() { rehash(slots_.empty() ? 16 : 2 * slots_.size()); }
+
+    void rehash(std::size_t slots) {
         std::vector<Entry> old = std::move(slots_);
-        slots_.assign(old.empty() ? 16 : 2 * old.size(), Entry{});
+        slots_.assign(slots, Entry{});
         const std::size_t mask = slots_.size() - 1;
         for (Entry& e : old) {
             if (!e.used) continue;

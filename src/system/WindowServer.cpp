@@ -76,15 +76,18 @@ std::unordered_map<std::uint32_t, platform::Rect> framesByID() {
     return out;
 }
 
-std::unordered_set<std::uint32_t> onScreenIDs() {
-    if (auto numbers = platform::copyWindowNumbers(kOnScreenRows, platform::kNullWindowID)) {
-        return {numbers->begin(), numbers->end()};
-    }
-    std::unordered_set<std::uint32_t> out;
+std::vector<std::uint32_t> onScreenNumbers() {
+    if (auto numbers = platform::copyWindowNumbers(kOnScreenRows, platform::kNullWindowID)) return std::move(*numbers);
+    std::vector<std::uint32_t> out;
     for (const Value& row : rows()) {
-        if (auto id = numberOf(row)) out.insert(*id);
+        if (auto id = numberOf(row)) out.push_back(*id);
     }
     return out;
+}
+
+std::unordered_set<std::uint32_t> onScreenIDs() {
+    const auto numbers = onScreenNumbers();
+    return {numbers.begin(), numbers.end()};
 }
 
 PointHit windowAtPoint(const std::vector<Entry>& entries, const std::unordered_set<std::int32_t>& pids,

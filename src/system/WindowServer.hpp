@@ -45,6 +45,8 @@ std::vector<Entry> entries();
 std::unordered_map<std::uint32_t, platform::Rect> framesByID();
 /// The numbers of every on-screen window.
 std::unordered_set<std::uint32_t> onScreenIDs();
+/// The same numbers as a list, front to back, for a caller that keeps them in a table of its own.
+std::vector<std::uint32_t> onScreenNumbers();
 
 /// Skipping transparent windows and those in `ignoring`: whether a pop-up-menu-level window of
 /// one of `pids` is on screen, and the first ordinary (layer 0) window containing `point`

@@ -106,7 +106,8 @@ void WindowManager::reconcileAfterRefresh() {
 
 void WindowManager::reconcileAll() {
     if (!isManaging() || !startupDone) return;
-    const auto onScreen = WindowServer::onScreenIDs();
+    const auto numbers = WindowServer::onScreenNumbers();
+    const OnScreenWindows onScreen(numbers.begin(), numbers.end());
     assignSnapshotWindows(onScreen);
     ReconcilePass pass;
     for (const auto& state : activeDisplayStates()) {
