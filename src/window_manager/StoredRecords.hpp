@@ -3,6 +3,7 @@
 // keeping aside a stored value that cannot be read before anything is written over it.
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -83,16 +84,22 @@ template <class V>
 class StoredRecordMemo {
 public:
     /// Stores `encode(value)` under `key` unless `value` equals the value last stored here and
-    /// the key still holds its text.
+    /// the key still holds its text. A value that counts its changes gives the count: while it
+    /// stands where it stood at the last store, the value is the same without comparing it.
     template <class Encode>
-    void store(platform::Defaults& defaults, std::string_view key, const V& value, Encode&& encode) {
-        if (value_ && StoredCopy<V>::same(*value_, value) && text_.isHeld(defaults, key)) return;
+    void store(platform::Defaults& defaults, std::string_view key, const V& value, Encode&& encode,
+               std::optional<std::uint64_t> changes = std::nullopt) {
+        const bool same = value_ && ((changes && changes == changes_) || StoredCopy<V>::same(*value_, value));
+        changes_ = changes;
+        if (same && text_.isHeld(defaults, key)) return;
         text_.store(defaults, key, encode(value));
-        value_ = StoredCopy<V>::of(value);
+        if (!same) value_ = StoredCopy<V>::of(value);
     }
 
 private:
     std::optional<typename StoredCopy<V>::Type> value_;
+    /// The change count `value_` was taken or last compared at, when the value has one.
+    std::optional<std::uint64_t> changes_;
     StoredRecordText text_;
 };
 

@@ -232,7 +232,14 @@ public:
     std::optional<DisplayStripKey> dockWheelContext;
 
     // ---- rule decisions
-    std::map<WindowID, WindowRuleDecision> windowRuleDecisions;
+    ChangeCounted<std::map<WindowID, WindowRuleDecision>> windowRuleDecisions;
+    /// The windows whose rule decision does not tile them, ascending, as they stood at a change
+    /// count of the decisions: reconciliation takes them again only after a change.
+    struct FloatedDecisions {
+        std::optional<std::uint64_t> changes;
+        std::vector<WindowID> windows;
+    };
+    FloatedDecisions floatedDecisions;
     std::set<WindowID> undecidedWindows;
 
     // ---- recovery

@@ -6,6 +6,7 @@
 
 #include "support/WindowLetters.hpp"
 #include "window_manager/CommandScene.hpp"
+#include "window_manager/tracking/RuleDecisionRecords.hpp"
 
 namespace sliverine::test {
 namespace {
@@ -72,6 +73,29 @@ TEST(FloatToggle, ToggleAgainTilesAtTheNextRefresh) {
     s.scene.press(Action::toggleFloat);
     EXPECT_EQ(s.wm().windowRuleDecisions.at(b).manual, AppRule::Disposition::tile);
     EXPECT_TRUE(s.wm().refreshScheduled || !s.wm().dirtyPIDs.empty()) << "the refresh that tiles it is on its way";
+}
+
+// Each toggle by key is stored with the next save, and the reconciliations after it follow the
+// choice: a save or a reconciliation between two toggles must not keep what it took before.
+TEST(FloatToggle, EachToggleIsStoredAndFollowed) {
+    CommandScene s;
+    s.scene.setStrip("[a] [b*]");
+    s.focus(b);
+    ASSERT_TRUE(s.scene.settle());
+    const auto storedChoice = [&] {
+        s.scene.db->flush();
+        const auto text = s.scene.storedText(std::string(WindowManager::kRuleDecisionsKey));
+        const auto decisions = decodeRuleDecisions(text.value_or("")).decisions;
+        const auto found = decisions.find(b);
+        return found == decisions.end() ? std::nullopt : found->second.manual;
+    };
+    for (const auto choice : {AppRule::Disposition::floating, AppRule::Disposition::tile, AppRule::Disposition::floating}) {
+        s.scene.press(Action::toggleFloat);
+        ASSERT_TRUE(s.scene.settle());
+        s.scene.advance(1.5);
+        EXPECT_EQ(storedChoice(), choice);
+        EXPECT_EQ(s.strip()->columnIndex(b).has_value(), choice == AppRule::Disposition::tile);
+    }
 }
 
 // Once floated, the window is the person's: neither a stop nor a pause takes it back to the display

@@ -64,8 +64,7 @@ void WindowManager::applyFloatToggle(WindowID id) {
 
     if (!strip->columnIndex(id)) {
         if (!record->isTileable || record->isFullScreen) return;
-        if (auto decision = windowRuleDecisions.find(id); decision != windowRuleDecisions.end())
-            decision->second.manual = AppRule::Disposition::tile;
+        if (auto* decision = windowRuleDecisions.changing(id)) decision->manual = AppRule::Disposition::tile;
         scheduleSave();
         scheduleRefresh(record->pid);
         return;
@@ -75,8 +74,8 @@ void WindowManager::applyFloatToggle(WindowID id) {
     workspaces.windows.erase(id);
     // Without a decision the next refresh would tile the window again: record the choice the way
     // the scan records a decision for a listed window.
-    auto decision = windowRuleDecisions.find(id);
-    if (decision == windowRuleDecisions.end()) {
+    auto* decision = windowRuleDecisions.changing(id);
+    if (!decision) {
         const auto observer = observers.find(record->pid);
         WindowRuleDecision made;
         made.owner.pid = record->pid;
@@ -86,9 +85,9 @@ void WindowManager::applyFloatToggle(WindowID id) {
         }
         made.rule = settings.rule(made.owner.bundleID);
         made.hasPlaced = true;
-        decision = windowRuleDecisions.emplace(id, std::move(made)).first;
+        decision = &windowRuleDecisions.emplace(id, std::move(made)).first->second;
     }
-    decision->second.manual = AppRule::Disposition::floating;
+    decision->manual = AppRule::Disposition::floating;
     parkedTargets.erase(id);
     // From here on the window is the person's: the move below brings it into view, and neither a
     // stop nor a pause takes it back to the display its strip was on.

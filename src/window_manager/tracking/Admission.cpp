@@ -129,7 +129,7 @@ void WindowManager::admitWindows(const std::vector<RuleAdmission>& admissions, D
             strip.insertColumn(column, index);
             countAdmission(position, counters);
         }
-        if (decided) decision->second.hasPlaced = true;
+        if (decided) windowRuleDecisions.at(id).hasPlaced = true;
     }
 }
 

@@ -66,7 +66,7 @@ void WindowManager::start() {
 
     startupDone = false;
     unrecoveredAtLaunch = loadPendingWindowIDs();
-    windowRuleDecisions = retainLiveRuleDecisions(windowRuleDecisions, currentOwners());
+    windowRuleDecisions = retainLiveRuleDecisions(windowRuleDecisions.table(), currentOwners());
 
     for (const auto& app : platform::Workspace::runningApplications()) observeApp(app, 0);
 
@@ -243,7 +243,7 @@ void WindowManager::retile() {
     platform::assertMainQueue();
     // A stopped manager leaves the person's float choices alone.
     if (!isRunning) return;
-    for (auto& [id, decision] : windowRuleDecisions) decision.manual.reset();
+    for (auto& [id, decision] : windowRuleDecisions.edit()) decision.manual.reset();
     scheduleSave();
     reasserts.clear();
     {

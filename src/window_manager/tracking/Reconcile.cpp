@@ -38,13 +38,18 @@ const std::vector<std::vector<WindowID>>& windowsByDisplay(const WindowManager& 
 }
 
 /// Whether the window's rule decision, if it has one, tiles it; the floated ones are taken for the
-/// pass at the first question.
-bool decisionTiles(const WindowManager& wm, ReconcilePass& pass, WindowID id) {
+/// pass at the first question, again only when a decision changed since they were last taken.
+bool decisionTiles(WindowManager& wm, ReconcilePass& pass, WindowID id) {
     if (!pass.floated) {
-        auto& floated = pass.floated.emplace();
-        for (const auto& [window, decision] : wm.windowRuleDecisions) {
-            if (decision.effectiveDisposition() != AppRule::Disposition::tile) floated.push_back(window);
+        auto& floated = wm.floatedDecisions;
+        if (floated.changes != wm.windowRuleDecisions.changes()) {
+            floated.windows.clear();
+            for (const auto& [window, decision] : wm.windowRuleDecisions) {
+                if (decision.effectiveDisposition() != AppRule::Disposition::tile) floated.windows.push_back(window);
+            }
+            floated.changes = wm.windowRuleDecisions.changes();
         }
+        pass.floated = &floated.windows;
     }
     return !std::binary_search(pass.floated->begin(), pass.floated->end(), id);
 }
@@ -105,7 +110,7 @@ void restoreSavedLayout(WindowManager& wm, Strip& strip, ReconcilePlan& plan) {
         }
         for (const WindowID id : ids) {
             byID.erase(id);
-            if (auto d = wm.windowRuleDecisions.find(id); d != wm.windowRuleDecisions.end()) d->second.hasPlaced = true;
+            if (auto* d = wm.windowRuleDecisions.changing(id)) d->hasPlaced = true;
             const auto member = wm.workspaces.windows.find(id);
             const bool ownScope = member != wm.workspaces.windows.end() && member->second.scope == plan.key;
             auto tab = wm.tabTargets.find(id);

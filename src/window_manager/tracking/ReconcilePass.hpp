@@ -15,8 +15,9 @@ struct ReconcilePass {
     /// for the first strip: nothing a strip change of the pass does moves a frame or a display.
     std::optional<std::vector<std::vector<WindowID>>> byDisplay;
     /// The windows whose rule decision does not tile them (floated by their rule or by hand),
-    /// ascending. Taken at the first question: a strip change only marks decisions placed.
-    std::optional<std::vector<WindowID>> floated;
+    /// ascending: the manager's `floatedDecisions`, brought up to date at the first question. A
+    /// strip change only marks decisions placed.
+    const std::vector<WindowID>* floated = nullptr;
 };
 
 }  // namespace sliverine

@@ -266,7 +266,8 @@ void WindowManager::applyAppScan(const std::vector<WindowSnapshot>& snapshots, P
 // ---- saving ---------------------------------------------------------------------------------------
 
 void WindowManager::saveRuleDecisions() {
-    storedRuleDecisions.store(*defaults, kRuleDecisionsKey, windowRuleDecisions, encodeRuleDecisions);
+    storedRuleDecisions.store(*defaults, kRuleDecisionsKey, windowRuleDecisions.table(), encodeRuleDecisions,
+                              windowRuleDecisions.changes());
     if (displays.empty()) return;
     saveStrips();
     saveWorkspaces();

@@ -124,7 +124,7 @@ void WindowManager::forgetApp(Pid pid) {
         for (auto id : ids) forgetWindow(id, false);
     }
     windowsByPID.erase(pid);
-    const auto removed = std::erase_if(windowRuleDecisions, [pid](const auto& entry) { return entry.second.owner.pid == pid; });
+    const auto removed = windowRuleDecisions.eraseIf([pid](const auto& entry) { return entry.second.owner.pid == pid; });
     if (removed > 0) scheduleSave();
     scheduleRefresh();
 }

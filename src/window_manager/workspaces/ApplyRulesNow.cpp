@@ -94,7 +94,7 @@ std::optional<std::int64_t> WindowManager::applyRulesNow() {
         const bool readmit = decision.updateRule(std::move(rule), inStrip);
         const bool tiles = decision.effectiveDisposition() == AppRule::Disposition::tile;
         if (!inStrip && tiles && frame) window->lastKnownFrame = frame;
-        recorded->second = std::move(decision);
+        windowRuleDecisions.at(id) = std::move(decision);
         ++count;
 
         if (!inStrip || !readmit) continue;
