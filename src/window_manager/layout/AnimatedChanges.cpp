@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "window_manager/WindowManager.hpp"
 
@@ -11,30 +13,46 @@ namespace sliverine {
 
 void WindowManager::changeStripAnimated(DisplayState& state, const std::function<void()>& change) {
     const auto strip = stripFor(state.currentKey(), state);
-    // Keyed by the column objects themselves, which the table keeps alive: a column made during the
-    // change can never take a removed column's place in it.
-    std::unordered_map<ColumnRef, double> before;
+    // The visual x of every scrolling column before the change, in column order. The list holds
+    // the column objects themselves: a column made during the change can never take a removed
+    // column's place in it.
+    std::vector<std::pair<ColumnRef, double>> before;
     {
         const auto geometry = stripGeometry(state);
         const auto& scrolling = *geometry.projection.scrolling;
         const auto positions = scrolling.columnPositions(geometry.metrics);
-        before.reserve(scrolling.columns.size());
-        for (std::size_t i = 0; i < scrolling.columns.size() && i < positions.size(); ++i) {
-            before.emplace(scrolling.columns[i], positions[i] + scrolling.columns[i]->offset.value);
+        const std::size_t count = std::min(scrolling.columns.size(), positions.size());
+        before.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            before.emplace_back(scrolling.columns[i], positions[i] + scrolling.columns[i]->offset.value);
         }
     }
     change();
     strip->setFocusedIndexClamped(strip->focusedIndex);
 
+    // A change moves few columns in the order, and those by one place: a column is looked for at
+    // its own place and its neighbours' before all of them are put in a table.
+    std::unordered_map<const Column*, double> byColumn;
+    const auto xBefore = [&](std::size_t i, const ColumnRef& column) -> const double* {
+        for (const std::size_t at : {i, i - 1, i + 1}) {
+            if (at < before.size() && before[at].first == column) return &before[at].second;
+        }
+        if (byColumn.empty() && !before.empty()) {
+            byColumn.reserve(before.size());
+            for (const auto& [c, x] : before) byColumn.emplace(c.get(), x);
+        }
+        const auto found = byColumn.find(column.get());
+        return found == byColumn.end() ? nullptr : &found->second;
+    };
     const auto geometry = stripGeometry(state);
     const auto& scrolling = *geometry.projection.scrolling;
     const auto positions = scrolling.columnPositions(geometry.metrics);
     const bool slide = settings.animations.get() && !settings.carouselMode.get();
     for (std::size_t i = 0; i < scrolling.columns.size(); ++i) {
         auto& offset = scrolling.columns[i]->offset;
-        const auto old = before.find(scrolling.columns[i]);
-        if (slide && old != before.end() && i < positions.size()) {
-            offset.value = old->second - positions[i];
+        const double* old = slide && i < positions.size() ? xBefore(i, scrolling.columns[i]) : nullptr;
+        if (old) {
+            offset.value = *old - positions[i];
             offset.target = 0;
         } else {
             offset = Spring{};
