@@ -1054,8 +1054,11 @@ public:
 
     void refreshDock();
     void refreshOverlays(DisplayState& state, const StripGeometry* geometry = nullptr);
-    /// Carries out the refresh `scheduleOverlayRefresh` asked for.
+    /// Carries out the refresh `scheduleOverlayRefresh` asked for; while the animator runs, leaves
+    /// it to the next tick, which refreshes every display it lays out and then what is left.
     void refreshAskedOverlays();
+    /// Carries out what is left of the asked refresh now.
+    void refreshAskedOverlaysNow();
     /// What the asked refresh still has to do: the displays by id, and the dock.
     std::set<std::string> overlaysAskedFor;
     bool dockAskedFor = false;

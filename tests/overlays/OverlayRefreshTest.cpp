@@ -541,6 +541,35 @@ TEST_F(OverlayPointerTest, AnArrowClickStepsTheFocusTowardsItsSide) {
     EXPECT_EQ(test::printStrip(*strip), "[a] <b|c*> [d]");
 }
 
+// While the strip moves, a refresh asked for by a focus change is left to the next frame, which
+// lays the strip out and refreshes the overlays on the way: the indicator reaches the newly
+// focused window by that frame, never later.
+TEST_F(OverlayRefreshTest, AFocusChangeDuringAMoveIsShownByTheNextFrame) {
+    scene.settings->showFocusBorder.set(true);
+    for (const Action action : {Action::focusRight, Action::focusRight, Action::focusLeft}) {
+        const auto before = wm().actualFocusedWindow;
+        scene.press(action);
+        bool moved = false;
+        std::optional<WindowID> seen;
+        int framesSeen = 0;
+        for (int frame = 0; frame < 120; ++frame) {
+            moved = moved || wm().animator->link;
+            if (!seen && wm().actualFocusedWindow != before) seen = wm().actualFocusedWindow;
+            if (seen && controller->borderWindow() == seen) break;
+            if (seen && framesSeen++ == 1) {
+                ADD_FAILURE() << "the indicator is not on window " << *seen << " a frame after its focus";
+                break;
+            }
+            scene.advance(1.0 / 60);
+        }
+        EXPECT_TRUE(moved) << "the focus change moved the strip";
+        ASSERT_TRUE(seen) << "the focus changed";
+        EXPECT_EQ(controller->borderWindow(), seen);
+        ASSERT_TRUE(scene.settle());
+        EXPECT_EQ(controller->borderWindow(), wm().actualFocusedWindow);
+    }
+}
+
 TEST_F(OverlayRefreshTest, TheFocusIndicatorNeedsTheWindowFocusedWherePlacedAndItsApplicationInFront) {
     scene.settings->showFocusBorder.set(true);
     scene.press(Action::focusRight);

@@ -8,7 +8,10 @@ namespace sliverine {
 
 bool WindowManager::animationTick(double elapsed) {
     platform::assertMainQueue();
-    if (!isManaging()) return false;
+    if (!isManaging()) {
+        refreshAskedOverlaysNow();
+        return false;
+    }
     bool moving = false;
     const bool animations = settings.animations.get();
     for (const auto& state : activeDisplayStates()) {
@@ -23,6 +26,8 @@ bool WindowManager::animationTick(double elapsed) {
         layoutDisplay(state);
     }
     refreshDock();
+    // The displays this tick did not lay out, when a refresh of theirs was asked for.
+    if (!overlaysAskedFor.empty()) refreshAskedOverlaysNow();
     return moving;
 }
 

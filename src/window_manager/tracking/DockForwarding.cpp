@@ -17,6 +17,13 @@ void WindowManager::refreshOverlays(DisplayState& state, const StripGeometry* ge
 
 void WindowManager::refreshAskedOverlays() {
     overlayRefreshAsked = false;
+    // The next frame shows the overlays either way: a tick lays out every managed display and
+    // refreshes its overlays on the way, so they are refreshed once rather than twice.
+    if (animator->link) return;
+    refreshAskedOverlaysNow();
+}
+
+void WindowManager::refreshAskedOverlaysNow() {
     if (dockAskedFor) refreshDock();
     // Displays gone since the ask are left out; one refreshed meanwhile has been dropped already.
     const auto asked = std::exchange(overlaysAskedFor, {});
