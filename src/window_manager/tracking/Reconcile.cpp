@@ -6,6 +6,7 @@
 
 #include "platform/runtime/Runtime.hpp"
 #include "strip/OffscreenParking.hpp"
+#include "strip/WindowTable.hpp"
 #include "window_manager/WindowManager.hpp"
 #include "window_manager/tracking/ReconcilePass.hpp"
 #include "window_manager/tracking/StripAdmission.hpp"
@@ -300,7 +301,8 @@ void WindowManager::reconcileStrip(DisplayState& state, const OnScreenWindows& o
     splitOverfullStacksAnimated(state, *strip, plan.metrics);
 
     // Which of the strip's windows stay.
-    for (const WindowID id : strip->allWindows()) {
+    const auto held = strip->allWindows();
+    for (const WindowID id : held) {
         const auto tracked = windows.find(id);
         if (tracked == windows.end()) {
             plan.gone.push_back(id);
@@ -329,11 +331,12 @@ void WindowManager::reconcileStrip(DisplayState& state, const OnScreenWindows& o
     // desktop none does). The admissions are sorted below, so the order they are found in is of
     // no account.
     const bool dragging = mouseDown && mouseDragging;
-    auto inStrip = strip->allWindows();
-    std::sort(inStrip.begin(), inStrip.end());
+    WindowTable<bool> inStrip;
+    inStrip.reserve(held.size());
+    for (const WindowID id : held) inStrip[id] = true;
     std::optional<std::set<WindowID>> inSomeStrip;
     const auto consider = [&](WindowID id) {
-        if (std::binary_search(inStrip.begin(), inStrip.end(), id) || restoreInFlight.contains(id)) return;
+        if (inStrip.contains(id) || restoreInFlight.contains(id)) return;
         const auto tracked = windows.find(id);
         if (tracked == windows.end()) return;
         const ManagedWindowRef& window = tracked->second;
