@@ -23,44 +23,47 @@ public:
                   std::optional<platform::Rect> lastKnownFrame = std::nullopt)
         : id(id),
           pid(pid),
-          element(std::move(element)),
-          appElement(std::move(appElement)),
-          bundleID(std::move(bundleID)),
-          appName(std::move(appName)),
-          title(std::move(title)),
           isTileable(isTileable),
           wasIndependent(wasIndependent),
           isOrdinaryWindow(isOrdinaryWindow),
           isFullScreen(isFullScreen),
-          lastKnownFrame(lastKnownFrame) {}
+          title(std::move(title)),
+          appName(std::move(appName)),
+          lastKnownFrame(lastKnownFrame),
+          element(std::move(element)),
+          appElement(std::move(appElement)),
+          bundleID(std::move(bundleID)) {}
 
     ManagedWindow(const ManagedWindow&) = delete;
     ManagedWindow& operator=(const ManagedWindow&) = delete;
 
-    // ---- fixed: any queue ----------------------------------------------------------------
+    // The fields are in the order they are read together rather than by queue: what the overlays
+    // label a window with (process, title, application name) and what reconciliation reads of it
+    // (number, flags, frame) lie side by side, so that a pass over thousands of windows reads few
+    // cache lines of each. The const ones are fixed at creation and may be read on any queue; the
+    // others belong to the main queue and are read and written only there.
+
     /// The window-server window number.
     const std::uint32_t id;
     /// The owning application's process.
     const std::int32_t pid;
-    /// The window's Accessibility element.
-    const platform::AXElement element;
-    /// The Accessibility element of the owning application.
-    const platform::AXElement appElement;
-    const std::optional<std::string> bundleID;
-    /// The owning application's localized name.
-    const std::optional<std::string> appName;
-
-    // ---- variable: main queue only --------------------------------------------------------
-    /// Last known "AXTitle"; a scan that cannot read one leaves it as it was.
-    std::optional<std::string> title;
     /// The last scan found it tileable.
     bool isTileable = false;
     /// Once a scan saw it behave as an independent window; never cleared while the record lives.
     bool wasIndependent = false;
     bool isOrdinaryWindow = false;
     bool isFullScreen = false;
+    /// Last known "AXTitle"; a scan that cannot read one leaves it as it was.
+    std::optional<std::string> title;
+    /// The owning application's localized name.
+    const std::optional<std::string> appName;
     /// The last frame a scan could read (global top-left-origin space).
     std::optional<platform::Rect> lastKnownFrame;
+    /// The window's Accessibility element.
+    const platform::AXElement element;
+    /// The Accessibility element of the owning application.
+    const platform::AXElement appElement;
+    const std::optional<std::string> bundleID;
 };
 
 using ManagedWindowRef = std::shared_ptr<ManagedWindow>;
