@@ -20,7 +20,12 @@
 namespace sliverine {
 namespace {
 
+/// Made in place in the pass's list, field by field: a copy built aside first is read back in
+/// wider pieces than it was written in, which stalls the processor on every window.
 struct Placement {
+    Placement(WindowID window, const DisplayInfo* display, const platform::Rect& frame, bool pinned)
+        : window(window), display(display), frame(frame), pinned(pinned) {}
+
     WindowID window = 0;
     /// The display the frame falls on.
     const DisplayInfo* display = nullptr;
@@ -110,15 +115,21 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
     const auto frames = frameLayout ? frameLayout->frames()
                                     : scrolling.carouselFrames(metrics, settings.carouselCenterWidth.get(),
                                                                settings.carouselSideHeight.get(), verifiedSizesForLayout(canvas));
+    // The tabbed columns, for the inactive tabs below: taken while the frames have just read every
+    // column, since nothing before those steps changes the strip.
+    std::vector<ColumnRef> tabbed;
+    for (const auto& column : strip->columns) {
+        if (column->presentation == ColumnPresentation::tabbed) tabbed.push_back(column);
+    }
     placements.reserve(frames.size());
     for (const auto& placed : frames) {
         const auto where = canvasPlacement(canvas, placed.frame);
         if (where.displayIndex < 0) continue;
-        placements.push_back({placed.window, &canvas.displays[static_cast<std::size_t>(where.displayIndex)], where.rect});
+        placements.emplace_back(placed.window, &canvas.displays[static_cast<std::size_t>(where.displayIndex)], where.rect, false);
     }
     for (const auto& pin : geometry.projection.pinned) {
         for (const auto& placed : pin.windowFrames(*strip, metrics)) {
-            placements.push_back({placed.window, &pin.display, placed.frame, true});
+            placements.emplace_back(placed.window, &pin.display, placed.frame, true);
         }
     }
 
@@ -149,14 +160,18 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
         if (park) parkedTargets.insert(w);
         else parkedTargets.erase(w);
     };
-    // The frames handed to the mover, once every window is recorded.
+    // The frames handed to the mover, once every window is recorded; made in place like the
+    // placements.
     struct Move {
+        Move(WindowID id, const ManagedWindowRef* window, const platform::Rect& frame)
+            : id(id), window(window), frame(frame) {}
+
         WindowID id;
         const ManagedWindowRef* window;
         platform::Rect frame;
         /// The display a parked window parks beside, with what it must keep off.
-        const DisplayInfo* parkedOff;
-        const std::vector<platform::Rect>* otherScreens;
+        const DisplayInfo* parkedOff = nullptr;
+        const std::vector<platform::Rect>* otherScreens = nullptr;
     };
     std::vector<Move> moves;
     moves.reserve(placements.size());
@@ -185,7 +200,7 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
 
         bool park = !overlap::showsOn(p.frame, p.display->frame);
         if (!park && !p.pinned) park = overlap::meetsAny(exclusions, p.frame);
-        Move move{w, &tracked->second, p.frame, nullptr, nullptr};
+        Move& move = moves.emplace_back(w, &tracked->second, p.frame);
         if (park) {
             const auto& lists = parking.beside(*p.display);
             move.frame = offscreenParkingFrame(p.frame, p.display->frame, lists.all);
@@ -209,7 +224,6 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
             notePark(w, park);
         }
         met.emplace_back(w, park);
-        moves.push_back(move);
     }
     std::swap(record.windows, met);
     record.strip = strip;
@@ -244,8 +258,7 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
         });
     }
 
-    for (const auto& column : strip->columns) {
-        if (column->presentation != ColumnPresentation::tabbed) continue;
+    for (const auto& column : tabbed) {
         for (const WindowID w : column->hiddenTabWindows()) {
             const auto tracked = windows.find(w);
             if (tracked == windows.end() || heldForDrag.contains(w) || (mouseDragging && pressWindow == w) ||
