@@ -1,9 +1,10 @@
 #pragma once
 // A table of values by window number, kept in one block of memory: open addressing with linear
 // probing, at most half full, and deletion by shifting the entries behind the hole back. For the
-// tables that the layout pass reads for every window on every animation tick (the mover's applied
-// frames, the copy of a strip's remembered heights): a look-up reads one place in the block, where
-// a node-based map reads a bucket and then a node anywhere in memory.
+// tables read for thousands of windows at a time (the mover's applied frames and the copy of a
+// strip's remembered heights on every animation tick, a strip's remembered columns, and, with
+// `bool` values, the sets of windows a reconciliation or a snapshot asks about): a look-up reads
+// one place in the block, where a node-based map reads a bucket and then a node anywhere in memory.
 //
 // `find` answers a pointer to the entry (`first`: the window, `second`: the value) or `end()`,
 // null. Entries move when the table grows or when one is erased: keep no pointer across a change.
