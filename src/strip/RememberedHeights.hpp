@@ -15,6 +15,7 @@
 #include <map>
 #include <utility>
 
+#include "strip/HeightRows.hpp"
 #include "strip/WindowID.hpp"
 #include "strip/WindowTable.hpp"
 
@@ -52,6 +53,12 @@ public:
     RememberedHeights& operator=(Map&& map) {
         changed();
         map_ = std::move(map);
+        return *this;
+    }
+    /// The heights a saved strip holds.
+    RememberedHeights& operator=(const HeightRows& rows) {
+        changed();
+        map_ = rows.toMap();
         return *this;
     }
     RememberedHeights& operator=(std::initializer_list<value_type> entries) {

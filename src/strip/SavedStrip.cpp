@@ -6,7 +6,10 @@
 namespace sliverine {
 
 void SavedStrip::rescalePreferredHeights(const LayoutMetrics& oldMetrics, const LayoutMetrics& newMetrics) {
-    if (preferredHeights) rescaleRememberedHeights(*preferredHeights, oldMetrics, newMetrics);
+    if (!preferredHeights) return;
+    const double vNew = newMetrics.usableHeight();
+    if (vNew == oldMetrics.usableHeight()) return;
+    preferredHeights->forEachHeight([&](WindowID, double& h) { h = vNew * oldMetrics.heightFraction(h); });
 }
 
 SavedStrip SavedStrip::remappingScopes(const std::map<std::string, std::vector<SavedColumn>>& pinnedColumns) const {
@@ -57,6 +60,21 @@ SavedStrip SavedStrip::remappingScopes(const std::map<std::string, std::vector<S
 }
 
 }  // namespace sliverine
+
+platform::Json platform::JsonCodec<sliverine::HeightRows>::encode(const sliverine::HeightRows& rows) {
+    Json a = Json::array();
+    for (const auto& [window, height] : rows) {
+        a.push_back(window);
+        a.push_back(height);
+    }
+    return a;
+}
+
+std::optional<sliverine::HeightRows> platform::JsonCodec<sliverine::HeightRows>::decode(const Json& j, JsonContext& ctx) {
+    auto map = decodeJson<std::map<std::uint32_t, double>>(j, ctx);
+    if (!map) return std::nullopt;
+    return sliverine::HeightRows(*map);
+}
 
 platform::Json platform::JsonCodec<sliverine::SavedStrip>::encode(const sliverine::SavedStrip& s) {
     Json j = Json::object();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/Json.hpp"
+#include "strip/HeightRows.hpp"
 #include "strip/LayoutMetrics.hpp"
 #include "strip/SavedColumn.hpp"
 #include "strip/WindowID.hpp"
@@ -18,7 +19,7 @@ struct SavedStrip {
     std::vector<SavedColumn> columns;
     /// May point past the saved columns; clamp it before it focuses a live strip.
     std::int64_t focusedIndex = 0;
-    std::optional<std::map<WindowID, double>> preferredHeights;
+    std::optional<HeightRows> preferredHeights;
     /// Keyed by display id.
     std::optional<std::map<std::string, WindowID>> lastFocusedWindows;
     /// The active window of the focused column when the strip was saved.
@@ -38,6 +39,13 @@ struct SavedStrip {
 };
 
 }  // namespace sliverine
+
+/// The remembered heights as a window-keyed table: a flat array [id, height, id, height, ...].
+template <>
+struct platform::JsonCodec<sliverine::HeightRows> {
+    static Json encode(const sliverine::HeightRows& rows);
+    static std::optional<sliverine::HeightRows> decode(const Json& j, JsonContext& ctx);
+};
 
 /// A JSON object keyed by the field names; "columns" and "focusedIndex" are required. A stored
 /// strip that repeats itself is read so that no window sits in two columns (a later column loses

@@ -41,29 +41,30 @@ bool Strip::snapshot(SavedStrip& saved) const {
     }
     set(saved.focusedIndex, focusedIndex);
 
-    // The heights are merged into those `saved` holds, both in window order.
+    // The heights are compared with those `saved` holds row by row, both in window order; from
+    // the first that differs on, the rows are written anew.
     if (!saved.preferredHeights) {
         saved.preferredHeights.emplace();
         changed = true;
     }
-    auto& heights = *saved.preferredHeights;
-    auto out = heights.begin();
+    HeightRows& heights = *saved.preferredHeights;
+    std::size_t kept = 0;
+    bool rewriting = false;
     for (const auto& [w, h] : preferredHeights) {
         if (!present.contains(w)) continue;
-        while (out != heights.end() && out->first < w) {
-            out = heights.erase(out);
+        if (!rewriting) {
+            if (kept < heights.size() && heights.rows()[kept] == HeightRows::value_type(w, h)) {
+                ++kept;
+                continue;
+            }
+            heights.truncate(kept);
+            rewriting = true;
             changed = true;
         }
-        if (out != heights.end() && out->first == w) {
-            set(out->second, h);
-            ++out;
-        } else {
-            heights.emplace_hint(out, w, h);
-            changed = true;
-        }
+        heights.pushBack(w, h);
     }
-    if (out != heights.end()) {
-        heights.erase(out, heights.end());
+    if (!rewriting && kept < heights.size()) {
+        heights.truncate(kept);
         changed = true;
     }
 

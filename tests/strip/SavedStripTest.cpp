@@ -88,6 +88,36 @@ TEST(Snapshot, TakenOverAnotherSavedFormItIsTheFreshOne) {
     }
 }
 
+TEST(Snapshot, RememberedHeightsTakenOverOthersAreTheFreshOnes) {
+    // The same four windows, the heights changed at the front, in the middle and at the end; a
+    // height of a window the strip does not hold is never saved.
+    using Heights = RememberedHeights::Map;
+    const std::vector<std::pair<Heights, Heights>> cases{
+        {{{1, 100}, {2, 200}, {3, 300}}, {{1, 100}, {2, 200}, {3, 300}}},
+        {{{1, 100}, {2, 200}, {3, 300}}, {{1, 100}, {2, 250}, {3, 300}}},
+        {{{1, 100}, {2, 200}, {3, 300}}, {{1, 100}, {3, 300}}},
+        {{{1, 100}, {3, 300}}, {{1, 100}, {2, 200}, {3, 300}}},
+        {{{2, 200}, {3, 300}}, {{1, 100}, {2, 200}, {3, 300}}},
+        {{{1, 100}, {2, 200}}, {{1, 100}, {2, 200}, {4, 400}}},
+        {{{1, 100}, {2, 200}, {4, 400}}, {{1, 100}, {2, 200}}},
+        {{{1, 100}, {2, 200}}, {{1, 100}, {2, 200}, {99, 400}}},
+        {{{1, 100}, {2, 200}}, {}},
+        {{}, {{3, 300}}},
+    };
+    for (const auto& [first, second] : cases) {
+        const auto strip = makeStrip("a b c d*");
+        strip->preferredHeights = first;
+        SavedStrip saved = strip->snapshot();
+        const SavedStrip before = saved;
+        strip->preferredHeights = second;
+        const bool changed = strip->snapshot(saved);
+        std::erase_if(strip->preferredHeights.edit(), [](const auto& e) { return e.first == 99; });
+        EXPECT_EQ(saved.preferredHeights, strip->preferredHeights.map());
+        EXPECT_EQ(changed, !(saved == before)) << "heights " << first.size() << " then " << second.size();
+        EXPECT_EQ(platform::toJson(saved), platform::toJson(strip->snapshot()));
+    }
+}
+
 TEST(SavedRecords, JsonRoundTrip) {
     SavedStrip s;
     SavedColumn a = saved({1, 2}, 0.3333333333333333);

@@ -119,7 +119,7 @@ namespace {
 /// JSON has no not-a-number or infinity: such a number is written as null, and a strip whose
 /// proportion or remembered heights are null does not read back.
 bool readsBack(const SavedStrip& strip) {
-    const auto finite = [](const std::map<WindowID, double>& table) {
+    const auto finite = [](const auto& table) {
         return std::all_of(table.begin(), table.end(), [](const auto& entry) { return std::isfinite(entry.second); });
     };
     if (strip.preferredHeights && !finite(*strip.preferredHeights)) return false;

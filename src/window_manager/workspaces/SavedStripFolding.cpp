@@ -49,7 +49,7 @@ SavedStrip filterSavedStripWindows(const SavedStrip& strip, const std::function<
     }
     out.focusedWindow = focusedKept ? focused : std::nullopt;
 
-    if (out.preferredHeights) std::erase_if(*out.preferredHeights, [&](const auto& e) { return !keep(e.first); });
+    if (out.preferredHeights) erase_if(*out.preferredHeights, [&](const auto& e) { return !keep(e.first); });
     if (out.lastFocusedWindows) std::erase_if(*out.lastFocusedWindows, [&](const auto& e) { return !keep(e.second); });
     return out;
 }
@@ -88,7 +88,7 @@ void mergeSavedStrips(SavedStrip& target, const SavedStrip& incoming, const Disp
     }
     target.columns.insert(target.columns.end(), std::make_move_iterator(rest.columns.begin()),
                           std::make_move_iterator(rest.columns.end()));
-    auto heights = target.preferredHeights.value_or(std::map<WindowID, double>{});
+    auto heights = target.preferredHeights.value_or(HeightRows{});
     if (rest.preferredHeights) heights.insert(rest.preferredHeights->begin(), rest.preferredHeights->end());
     target.preferredHeights = std::move(heights);
 }

@@ -196,7 +196,7 @@ void WindowManager::restoreStripForSend(Strip& strip, const DisplayStripKey& key
     strip.columns.clear();
     for (const auto& column : saved.columns) strip.columns.push_back(Column::fromSaved(column, column.windows));
     strip.setFocusedIndexClamped(saved.focusedIndex);
-    strip.preferredHeights = saved.preferredHeights.value_or(std::map<WindowID, double>{});
+    strip.preferredHeights = saved.preferredHeights.value_or(HeightRows{});
     strip.lastFocusedWindows = saved.lastFocusedWindows.value_or(std::map<std::string, WindowID>{});
     strip.scroll = Spring{};
     strip.scroll.value = strip.scroll.target = saved.scrollPosition.value_or(0);
