@@ -216,7 +216,9 @@ public:
     /// Applications whose observer is being created or retried.
     std::set<Pid> trackingPIDs;
     /// Hashed, as it is looked up for every window on every layout pass; whoever lists it sorts.
-    std::unordered_map<WindowID, ManagedWindowRef> windows;
+    /// It counts its changes: while the count stands, a layout pass takes each window's record
+    /// where the last pass found it.
+    ChangeCounted<std::unordered_map<WindowID, ManagedWindowRef>> windows;
     /// The windows of each application as its last scan listed them.
     std::map<Pid, std::vector<WindowID>> windowsByPID;
 
@@ -287,9 +289,18 @@ public:
     ChangeCounted<std::unordered_map<WindowID, std::string>> windowDisplays;
     ChangeCounted<std::unordered_map<WindowID, LastStrip>> lastStrips;
     std::unordered_map<WindowID, platform::Rect> layoutFrames;
+    /// Where a layout pass found the record of the window of one placement in `windows`: the
+    /// entry's value and the record, or nulls when the window is not tracked.
+    struct FoundWindow {
+        WindowID id = 0;
+        const ManagedWindowRef* entry = nullptr;
+        const ManagedWindow* window = nullptr;
+    };
     /// What the last layout pass of a display state wrote to `touched`, `windowDisplays`,
     /// `lastStrips` and `parkedTargets`: the strip it laid out, the windows it recorded in the
     /// order it met them, each with whether it parked it, and the tables' change counts after.
+    /// With them, where it found every placement's window, in placement order, and the change
+    /// count of `windows` then: while that stands, the entries found are where they were.
     struct PassRecord {
         std::weak_ptr<Strip> strip;
         std::uint64_t touched = 0;
@@ -299,6 +310,9 @@ public:
         std::vector<std::pair<WindowID, bool>> windows;
         /// The storage of the record before, written over by the next pass.
         std::vector<std::pair<WindowID, bool>> spare;
+        std::vector<FoundWindow> found;
+        std::vector<FoundWindow> foundSpare;
+        std::uint64_t windowsCount = 0;
     };
     /// By display state id.
     std::map<std::string, PassRecord> passRecords;

@@ -91,6 +91,30 @@ TEST_F(LayoutPassTest, RecordsChangedBetweenPassesAreWrittenAgain) {
     }
 }
 
+// A pass takes the window records where the pass before found them only while none was added,
+// replaced or dropped since.
+TEST_F(LayoutPassTest, WindowRecordsReplacedOrDroppedBetweenPassesAreTakenAfresh) {
+    open();
+    scene.setStrip("[a*]@0.3 [b]@0.3 [c]@0.3");
+    ASSERT_TRUE(scene.settle());
+    const auto state = scene.state();
+    wm().layoutDisplay(state);
+    {
+        const ManagedWindow& old = *wm().windows.at(b);
+        wm().windows[b] = std::make_shared<ManagedWindow>(old.id, old.pid, old.element, old.appElement, old.bundleID, old.appName,
+                                                          std::string("Renamed"), old.isTileable, old.wasIndependent,
+                                                          old.isOrdinaryWindow, old.isFullScreen, old.lastKnownFrame);
+    }
+    const ManagedWindowRef dropped = wm().windows.at(c);
+    wm().windows.erase(c);
+    const auto droppedFrame = wm().layoutFrames.at(c);
+    restAt(scene.state()->currentStrip()->scroll.value - 100);
+    EXPECT_EQ(scene.frame(b), wm().layoutFrames.at(b)) << "moved through the new record";
+    EXPECT_EQ(wm().mover->appliedFrame(b), scene.frame(b));
+    EXPECT_EQ(wm().layoutFrames.at(c), droppedFrame) << "a window no longer tracked is not laid out";
+    EXPECT_EQ(scene.frame(a), wm().layoutFrames.at(a));
+}
+
 TEST_F(LayoutPassTest, AWindowOverAnotherDisplayOrAPinRegionParksAPinnedWindowDoesNot) {
     testsupport::addDisplay(scene.desktop, {1440, 0, 1440, 900});
     open();

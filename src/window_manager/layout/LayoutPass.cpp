@@ -160,18 +160,17 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
         if (park) parkedTargets.insert(w);
         else parkedTargets.erase(w);
     };
-    // The frames handed to the mover, once every window is recorded; made in place like the
-    // placements.
+    // The windows whose frames go to the mover once every window is recorded: which placement,
+    // and whether it parks. The parking frame is worked out when the frame is handed over, so
+    // that the list stays small.
     struct Move {
-        Move(WindowID id, const ManagedWindowRef* window, const platform::Rect& frame)
-            : id(id), window(window), frame(frame) {}
+        Move(const FoundWindow& found, std::uint32_t placement, bool park)
+            : entry(found.entry), window(found.window), placement(placement), park(park) {}
 
-        WindowID id;
-        const ManagedWindowRef* window;
-        platform::Rect frame;
-        /// The display a parked window parks beside, with what it must keep off.
-        const DisplayInfo* parkedOff = nullptr;
-        const std::vector<platform::Rect>* otherScreens = nullptr;
+        const ManagedWindowRef* entry;
+        const ManagedWindow* window;
+        std::uint32_t placement;
+        bool park;
     };
     std::vector<Move> moves;
     moves.reserve(placements.size());
@@ -180,11 +179,26 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
     const auto tabTargetOf = [&](WindowID w) { return tabTargets.empty() ? tabTargets.end() : tabTargets.find(w); };
     laidOutWindows.clear();
     laidOutWindows.reserve(placements.size());
-    for (const auto& p : placements) {
+    // Each window's record is taken where the last pass found it while `windows` has not changed
+    // since, and looked up otherwise (a window met in another place of the order, say).
+    const std::uint64_t windowsCount = windows.changes();
+    const bool windowsStand = record.windowsCount == windowsCount;
+    auto& found = record.foundSpare;
+    found.clear();
+    found.reserve(placements.size());
+    for (std::size_t index = 0; index < placements.size(); ++index) {
+        const Placement& p = placements[index];
         const WindowID w = p.window;
-        const auto tracked = windows.find(w);
-        if (tracked == windows.end()) continue;
-        if (tracked->second) laidOutWindows.emplace_back(w, tracked->second.get());
+        FoundWindow& here = found.emplace_back();
+        if (windowsStand && index < record.found.size() && record.found[index].id == w) {
+            here = record.found[index];
+        } else if (const auto tracked = windows.find(w); tracked != windows.end()) {
+            here = {w, &tracked->second, tracked->second.get()};
+        } else {
+            here.id = w;
+        }
+        if (!here.entry) continue;
+        if (here.window) laidOutWindows.emplace_back(w, here.window);
         auto tab = tabTargetOf(w);
         if (tab != tabTargets.end() && tab->second.hidden && !(tab->second.owner == key)) continue;
         if (auto last = layoutFrames.find(w); last != layoutFrames.end()) {
@@ -200,21 +214,7 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
 
         bool park = !overlap::showsOn(p.frame, p.display->frame);
         if (!park && !p.pinned) park = overlap::meetsAny(exclusions, p.frame);
-        Move& move = moves.emplace_back(w, &tracked->second, p.frame);
-        if (park) {
-            const auto& lists = parking.beside(*p.display);
-            move.frame = offscreenParkingFrame(p.frame, p.display->frame, lists.all);
-            move.otherScreens = &lists.all;
-            if (!lists.covered && !besideDisplay(move.frame, p.display->frame)) {
-                // A pin region lies on the display, so it counts as covered and the spot may be
-                // above or below it, where the window server puts the window back on screen and
-                // it would be moved again on every tick. Park beside it then: the point left on
-                // the display may fall in the pin region, so only the other displays are kept off.
-                move.frame = offscreenParkingFrame(p.frame, p.display->frame, lists.screens);
-                move.otherScreens = &lists.screens;
-            }
-            move.parkedOff = p.display;
-        }
+        moves.emplace_back(here, static_cast<std::uint32_t>(index), park);
         replaying = replaying && replayed < record.windows.size() && record.windows[replayed].first == w;
         if (replaying) {
             if (record.windows[replayed].second != park) notePark(w, park);
@@ -226,6 +226,8 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
         met.emplace_back(w, park);
     }
     std::swap(record.windows, met);
+    std::swap(record.found, found);
+    record.windowsCount = windowsCount;
     record.strip = strip;
     record.touched = touched.changes();
     record.displays = windowDisplays.changes();
@@ -239,17 +241,32 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
     {
         std::lock_guard guard(mover->lock);
         for (const auto& move : moves) {
-            const ManagedWindowRef& window = *move.window;
-            if (workspacesEnabled && mover->isMinimizedTab(*window)) {
-                workspaceReveals.pending[window->id] = {key, now + 2.0};
+            const Placement& p = placements[move.placement];
+            const ManagedWindow& window = *move.window;
+            if (workspacesEnabled && mover->isMinimizedTab(window)) workspaceReveals.pending[p.window] = {key, now + 2.0};
+            platform::Rect frame = p.frame;
+            const std::vector<platform::Rect>* otherScreens = nullptr;
+            if (move.park) {
+                const auto& lists = parking.beside(*p.display);
+                frame = offscreenParkingFrame(p.frame, p.display->frame, lists.all);
+                otherScreens = &lists.all;
+                if (!lists.covered && !besideDisplay(frame, p.display->frame)) {
+                    // A pin region lies on the display, so it counts as covered and the spot may
+                    // be above or below it, where the window server puts the window back on
+                    // screen and it would be moved again on every tick. Park beside it then: the
+                    // point left on the display may fall in the pin region, so only the other
+                    // displays are kept off.
+                    frame = offscreenParkingFrame(p.frame, p.display->frame, lists.screens);
+                    otherScreens = &lists.screens;
+                }
             }
-            if (mover->keepsFrame(move.id, *window, move.frame)) continue;
-            WindowMover::Request request{window, move.frame, std::nullopt, {}, 0, false};
-            if (move.parkedOff) {
-                request.parkedOff = move.parkedOff->frame;
-                request.otherScreens = *move.otherScreens;
+            if (mover->keepsFrame(p.window, window, frame)) continue;
+            WindowMover::Request request{*move.entry, frame, std::nullopt, {}, 0, false};
+            if (move.park) {
+                request.parkedOff = p.display->frame;
+                request.otherScreens = *otherScreens;
             }
-            if (mover->scheduleMove(std::move(request))) queued.emplace_back(mover->appQueue(window->pid), window->id);
+            if (mover->scheduleMove(std::move(request))) queued.emplace_back(mover->appQueue(window.pid), p.window);
         }
     }
     for (const auto& [queue, w] : queued) {

@@ -65,7 +65,7 @@ void WindowManager::saveMinimizedTabs() {
     for (auto id : unrecoveredAtLaunch) {
         if (!windows.contains(id) || placedByStrips.contains(id)) continue;
         if (isManaging()) {
-            if (auto membership = workspaceMembership(*windows.at(id)); membership && isInHiddenWorkspace(*membership)) continue;
+            if (auto membership = workspaceMembership(*windows.table().at(id)); membership && isInHiddenWorkspace(*membership)) continue;
         }
         back.insert(id);
     }

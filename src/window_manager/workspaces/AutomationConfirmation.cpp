@@ -112,7 +112,7 @@ void WindowManager::confirmAutomation(const std::shared_ptr<const AutomationChec
     const auto passed = std::make_shared<bool>(true);
     platform::Group group;
     for (const auto& [window, placement] : items) {
-        const ManagedWindowRef managed = windows.at(window);
+        const ManagedWindowRef managed = windows.table().at(window);
         group.enter();
         mover->runOnAppQueue(managed->pid, [managed, placement, before = check->placementBefore(window), inputs, passed,
                                             group]() mutable {

@@ -129,7 +129,7 @@ void WindowManager::verifyWorkspaceTransition(const WorkspaceConfirmation& confi
     const auto passed = std::make_shared<bool>(true);
     platform::Group group;
     for (const WindowID id : probeSet) {
-        const ManagedWindowRef window = windows.at(id);
+        const ManagedWindowRef window = windows.table().at(id);
         group.enter();
         mover->runOnAppQueue(window->pid, [window, probeInputs, passed, group]() mutable {
             const bool ok = probeWorkspaceWindow(*window, *probeInputs);

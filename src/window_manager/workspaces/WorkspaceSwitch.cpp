@@ -128,7 +128,7 @@ void WindowManager::startWorkspaceTransition(std::int64_t number, WorkspaceComma
             if (check->second) check->second->cancel();
             externalChecks.erase(check);
         }
-        mover->hideWindow(windows.at(id), weakly<std::optional<bool>>([id, weakState, weakTransition](
+        mover->hideWindow(windows.table().at(id), weakly<std::optional<bool>>([id, weakState, weakTransition](
                                                                            WindowManager& self, std::optional<bool> report) {
                               self.workspaceHideCompleted(hideOutcome(report), id, weakState, weakTransition);
                           }));
