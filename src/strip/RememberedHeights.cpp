@@ -22,4 +22,13 @@ const double* RememberedHeights::lookup(WindowID window) const {
     return it == index_.end() ? nullptr : &it->second;
 }
 
+const HeightRows& RememberedHeights::rows() const {
+    if (!rowsMade_) {
+        rows_.reserve(map_.size());
+        for (const auto& [w, height] : map_) rows_.pushBack(w, height);
+        rowsMade_ = true;
+    }
+    return rows_;
+}
+
 }  // namespace sliverine

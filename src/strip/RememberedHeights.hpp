@@ -3,12 +3,13 @@
 // look-ups from a flat hashed copy of itself. A layout pass looks up the height of every lone
 // window on every animation tick, while the heights change only when a window is admitted,
 // resized or moved; a search in one block of memory is several times cheaper than one down the
-// map's tree once the strip holds many windows.
+// map's tree once the strip holds many windows. A save walks every height as rows in window
+// order, a second copy made the same way (`rows`).
 //
-// Every way to change the map goes through a member that drops the copy first: `operator[]`,
+// Every way to change the map goes through a member that drops the copies first: `operator[]`,
 // `erase`, `clear`, the assignments and `edit()`. A reference that `operator[]` or `edit()` hands
 // out is for the change at hand only; keep none across a look-up. Like the strip, an object is
-// used on one thread at a time (the copy is made by the first look-up after a change).
+// used on one thread at a time (a copy is made by the first use after a change).
 
 #include <cstddef>
 #include <initializer_list>
@@ -82,6 +83,9 @@ public:
 
     /// The height remembered for the window, or null; the same answer as `find`.
     const double* lookup(WindowID window) const;
+    /// The heights as rows in window order, the order of the map; made on first use after a
+    /// change, so that a save walks them in one block of memory.
+    const HeightRows& rows() const;
 
     // ---- changing ------------------------------------------------------------------------
 
@@ -114,12 +118,17 @@ private:
     void changed() {
         index_.clear();
         indexed_ = false;
+        rows_.clear();
+        rowsMade_ = false;
     }
 
     Map map_;
     /// The copy the look-ups read, once made.
     mutable WindowTable<double> index_;
     mutable bool indexed_ = false;
+    /// The copy `rows` answers, once made.
+    mutable HeightRows rows_;
+    mutable bool rowsMade_ = false;
 };
 
 }  // namespace sliverine

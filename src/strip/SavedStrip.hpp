@@ -27,7 +27,12 @@ struct SavedStrip {
     /// The scroll target when the strip was saved.
     std::optional<double> scrollPosition;
 
-    friend bool operator==(const SavedStrip&, const SavedStrip&) = default;
+    /// Every field equal. The focus and scroll, which a key changes most often, are compared
+    /// before the columns and heights, which are long.
+    friend bool operator==(const SavedStrip& a, const SavedStrip& b) {
+        return a.focusedIndex == b.focusedIndex && a.focusedWindow == b.focusedWindow && a.scrollPosition == b.scrollPosition &&
+               a.lastFocusedWindows == b.lastFocusedWindows && a.columns == b.columns && a.preferredHeights == b.preferredHeights;
+    }
 
     /// Rescales the remembered heights from one usable height to another.
     void rescalePreferredHeights(const LayoutMetrics& oldMetrics, const LayoutMetrics& newMetrics);

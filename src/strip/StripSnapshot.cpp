@@ -50,7 +50,7 @@ bool Strip::snapshot(SavedStrip& saved) const {
     HeightRows& heights = *saved.preferredHeights;
     std::size_t kept = 0;
     bool rewriting = false;
-    for (const auto& [w, h] : preferredHeights) {
+    for (const auto& [w, h] : preferredHeights.rows()) {
         if (!present.contains(w)) continue;
         if (!rewriting) {
             if (kept < heights.size() && heights.rows()[kept] == HeightRows::value_type(w, h)) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "strip/Strip.hpp"
 #include "support/StripInvariants.hpp"
 #include "support/StripNotation.hpp"
@@ -311,6 +313,20 @@ TEST(SavedRecords, EqualityOverAllFields) {
     SavedStrip s1, s2;
     s2.lastFocusedWindows = std::map<std::string, WindowID>{};
     EXPECT_NE(s1, s2) << "an empty table is not an absent one";
+    const std::pair<const char*, std::function<void(SavedStrip&)>> fields[] = {
+        {"columns", [](SavedStrip& s) { s.columns.push_back(saved({2})); }},
+        {"focusedIndex", [](SavedStrip& s) { s.focusedIndex = 1; }},
+        {"preferredHeights", [](SavedStrip& s) { s.preferredHeights = HeightRows{{1, 300}}; }},
+        {"lastFocusedWindows", [](SavedStrip& s) { s.lastFocusedWindows = std::map<std::string, WindowID>{{"D1", 1}}; }},
+        {"focusedWindow", [](SavedStrip& s) { s.focusedWindow = 1; }},
+        {"scrollPosition", [](SavedStrip& s) { s.scrollPosition = 0; }},
+    };
+    for (const auto& [name, change] : fields) {
+        SavedStrip changed;
+        change(changed);
+        EXPECT_NE(SavedStrip{}, changed) << name;
+        EXPECT_EQ(changed, changed) << name;
+    }
 }
 
 }  // namespace
