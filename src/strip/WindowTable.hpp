@@ -1,58 +1,155 @@
 #pragma once
 // A table of values by window number, kept in one block of memory: open addressing with linear
 // probing, at most half full, and deletion by shifting the entries behind the hole back. For the
-// tables read for thousands of windows at a time (the mover's applied frames and the copy of a
-// strip's remembered heights on every animation tick, a strip's remembered columns, and, with
+// tables read for thousands of windows at a time (the layout frames, the mover's applied frames
+// and the copy of a strip's remembered heights on every animation tick, a strip's remembered
+// columns, and, with
 // `bool` values, the sets of windows a reconciliation or a snapshot asks about): a look-up reads
 // one place in the block, where a node-based map reads a bucket and then a node anywhere in memory.
 //
-// `find` answers a pointer to the entry (`first`: the window, `second`: the value) or `end()`,
-// null. Entries move when the table grows or when one is erased: keep no pointer across a change.
+// It answers as a hashed map of windows does (`find`, `at`, `operator[]`, `emplace`, `erase`,
+// iteration in no particular order); an entry has `first`, the window, and `second`, the value.
+// Entries move when the table grows or when one is erased: keep no iterator across a change.
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <stdexcept>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "strip/WindowID.hpp"
 
 namespace sliverine {
 
+/// One place of a `WindowTable`: the window (`first`) and its value (`second`), while `used`.
+/// Taken apart, `auto& [window, value] = entry` names the window and the value.
+template <class V>
+struct WindowTableEntry {
+    std::uint32_t first = 0;
+    V second{};
+    bool used = false;
+
+    /// As an entry of a map, to copy the table into one.
+    operator std::pair<const std::uint32_t, V>() const { return {first, second}; }
+};
+
+template <std::size_t I, class V>
+decltype(auto) get(WindowTableEntry<V>& entry) {
+    if constexpr (I == 0) return static_cast<const std::uint32_t&>(entry.first);
+    else return static_cast<V&>(entry.second);
+}
+template <std::size_t I, class V>
+decltype(auto) get(const WindowTableEntry<V>& entry) {
+    if constexpr (I == 0) return static_cast<const std::uint32_t&>(entry.first);
+    else return static_cast<const V&>(entry.second);
+}
+
+}  // namespace sliverine
+
+template <class V>
+struct std::tuple_size<sliverine::WindowTableEntry<V>> : std::integral_constant<std::size_t, 2> {};
+template <class V>
+struct std::tuple_element<0, sliverine::WindowTableEntry<V>> {
+    using type = const std::uint32_t;
+};
+template <class V>
+struct std::tuple_element<1, sliverine::WindowTableEntry<V>> {
+    using type = V;
+};
+
+namespace sliverine {
+
 template <class V>
 class WindowTable {
 public:
-    struct Entry {
-        std::uint32_t first = 0;
-        V second{};
-        bool used = false;
-    };
-    using iterator = Entry*;
-    using const_iterator = const Entry*;
+    using Entry = WindowTableEntry<V>;
+    using key_type = std::uint32_t;
+    using mapped_type = V;
+    using value_type = Entry;
 
-    iterator end() { return nullptr; }
-    const_iterator end() const { return nullptr; }
+    /// Walks the windows of the table, in no particular order.
+    template <bool Constant>
+    class Iterator {
+    public:
+        using Slot = std::conditional_t<Constant, const Entry, Entry>;
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Slot*;
+        using reference = Slot&;
+
+        Iterator() = default;
+        Iterator(Slot* at, Slot* end) : at_(at), end_(end) {}
+        operator Iterator<true>() const { return {at_, end_}; }
+
+        Slot& operator*() const { return *at_; }
+        Slot* operator->() const { return at_; }
+        Iterator& operator++() {
+            do ++at_;
+            while (at_ != end_ && !at_->used);
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+
+    private:
+        friend class WindowTable;
+        Slot* at_ = nullptr;
+        Slot* end_ = nullptr;
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
+
+    iterator begin() { return skipUnused(iterator(slots_.data(), slots_.data() + slots_.size())); }
+    const_iterator begin() const { return skipUnused(const_iterator(slots_.data(), slots_.data() + slots_.size())); }
+    iterator end() { return iteratorAt(slots_.size()); }
+    const_iterator end() const { return iteratorAt(slots_.size()); }
 
     iterator find(std::uint32_t window) {
         const std::size_t i = indexOf(window);
-        return i == kNone ? nullptr : &slots_[i];
+        return iteratorAt(i == kNone ? slots_.size() : i);
     }
     const_iterator find(std::uint32_t window) const {
         const std::size_t i = indexOf(window);
-        return i == kNone ? nullptr : &slots_[i];
+        return iteratorAt(i == kNone ? slots_.size() : i);
     }
     bool contains(std::uint32_t window) const { return indexOf(window) != kNone; }
+    std::size_t count(std::uint32_t window) const { return contains(window) ? 1 : 0; }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
+
+    /// The value of the window; throws when there is none, like a map's.
+    V& at(std::uint32_t window) { return slots_[checkedIndexOf(window)].second; }
+    const V& at(std::uint32_t window) const { return slots_[checkedIndexOf(window)].second; }
 
     /// The value of the window, made (value-initialised) when there is none.
     V& operator[](std::uint32_t window) {
         if (const std::size_t i = indexOf(window); i != kNone) return slots_[i].second;
-        if (2 * (size_ + 1) > slots_.size()) grow();
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t i = home(window, mask);
-        while (slots_[i].used) i = (i + 1) & mask;
-        slots_[i] = Entry{window, V{}, true};
-        ++size_;
-        return slots_[i].second;
+        return slots_[insertNew(window, V{})].second;
+    }
+    /// Adds the window with `value` unless it has an entry; answers where the entry is and whether
+    /// it was added.
+    std::pair<iterator, bool> emplace(std::uint32_t window, const V& value) {
+        if (const std::size_t i = indexOf(window); i != kNone) return {iteratorAt(i), false};
+        return {iteratorAt(insertNew(window, value)), true};
+    }
+
+    /// The same windows with equal values, wherever they stand.
+    friend bool operator==(const WindowTable& a, const WindowTable& b) {
+        if (a.size_ != b.size_) return false;
+        for (const Entry& e : a.slots_) {
+            if (!e.used) continue;
+            const auto other = b.find(e.first);
+            if (other == b.end() || !(other->second == e.second)) return false;
+        }
+        return true;
     }
 
     std::size_t erase(std::uint32_t window) {
@@ -61,7 +158,7 @@ public:
         eraseAt(i);
         return 1;
     }
-    void erase(iterator entry) { eraseAt(static_cast<std::size_t>(entry - slots_.data())); }
+    void erase(const_iterator entry) { eraseAt(static_cast<std::size_t>(entry.at_ - slots_.data())); }
 
     void clear() {
         slots_.clear();
@@ -77,6 +174,29 @@ public:
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    iterator iteratorAt(std::size_t i) { return iterator(slots_.data() + i, slots_.data() + slots_.size()); }
+    const_iterator iteratorAt(std::size_t i) const { return const_iterator(slots_.data() + i, slots_.data() + slots_.size()); }
+    template <class It>
+    static It skipUnused(It it) {
+        while (it.at_ != it.end_ && !it.at_->used) ++it.at_;
+        return it;
+    }
+    std::size_t checkedIndexOf(std::uint32_t window) const {
+        const std::size_t i = indexOf(window);
+        if (i == kNone) throw std::out_of_range("WindowTable::at");
+        return i;
+    }
+    /// Puts a window that has no entry into the table; answers its place.
+    std::size_t insertNew(std::uint32_t window, const V& value) {
+        if (2 * (size_ + 1) > slots_.size()) grow();
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = home(window, mask);
+        while (slots_[i].used) i = (i + 1) & mask;
+        slots_[i] = Entry{window, value, true};
+        ++size_;
+        return i;
+    }
 
     /// Windows numbered one after another mostly stand side by side in a strip, and a pass asks
     /// for them in that order: eight consecutive numbers share a run of slots, and the runs are

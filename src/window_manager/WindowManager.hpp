@@ -288,7 +288,7 @@ public:
     // Looked up for every window on every layout pass, so hashed; whoever lists them sorts first.
     ChangeCounted<std::unordered_map<WindowID, std::string>> windowDisplays;
     ChangeCounted<std::unordered_map<WindowID, LastStrip>> lastStrips;
-    std::unordered_map<WindowID, platform::Rect> layoutFrames;
+    WindowTable<platform::Rect> layoutFrames;
     /// Where a layout pass found the record of the window of one placement in `windows`: the
     /// entry's value and the record, or nulls when the window is not tracked.
     struct FoundWindow {

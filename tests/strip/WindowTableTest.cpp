@@ -1,10 +1,11 @@
-// The mover's table of frames by window: every answer as a map's, through growth and through
+// The table of frames or values by window: every answer as a map's, through growth and through
 // erasures that shift entries back over their holes.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "strip/WindowTable.hpp"
@@ -33,6 +34,11 @@ TEST(WindowTable, AnswersAsAMapThroughInsertsAndErasures) {
                     if (auto it = table.find(w); it != table.end()) {
                         ASSERT_EQ(it->first, w);
                         table.erase(it);
+                    } else {
+                        ASSERT_TRUE(table.emplace(w, step).second);
+                        ASSERT_FALSE(table.emplace(w, step + 1).second) << "an entry is kept";
+                        model[w] = step;
+                        break;
                     }
                     model.erase(w);
                     break;
@@ -45,7 +51,20 @@ TEST(WindowTable, AnswersAsAMapThroughInsertsAndErasures) {
                     ASSERT_EQ(it != table.end(), expected != model.end()) << "window " << v << " at step " << step;
                     if (it != table.end()) {
                         ASSERT_EQ(it->second, expected->second) << "window " << v;
+                        ASSERT_EQ(table.at(v), expected->second);
+                    } else {
+                        ASSERT_THROW((void)table.at(v), std::out_of_range);
                     }
+                }
+                // A walk meets every window once, with its value.
+                std::unordered_map<std::uint32_t, int> walked;
+                for (const auto& [window, value] : table) ASSERT_TRUE(walked.emplace(window, value).second);
+                ASSERT_EQ(walked, model);
+                WindowTable<int> copy = table;
+                ASSERT_EQ(copy, table);
+                if (!model.empty()) {
+                    ++copy.at(model.begin()->first);
+                    ASSERT_NE(copy, table);
                 }
             }
         }
