@@ -74,7 +74,6 @@ public:
     void insert(It first, It last) {
         for (; first != last; ++first) emplace(first->first, first->second);
     }
-    void insert_or_assign(WindowID window, double height) { (*this)[window] = height; }
     /// Appends an entry after every other; the caller keeps the windows in order.
     void pushBack(WindowID window, double height) { rows_.emplace_back(window, height); }
 
@@ -84,8 +83,6 @@ public:
         rows_.erase(it);
         return 1;
     }
-    const_iterator erase(const_iterator at) { return rows_.erase(at); }
-    const_iterator erase(const_iterator first, const_iterator last) { return rows_.erase(first, last); }
     void clear() { rows_.clear(); }
     void reserve(size_type n) { rows_.reserve(n); }
     /// Keeps the first `n` rows.

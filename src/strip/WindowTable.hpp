@@ -3,9 +3,9 @@
 // probing, at most half full, and deletion by shifting the entries behind the hole back. For the
 // tables read for thousands of windows at a time (the layout frames, the mover's applied frames
 // and the copy of a strip's remembered heights on every animation tick, a strip's remembered
-// columns, and, with
-// `bool` values, the sets of windows a reconciliation or a snapshot asks about): a look-up reads
-// one place in the block, where a node-based map reads a bucket and then a node anywhere in memory.
+// columns, and, with `bool` values, the sets of windows a reconciliation or a snapshot asks
+// about): a look-up reads one place in the block, where a node-based map reads a bucket and then
+// a node anywhere in memory.
 //
 // It answers as a hashed map of windows does (`find`, `at`, `operator[]`, `emplace`, `erase`,
 // iteration in no particular order); an entry has `first`, the window, and `second`, the value.
