@@ -319,9 +319,10 @@ void WindowManager::reconcileStrip(DisplayState& state, const OnScreenWindows& o
             plan.gone.push_back(id);
             continue;
         }
+        // A window the manager has placed stays wherever it lies; its frame is read only otherwise.
+        if (touched.contains(id)) continue;
         const auto frame = readableFrame(window.lastKnownFrame);
-        if (touched.contains(id) || !frame) continue;
-        if (!liesOn(state, connectedDisplays, *frame)) plan.gone.push_back(id);
+        if (frame && !liesOn(state, connectedDisplays, *frame)) plan.gone.push_back(id);
     }
 
     // The tracked windows that are new to it. Every test is a filter, so the cheap ones go first:
