@@ -249,4 +249,64 @@ private:
     std::size_t size_ = 0;
 };
 
+/// A set of windows in a `WindowTable`: it answers as a hashed set of window numbers does
+/// (`insert`, `erase`, `contains`, iteration in no particular order).
+class WindowSet {
+public:
+    using key_type = std::uint32_t;
+    using value_type = std::uint32_t;
+    using size_type = std::size_t;
+
+    /// Walks the windows of the set.
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::uint32_t;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const std::uint32_t*;
+        using reference = const std::uint32_t&;
+
+        const_iterator() = default;
+        explicit const_iterator(WindowTable<bool>::const_iterator at) : at_(at) {}
+        const std::uint32_t& operator*() const { return at_->first; }
+        const std::uint32_t* operator->() const { return &at_->first; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++at_;
+            return before;
+        }
+        friend bool operator==(const const_iterator&, const const_iterator&) = default;
+
+    private:
+        WindowTable<bool>::const_iterator at_;
+    };
+    using iterator = const_iterator;
+
+    const_iterator begin() const { return const_iterator(table_.begin()); }
+    const_iterator end() const { return const_iterator(table_.end()); }
+    const_iterator find(std::uint32_t window) const { return const_iterator(table_.find(window)); }
+    bool contains(std::uint32_t window) const { return table_.contains(window); }
+    size_type count(std::uint32_t window) const { return table_.count(window); }
+    size_type size() const { return table_.size(); }
+    bool empty() const { return table_.empty(); }
+
+    /// Adds the window; answers where it is and whether it was not there before.
+    std::pair<const_iterator, bool> insert(std::uint32_t window) {
+        const auto [at, added] = table_.emplace(window, true);
+        return {const_iterator(at), added};
+    }
+    std::pair<const_iterator, bool> emplace(std::uint32_t window) { return insert(window); }
+    size_type erase(std::uint32_t window) { return table_.erase(window); }
+    void clear() { table_.clear(); }
+
+    friend bool operator==(const WindowSet&, const WindowSet&) = default;
+
+private:
+    WindowTable<bool> table_;
+};
+
 }  // namespace sliverine

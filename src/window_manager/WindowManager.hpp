@@ -246,7 +246,7 @@ public:
 
     // ---- recovery
     /// Windows whose frame this run has set.
-    ChangeCounted<std::unordered_set<WindowID>> touched;
+    ChangeCounted<WindowSet> touched;
     /// Windows whose return to the screen failed or had nowhere to go.
     std::set<WindowID> needsRecovery;
     platform::TimerRef recoveryTimer;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "strip/WindowTable.hpp"
 
@@ -71,6 +73,26 @@ TEST(WindowTable, AnswersAsAMapThroughInsertsAndErasures) {
         table.clear();
         EXPECT_TRUE(table.empty());
         EXPECT_FALSE(table.contains(0));
+    }
+}
+
+TEST(WindowSet, AnswersAsASetThroughInsertsAndErasures) {
+    WindowSet set;
+    std::unordered_set<std::uint32_t> model;
+    std::mt19937 random(7);
+    for (int step = 0; step < 20000; ++step) {
+        const std::uint32_t w = random() % 500;
+        if (random() % 2 == 0) {
+            ASSERT_EQ(set.insert(w).second, model.insert(w).second) << "window " << w;
+        } else {
+            ASSERT_EQ(set.erase(w), model.erase(w)) << "window " << w;
+        }
+        if (step % 101 == 0) {
+            ASSERT_EQ(set.size(), model.size());
+            ASSERT_EQ(static_cast<std::size_t>(std::distance(set.begin(), set.end())), model.size()) << "a walk meets every window once";
+            EXPECT_EQ(std::unordered_set<std::uint32_t>(set.begin(), set.end()), model);
+            for (std::uint32_t v = 0; v < 500; ++v) ASSERT_EQ(set.contains(v), model.contains(v)) << "window " << v;
+        }
     }
 }
 
