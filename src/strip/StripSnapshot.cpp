@@ -23,13 +23,13 @@ bool Strip::snapshot(SavedStrip& saved) const {
     }
     // Remembered heights and focus are kept only for windows of the strip: the windows are noted
     // on the way through the columns.
-    WindowTable<bool> present;
+    WindowSet present;
     present.reserve(columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const Column& c = *columns[i];
         SavedColumn& sc = saved.columns[i];
         const bool tabbed = c.presentation == ColumnPresentation::tabbed;
-        for (const WindowID w : c.windows) present[w] = true;
+        for (const WindowID w : c.windows) present.insert(w);
         set(sc.windows, c.windows);
         set(sc.proportion, c.proportion);
         set(sc.fillsCarouselWidth, c.fillsCarouselWidth ? std::optional<bool>(true) : std::nullopt);

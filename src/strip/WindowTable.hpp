@@ -3,7 +3,7 @@
 // probing, at most half full, and deletion by shifting the entries behind the hole back. For the
 // tables read for thousands of windows at a time (the layout frames, the mover's applied frames
 // and the copy of a strip's remembered heights on every animation tick, a strip's remembered
-// columns, and, with `bool` values, the sets of windows a reconciliation or a snapshot asks
+// columns, and, as a `WindowSet`, the sets of windows a reconciliation or a snapshot asks
 // about): a look-up reads one place in the block, where a node-based map reads a bucket and then
 // a node anywhere in memory.
 //
@@ -302,6 +302,8 @@ public:
     std::pair<const_iterator, bool> emplace(std::uint32_t window) { return insert(window); }
     size_type erase(std::uint32_t window) { return table_.erase(window); }
     void clear() { table_.clear(); }
+    /// Room for `count` windows without growing.
+    void reserve(std::size_t count) { table_.reserve(count); }
 
     friend bool operator==(const WindowSet&, const WindowSet&) = default;
 

@@ -21,7 +21,7 @@ public:
     template <class Iterator>
     OnScreenWindows(Iterator first, Iterator last) : owns_(true) {
         if constexpr (requires { last - first; }) owned_.reserve(static_cast<std::size_t>(last - first));
-        for (; first != last; ++first) owned_[*first] = true;
+        for (; first != last; ++first) owned_.insert(*first);
     }
 
     OnScreenWindows(const OnScreenWindows&) = delete;
@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    WindowTable<bool> owned_;
+    WindowSet owned_;
     bool owns_ = false;
     const std::set<WindowID>* ordered_ = nullptr;
     const std::unordered_set<WindowID>* hashed_ = nullptr;

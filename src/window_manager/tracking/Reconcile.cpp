@@ -332,9 +332,9 @@ void WindowManager::reconcileStrip(DisplayState& state, const OnScreenWindows& o
     // desktop none does). The admissions are sorted below, so the order they are found in is of
     // no account.
     const bool dragging = mouseDown && mouseDragging;
-    WindowTable<bool> inStrip;
+    WindowSet inStrip;
     inStrip.reserve(held.size());
-    for (const WindowID id : held) inStrip[id] = true;
+    for (const WindowID id : held) inStrip.insert(id);
     std::optional<std::set<WindowID>> inSomeStrip;
     const auto consider = [&](WindowID id) {
         if (inStrip.contains(id) || restoreInFlight.contains(id)) return;
