@@ -7,7 +7,7 @@
 namespace sliverine {
 
 Column::Column(std::vector<WindowID> windows_, double proportion_)
-    : windows(std::move(windows_)), proportion(proportion_) {}
+    : proportion(proportion_), windows(std::move(windows_)) {}
 
 std::optional<WindowID> Column::activeWindow() const {
     if (windows.empty()) return std::nullopt;

@@ -37,24 +37,27 @@ public:
     /// that is still there. A window listed twice is taken once.
     static ColumnRef fromSaved(const SavedColumn& saved, std::vector<WindowID> windows);
 
-    ColumnPresentation presentation = ColumnPresentation::stack;
+    // What a layout pass reads of every column several times a frame (whether it is pinned, how
+    // it is shown, its width, its offset and its windows) lies together at the end, from the
+    // pin's presence on, so that a pass over thousands of columns reads few cache lines of each.
     std::optional<AppRuleGroup> appRuleGroup;
-    std::optional<ColumnPin> pin;
-    /// Top to bottom for a stack, in tab order for tabs.
-    std::vector<WindowID> windows;
+    /// The width before a full-width toggle, restored by the same toggle.
+    std::optional<double> proportionBeforeFullWidth;
     /// The height share of each window of a stack; absent for equal shares. When present: one
     /// positive finite share per window, summing to 1, and at least two windows.
     std::optional<HeightTable> stackHeightRatios;
+    std::optional<ColumnPin> pin;
+    ColumnPresentation presentation = ColumnPresentation::stack;
+    /// In carousel mode the column takes the full centre width.
+    bool fillsCarouselWidth = false;
     /// The shown tab, or the window last focused inside a stack; out of range means the first.
     std::int64_t activeIndex = 0;
     /// The width as a fraction of one segment.
     double proportion = 0;
-    /// The width before a full-width toggle, restored by the same toggle.
-    std::optional<double> proportionBeforeFullWidth;
-    /// In carousel mode the column takes the full centre width.
-    bool fillsCarouselWidth = false;
     /// Horizontal offset added while an animated edit settles.
     Spring offset;
+    /// Top to bottom for a stack, in tab order for tabs.
+    std::vector<WindowID> windows;
 
     /// The window at `activeIndex` when that is in range, else the first; none when empty.
     std::optional<WindowID> activeWindow() const;
