@@ -25,12 +25,14 @@
 namespace sliverine {
 
 /// One place of a `WindowTable`: the window (`first`) and its value (`second`), while `used`.
-/// Taken apart, `auto& [window, value] = entry` names the window and the value.
+/// Taken apart, `auto& [window, value] = entry` names the window and the value. The mark lies
+/// beside the window, in room the value's alignment leaves there, so that a place is no larger
+/// than the window and the value need.
 template <class V>
 struct WindowTableEntry {
     std::uint32_t first = 0;
-    V second{};
     bool used = false;
+    V second{};
 
     /// As an entry of a map, to copy the table into one.
     operator std::pair<const std::uint32_t, V>() const { return {first, second}; }
@@ -193,7 +195,7 @@ private:
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = home(window, mask);
         while (slots_[i].used) i = (i + 1) & mask;
-        slots_[i] = Entry{window, value, true};
+        slots_[i] = Entry{window, true, value};
         ++size_;
         return i;
     }
