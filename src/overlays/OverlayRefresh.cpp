@@ -192,8 +192,13 @@ void refreshOverlays(OverlayController& controller, WindowManager& manager, Disp
     };
     s.columns.reserve(scrolling.columns.size() + projection.pinned.size());
     LabelSource labels(manager);
+    // Only a tabbed column can have a tab bar. While no column is pinned the scrolling columns
+    // are the strip's own, and the tabbed ones are noted on the way through them.
+    const bool stripColumns = &scrolling == strip.get();
+    std::vector<std::size_t> tabbed;
     for (std::size_t k = 0; k < scrolling.columns.size(); ++k) {
         const Column& c = *scrolling.columns[k];
+        if (stripColumns && c.presentation == ColumnPresentation::tabbed) tabbed.push_back(k);
         writeColumnInfo(nextColumn(), labels, c, positions[k] + c.offset.value, widths[k], std::nullopt);
     }
     for (const auto& pin : projection.pinned) {
@@ -251,8 +256,13 @@ void refreshOverlays(OverlayController& controller, WindowManager& manager, Disp
     if (manager.reportedFocusedWindow && strip->columnIndex(*manager.reportedFocusedWindow)) dimWindow = *manager.reportedFocusedWindow;
 
     std::vector<ColumnTabBar> bars;
-    for (std::size_t i = 0; i < strip->columns.size(); ++i) {
+    const auto addBar = [&](std::size_t i) {
         if (auto bar = columnTabBarAt(manager, static_cast<std::int64_t>(i), strip->columns[i], geometry, strip)) bars.push_back(std::move(*bar));
+    };
+    if (stripColumns) {
+        for (const std::size_t i : tabbed) addBar(i);
+    } else {
+        for (std::size_t i = 0; i < strip->columns.size(); ++i) addBar(i);
     }
     controller.updateTabBars(bars);
 

@@ -128,6 +128,22 @@ TEST_F(OverlayRefreshTest, ATabbedColumnGetsItsBarDirectlyAboveItsShownTab) {
     EXPECT_EQ(panel->content()->labels().size(), 2u);
 }
 
+// Only the tabbed column has a bar, whichever columns are pinned: the refresh finds it among the
+// strip's columns, or among the scrolling and the pinned ones apart.
+TEST_F(OverlayRefreshTest, TheTabbedColumnHasTheOnlyBarWhateverIsPinned) {
+    const std::pair<const char*, std::optional<std::size_t>> cases[] = {
+        {"nothing pinned", std::nullopt}, {"another column pinned", 0}, {"the tabbed column pinned", 1}};
+    for (const auto& [name, pinned] : cases) {
+        for (const auto& column : strip->columns) column->pin.reset();
+        if (pinned) strip->columns[*pinned]->pin = ColumnPin{EdgeSide::right, scene.state()->currentKey()};
+        EXPECT_TRUE(scene.settle()) << name;
+        wm().layoutDisplay(scene.state());
+        ASSERT_EQ(controller->tabBars().size(), 1u) << name;
+        EXPECT_EQ(controller->tabBars().begin()->first, strip->columns[1]) << name;
+        EXPECT_EQ(controller->tabBars().begin()->second->content()->selectedWindow(), 3u) << name;
+    }
+}
+
 // The bar fills the 28-point band above the window as far as that lies in the visible frame, and
 // shows only when taller than 1 point and at least 64 points wide there.
 TEST_F(OverlayRefreshTest, ATabBarNeedsMoreThanOnePointOfHeightAndSixtyFourOfWidth) {
