@@ -7,7 +7,7 @@
 // The rows answer like an ordered map from window to height (`find`, `at`, `operator[]`,
 // `emplace`, `insert`, `erase`), iterate in window order and compare equal to a map with the same
 // entries. Rows are read through constant iterators only, so the order cannot be broken; a height
-// is changed through `operator[]` or `forEachHeight`.
+// is changed through `operator[]`.
 
 #include <algorithm>
 #include <cstddef>
@@ -88,10 +88,6 @@ public:
     /// Keeps the first `n` rows.
     void truncate(size_type n) { rows_.resize(std::min(n, rows_.size())); }
 
-    template <class F>
-    void forEachHeight(F&& f) {
-        for (auto& [window, height] : rows_) f(window, height);
-    }
     template <class Pred>
     friend size_type erase_if(HeightRows& rows, Pred pred) {
         return std::erase_if(rows.rows_, [&pred](const value_type& row) { return pred(row); });

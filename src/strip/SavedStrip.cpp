@@ -7,9 +7,10 @@ namespace sliverine {
 
 void SavedStrip::rescalePreferredHeights(const LayoutMetrics& oldMetrics, const LayoutMetrics& newMetrics) {
     if (!preferredHeights) return;
-    const double vNew = newMetrics.usableHeight();
-    if (vNew == oldMetrics.usableHeight()) return;
-    preferredHeights->forEachHeight([&](WindowID, double& h) { h = vNew * oldMetrics.heightFraction(h); });
+    // By the rule a live strip's heights follow; displays change seldom, so the rows go through a map.
+    auto heights = preferredHeights->toMap();
+    rescaleRememberedHeights(heights, oldMetrics, newMetrics);
+    *preferredHeights = HeightRows(heights);
 }
 
 SavedStrip SavedStrip::remappingScopes(const std::map<std::string, std::vector<SavedColumn>>& pinnedColumns) const {
