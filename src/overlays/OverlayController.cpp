@@ -64,7 +64,7 @@ void OverlayController::systemColorsChanged() {
 void OverlayController::update(std::optional<StripSnapshot> snapshot, std::optional<FocusTarget> focus,
                                std::optional<std::uint32_t> dimWindow, std::optional<Rect> leftArea, std::optional<Rect> rightArea,
                                std::optional<std::vector<Rect>> shadeFrames, const Rect& area, const Rect& screenFrame,
-                               std::optional<std::map<std::string, Rect>> minimapAreas) {
+                               std::optional<std::map<std::string, Rect>> minimapAreas, std::uint64_t labelsStamp) {
     std::shared_ptr<StripSnapshot> next;
     if (snapshot) {
         next = std::make_shared<StripSnapshot>(std::move(*snapshot));
@@ -83,6 +83,7 @@ void OverlayController::update(std::optional<StripSnapshot> snapshot, std::optio
     rightArea_ = rightArea.value_or(area);
     shadeFrames_ = shadeFrames ? std::move(*shadeFrames) : std::vector<Rect>{screenFrame};
     std::shared_ptr<const StripSnapshot> previous = std::exchange(snapshot_, std::move(next));
+    const std::uint64_t previousLabels = std::exchange(snapshotLabels_, labelsStamp);
     updateFocusBorder(focus);
     updateDims(dimWindow);
 
@@ -102,7 +103,10 @@ void OverlayController::update(std::optional<StripSnapshot> snapshot, std::optio
     refreshMinimap();
     // The minimaps have the new snapshot now; the old one's storage serves the next refresh
     // unless a hidden minimap still draws from it.
-    if (previous && previous.use_count() == 1) spare_ = std::move(*std::const_pointer_cast<StripSnapshot>(previous));
+    if (previous && previous.use_count() == 1) {
+        spare_ = std::move(*std::const_pointer_cast<StripSnapshot>(previous));
+        spareLabels_ = previousLabels;
+    }
 }
 
 // ---- pulse, hover and request ------------------------------------------------------------------

@@ -47,6 +47,11 @@ public:
         return it == manager_.windows.end() ? nullptr : it->second.get();
     }
 
+    /// Passes over a window whose label stands, as `find` would have.
+    void skip(WindowID window) {
+        if (next_ < laidOut_.size() && laidOut_[next_].first == window) ++next_;
+    }
+
 private:
     const WindowManager& manager_;
     const std::vector<std::pair<WindowID, const ManagedWindow*>>& laidOut_;
@@ -68,19 +73,24 @@ void writeLabel(WindowLabel& out, LabelSource& source, WindowID window) {
 }
 
 /// Writes every field of `info` for column `c`: a stack's windows with its active row, a tabbed
-/// column's shown tab only.
+/// column's shown tab only. With `labelsStand`, a label that already names its window is kept:
+/// nothing it says has changed since it was written.
 void writeColumnInfo(ColumnInfo& info, LabelSource& labels, const Column& c, double x, double width,
-                     std::optional<EdgeSide> pin) {
+                     std::optional<EdgeSide> pin, bool labelsStand) {
     info.x = x;
     info.width = width;
+    const auto write = [&](WindowLabel& out, WindowID window) {
+        if (labelsStand && out.id == window) labels.skip(window);
+        else writeLabel(out, labels, window);
+    };
     if (c.presentation == ColumnPresentation::tabbed) {
         const auto w = c.activeWindow();
         info.windows.resize(w ? 1 : 0);
-        if (w) writeLabel(info.windows.front(), labels, *w);
+        if (w) write(info.windows.front(), *w);
         info.activeIndex = 0;
     } else {
         info.windows.resize(c.windows.size());
-        for (std::size_t i = 0; i < c.windows.size(); ++i) writeLabel(info.windows[i], labels, c.windows[i]);
+        for (std::size_t i = 0; i < c.windows.size(); ++i) write(info.windows[i], c.windows[i]);
         info.activeIndex = c.activeIndex;
     }
     info.windowCount = static_cast<std::int64_t>(info.windows.size());
@@ -170,8 +180,11 @@ void refreshOverlays(OverlayController& controller, WindowManager& manager, Disp
     const LayoutMetrics& metrics = geometry.metrics;
     const bool carousel = manager.settings.carouselMode.get();
 
-    // Written over the storage of an earlier snapshot: every field below is set.
-    StripSnapshot s = controller.takeSpareSnapshot();
+    // Written over the storage of an earlier snapshot: every field below is set, but for the
+    // labels that still stand.
+    const std::uint64_t labelsStamp = manager.windowLabelsStamp();
+    auto [s, spareLabels] = controller.takeSpareSnapshot();
+    const bool labelsStand = spareLabels == labelsStamp;
     s.targetScroll.reset();
     s.heldCanvas.reset();
     // The layout pass that asked for this refresh has laid out these columns already.
@@ -199,11 +212,11 @@ void refreshOverlays(OverlayController& controller, WindowManager& manager, Disp
     for (std::size_t k = 0; k < scrolling.columns.size(); ++k) {
         const Column& c = *scrolling.columns[k];
         if (stripColumns && c.presentation == ColumnPresentation::tabbed) tabbed.push_back(k);
-        writeColumnInfo(nextColumn(), labels, c, positions[k] + c.offset.value, widths[k], std::nullopt);
+        writeColumnInfo(nextColumn(), labels, c, positions[k] + c.offset.value, widths[k], std::nullopt, labelsStand);
     }
     for (const auto& pin : projection.pinned) {
         if (pin.index < 0 || pin.index >= static_cast<std::int64_t>(strip->columns.size())) continue;
-        writeColumnInfo(nextColumn(), labels, *strip->columns[static_cast<std::size_t>(pin.index)], 0, pin.bounds.width(), pin.side);
+        writeColumnInfo(nextColumn(), labels, *strip->columns[static_cast<std::size_t>(pin.index)], 0, pin.bounds.width(), pin.side, labelsStand);
     }
     s.columns.resize(written);
     s.focusedIndex = scrolling.focusedIndex;
@@ -295,7 +308,7 @@ void refreshOverlays(OverlayController& controller, WindowManager& manager, Disp
     const Rect left = displays.empty() ? focusDisplay->visibleFrame : displays.front().visibleFrame;
     const Rect right = displays.empty() ? focusDisplay->visibleFrame : displays.back().visibleFrame;
     controller.update(std::move(s), focus, dimWindow, left, right, std::move(shades), focusDisplay->visibleFrame, focusDisplay->frame,
-                      minimapAreas(manager, state));
+                      minimapAreas(manager, state), labelsStamp);
 }
 
 void OverlayController::refresh(WindowManager& manager, DisplayState& state, const StripGeometry* geometry) {

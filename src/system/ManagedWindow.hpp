@@ -53,7 +53,8 @@ public:
     bool wasIndependent = false;
     bool isOrdinaryWindow = false;
     bool isFullScreen = false;
-    /// Last known "AXTitle"; a scan that cannot read one leaves it as it was.
+    /// Last known "AXTitle"; a scan that cannot read one leaves it as it was. Changed through
+    /// `WindowManager::setWindowTitle`, which tells the overlays' labels.
     std::optional<std::string> title;
     /// The owning application's localized name.
     const std::optional<std::string> appName;

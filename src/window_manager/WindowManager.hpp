@@ -219,6 +219,14 @@ public:
     /// It counts its changes: while the count stands, a layout pass takes each window's record
     /// where the last pass found it.
     ChangeCounted<std::unordered_map<WindowID, ManagedWindowRef>> windows;
+    /// How many times a tracked window's title has changed.
+    std::uint64_t titleChanges = 0;
+    /// Changes with every change of what the overlays label a tracked window with (its record
+    /// added or dropped, its title changed): while it stands, a label written for a window still
+    /// says what the window's record says.
+    std::uint64_t windowLabelsStamp() const { return windows.changes() + titleChanges; }
+    /// Sets a tracked window's title, counting the change when it is one.
+    void setWindowTitle(ManagedWindow& window, std::optional<std::string> title);
     /// The windows of each application as its last scan listed them.
     std::map<Pid, std::vector<WindowID>> windowsByPID;
 

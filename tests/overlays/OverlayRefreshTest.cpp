@@ -99,6 +99,30 @@ TEST_F(OverlayRefreshTest, APassRefreshesTheSameSnapshotARefreshOfItsOwnMakes) {
     EXPECT_EQ(snapshot().columns[0].windows[1].title, "Renamed");
 }
 
+TEST_F(OverlayRefreshTest, AWindowRenamedByItsApplicationIsLabelledAnewOnEveryFrameAfter) {
+    ASSERT_TRUE(controller) << "the real overlays";
+    // With the minimap hidden nothing keeps a snapshot, so each refresh writes over the storage
+    // of the one two refreshes before, labels and all.
+    scene.settings->showMinimap = false;
+    for (int i = 0; i < 3; ++i) snapshot();
+    scene.desktop.setTitle(1, std::string("Renamed"));
+    scene.advance(0.05);
+    for (int frame = 0; frame < 3; ++frame) {
+        const StripSnapshot& s = snapshot();
+        ASSERT_EQ(s.columns[0].windows.size(), 1u);
+        EXPECT_EQ(s.columns[0].windows[0].title, "Renamed") << "frame " << frame;
+        EXPECT_EQ(s.columns[2].windows[0].id, 4u) << "the other labels stay";
+    }
+    // A window laid out in another column's place gets that column's label.
+    std::swap(strip->columns[0]->windows, strip->columns[2]->windows);
+    for (int frame = 0; frame < 2; ++frame) {
+        wm().layoutDisplay(scene.state());
+        const StripSnapshot& s = *controller->snapshot();
+        EXPECT_EQ(s.columns[0].windows[0].id, 4u);
+        EXPECT_EQ(s.columns[2].windows[0].title, "Renamed");
+    }
+}
+
 TEST_F(OverlayRefreshTest, AStripIsAtRestWithinHalfAPointOfItsTargetBelowTenPointsASecond) {
     struct Case {
         double distance;

@@ -222,8 +222,14 @@ void WindowManager::readWindowTitle(std::weak_ptr<WindowManager> manager, Manage
 void WindowManager::applyWindowTitle(WindowID id, std::optional<std::string> title) {
     auto it = windows.find(id);
     if (it == windows.end() || !title || it->second->title == title) return;
-    it->second->title = std::move(title);
+    setWindowTitle(*it->second, std::move(title));
     scheduleOverlayRefresh();
+}
+
+void WindowManager::setWindowTitle(ManagedWindow& window, std::optional<std::string> title) {
+    if (window.title == title) return;
+    window.title = std::move(title);
+    ++titleChanges;
 }
 
 // ---- hidden windows coming back ------------------------------------------------------------------------

@@ -221,7 +221,7 @@ void WindowManager::applyAppScan(const std::vector<WindowSnapshot>& snapshots, P
             w.isFullScreen = s.isFullScreen;
             w.wasIndependent = w.wasIndependent || s.showsIndependence;
             if (s.frame) w.lastKnownFrame = s.frame;
-            if (s.title) w.title = s.title;
+            if (s.title) setWindowTitle(w, s.title);
         } else {
             windows[s.id] = std::make_shared<ManagedWindow>(s.id, pid, s.element, observer->element, observer->bundleID,
                                                             observer->appName, s.title, s.isTileable,
