@@ -42,19 +42,21 @@ public:
     explicit LabelSource(const WindowManager& manager) : manager_(manager), laidOut_(manager.laidOutWindows) {}
 
     const ManagedWindow* find(WindowID window) {
-        if (next_ < laidOut_.size() && laidOut_[next_].first == window) return laidOut_[next_++].second;
+        if (laidOutAt(window)) return (*laidOut_)[next_++].window;
         const auto it = manager_.windows.find(window);
         return it == manager_.windows.end() ? nullptr : it->second.get();
     }
 
     /// Passes over a window whose label stands, as `find` would have.
     void skip(WindowID window) {
-        if (next_ < laidOut_.size() && laidOut_[next_].first == window) ++next_;
+        if (laidOutAt(window)) ++next_;
     }
 
 private:
+    bool laidOutAt(WindowID window) const { return laidOut_ && next_ < laidOut_->size() && (*laidOut_)[next_].id == window; }
+
     const WindowManager& manager_;
-    const std::vector<std::pair<WindowID, const ManagedWindow*>>& laidOut_;
+    const std::vector<WindowManager::FoundWindow>* laidOut_;
     std::size_t next_ = 0;
 };
 

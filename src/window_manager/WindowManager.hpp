@@ -325,9 +325,9 @@ public:
     /// By display state id.
     std::map<std::string, PassRecord> passRecords;
     /// While a layout pass refreshes its display's overlays: the windows it laid out, in the order
-    /// of its frames, with their records, so that the overlays' labels need not look them up.
-    /// Empty otherwise.
-    std::vector<std::pair<WindowID, const ManagedWindow*>> laidOutWindows;
+    /// of its frames, with their records where they have one (its record's `found`), so that the
+    /// overlays' labels need not look them up. Null otherwise.
+    const std::vector<FoundWindow>* laidOutWindows = nullptr;
     /// Meanwhile too: the column widths and positions the pass laid the frames out with, unless
     /// it laid out a carousel.
     const StripFrameLayout* laidOutColumns = nullptr;

@@ -20,19 +20,6 @@
 namespace sliverine {
 namespace {
 
-/// Made in place in the pass's list, field by field: a copy built aside first is read back in
-/// wider pieces than it was written in, which stalls the processor on every window.
-struct Placement {
-    Placement(WindowID window, const DisplayInfo* display, const platform::Rect& frame, bool pinned)
-        : window(window), display(display), frame(frame), pinned(pinned) {}
-
-    WindowID window = 0;
-    /// The display the frame falls on.
-    const DisplayInfo* display = nullptr;
-    platform::Rect frame;
-    bool pinned = false;
-};
-
 /// The rectangles a parked window must keep off, per display it parks beside: every other
 /// connected display, then the pin regions. Built once per display and pass.
 class ParkingLists {
@@ -107,29 +94,40 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
     }
     exclusions.insert(exclusions.end(), pinRegions.begin(), pinRegions.end());
 
-    // Scrolling windows first, pinned windows after them.
-    std::vector<Placement> placements;
+    // Scrolling windows first, pinned windows after them: each frame is turned, where it stands
+    // in the list, into the frame on the display it falls on, which is listed beside it.
     const auto& scrolling = *geometry.projection.scrolling;
     std::optional<StripFrameLayout> frameLayout;
     if (!settings.carouselMode.get()) frameLayout.emplace(scrolling, metrics, true, strip->scroll.value);
-    const auto frames = frameLayout ? frameLayout->frames()
-                                    : scrolling.carouselFrames(metrics, settings.carouselCenterWidth.get(),
-                                                               settings.carouselSideHeight.get(), verifiedSizesForLayout(canvas));
+    std::vector<WindowFrame> placements = frameLayout ? frameLayout->frames()
+                                                      : scrolling.carouselFrames(metrics, settings.carouselCenterWidth.get(),
+                                                                                 settings.carouselSideHeight.get(), verifiedSizesForLayout(canvas));
     // The tabbed columns, for the inactive tabs below: taken while the frames have just read every
     // column, since nothing before those steps changes the strip.
     std::vector<ColumnRef> tabbed;
     for (const auto& column : strip->columns) {
         if (column->presentation == ColumnPresentation::tabbed) tabbed.push_back(column);
     }
-    placements.reserve(frames.size());
-    for (const auto& placed : frames) {
-        const auto where = canvasPlacement(canvas, placed.frame);
+    std::vector<const DisplayInfo*> placedOn;
+    placedOn.reserve(placements.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        const auto where = canvasPlacement(canvas, placements[i].frame);
         if (where.displayIndex < 0) continue;
-        placements.emplace_back(placed.window, &canvas.displays[static_cast<std::size_t>(where.displayIndex)], where.rect, false);
+        // Field by field: a copy built aside first is read back in wider pieces than it was
+        // written in, which stalls the processor on every window.
+        placements[kept].window = placements[i].window;
+        placements[kept].frame = where.rect;
+        ++kept;
+        placedOn.push_back(&canvas.displays[static_cast<std::size_t>(where.displayIndex)]);
     }
+    placements.resize(kept);
+    // Placements from here on are pinned.
+    const std::size_t firstPinned = kept;
     for (const auto& pin : geometry.projection.pinned) {
         for (const auto& placed : pin.windowFrames(*strip, metrics)) {
-            placements.emplace_back(placed.window, &pin.display, placed.frame, true);
+            placements.push_back(placed);
+            placedOn.push_back(&pin.display);
         }
     }
 
@@ -161,14 +159,12 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
         else parkedTargets.erase(w);
     };
     // The windows whose frames go to the mover once every window is recorded: which placement,
-    // and whether it parks. The parking frame is worked out when the frame is handed over, so
-    // that the list stays small.
+    // and whether it parks. The window's record is where the pass found it (in `record.found` by
+    // then), and the parking frame is worked out when the frame is handed over, so that the list
+    // stays small.
     struct Move {
-        Move(const FoundWindow& found, std::uint32_t placement, bool park)
-            : entry(found.entry), window(found.window), placement(placement), park(park) {}
+        Move(std::uint32_t placement, bool park) : placement(placement), park(park) {}
 
-        const ManagedWindowRef* entry;
-        const ManagedWindow* window;
         std::uint32_t placement;
         bool park;
     };
@@ -177,8 +173,6 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
 
     // Tab targets are few or none: an empty table is not hashed into for every window.
     const auto tabTargetOf = [&](WindowID w) { return tabTargets.empty() ? tabTargets.end() : tabTargets.find(w); };
-    laidOutWindows.clear();
-    laidOutWindows.reserve(placements.size());
     // Each window's record is taken where the last pass found it while `windows` has not changed
     // since, and looked up otherwise (a window met in another place of the order, say).
     const std::uint64_t windowsCount = windows.changes();
@@ -187,7 +181,7 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
     found.clear();
     found.reserve(placements.size());
     for (std::size_t index = 0; index < placements.size(); ++index) {
-        const Placement& p = placements[index];
+        const WindowFrame& p = placements[index];
         const WindowID w = p.window;
         FoundWindow& here = found.emplace_back();
         if (windowsStand && index < record.found.size() && record.found[index].id == w) {
@@ -198,7 +192,6 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
             here.id = w;
         }
         if (!here.entry) continue;
-        if (here.window) laidOutWindows.emplace_back(w, here.window);
         auto tab = tabTargetOf(w);
         if (tab != tabTargets.end() && tab->second.hidden && !(tab->second.owner == key)) continue;
         if (auto last = layoutFrames.find(w); last != layoutFrames.end()) {
@@ -212,9 +205,9 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
         if (tab != tabTargets.end() && tab->second.hidden) tab->second = TabTarget{key, false, now + 1.0, false};
         if (!needsRecovery.empty()) needsRecovery.erase(w);
 
-        bool park = !overlap::showsOn(p.frame, p.display->frame);
-        if (!park && !p.pinned) park = overlap::meetsAny(exclusions, p.frame);
-        moves.emplace_back(here, static_cast<std::uint32_t>(index), park);
+        bool park = !overlap::showsOn(p.frame, placedOn[index]->frame);
+        if (!park && index < firstPinned) park = overlap::meetsAny(exclusions, p.frame);
+        moves.emplace_back(static_cast<std::uint32_t>(index), park);
         replaying = replaying && replayed < record.windows.size() && record.windows[replayed].first == w;
         if (replaying) {
             if (record.windows[replayed].second != park) notePark(w, park);
@@ -241,29 +234,31 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
     {
         std::lock_guard guard(mover->lock);
         for (const auto& move : moves) {
-            const Placement& p = placements[move.placement];
-            const ManagedWindow& window = *move.window;
+            const WindowFrame& p = placements[move.placement];
+            const DisplayInfo& display = *placedOn[move.placement];
+            const FoundWindow& here = record.found[move.placement];
+            const ManagedWindow& window = *here.window;
             if (workspacesEnabled && mover->isMinimizedTab(window)) workspaceReveals.pending[p.window] = {key, now + 2.0};
             platform::Rect frame = p.frame;
             const std::vector<platform::Rect>* otherScreens = nullptr;
             if (move.park) {
-                const auto& lists = parking.beside(*p.display);
-                frame = offscreenParkingFrame(p.frame, p.display->frame, lists.all);
+                const auto& lists = parking.beside(display);
+                frame = offscreenParkingFrame(p.frame, display.frame, lists.all);
                 otherScreens = &lists.all;
-                if (!lists.covered && !besideDisplay(frame, p.display->frame)) {
+                if (!lists.covered && !besideDisplay(frame, display.frame)) {
                     // A pin region lies on the display, so it counts as covered and the spot may
                     // be above or below it, where the window server puts the window back on
                     // screen and it would be moved again on every tick. Park beside it then: the
                     // point left on the display may fall in the pin region, so only the other
                     // displays are kept off.
-                    frame = offscreenParkingFrame(p.frame, p.display->frame, lists.screens);
+                    frame = offscreenParkingFrame(p.frame, display.frame, lists.screens);
                     otherScreens = &lists.screens;
                 }
             }
             if (mover->keepsFrame(p.window, window, frame)) continue;
-            WindowMover::Request request{*move.entry, frame, std::nullopt, {}, 0, false};
+            WindowMover::Request request{*here.entry, frame, std::nullopt, {}, 0, false};
             if (move.park) {
-                request.parkedOff = p.display->frame;
+                request.parkedOff = display.frame;
                 request.otherScreens = *otherScreens;
             }
             if (mover->scheduleMove(std::move(request))) queued.emplace_back(mover->appQueue(window.pid), p.window);
@@ -304,10 +299,11 @@ void WindowManager::layoutDisplay(const std::shared_ptr<DisplayState>& statePtr)
         }
     }
 
-    // Nothing above adds or drops a tracked window, so the records listed still stand.
+    // Nothing above adds or drops a tracked window, so the records found still stand.
+    laidOutWindows = &record.found;
     laidOutColumns = frameLayout ? &*frameLayout : nullptr;
     refreshOverlays(state, &geometry);
-    laidOutWindows.clear();
+    laidOutWindows = nullptr;
     laidOutColumns = nullptr;
 }
 
