@@ -64,7 +64,7 @@ void OverlayController::systemColorsChanged() {
 void OverlayController::update(std::optional<StripSnapshot> snapshot, std::optional<FocusTarget> focus,
                                std::optional<std::uint32_t> dimWindow, std::optional<Rect> leftArea, std::optional<Rect> rightArea,
                                std::optional<std::vector<Rect>> shadeFrames, const Rect& area, const Rect& screenFrame,
-                               std::optional<std::map<std::string, Rect>> minimapAreas, std::uint64_t labelsStamp) {
+                               std::optional<std::map<std::string, Rect>> minimapAreas, SnapshotLabels labels) {
     std::shared_ptr<StripSnapshot> next;
     if (snapshot) {
         next = std::make_shared<StripSnapshot>(std::move(*snapshot));
@@ -83,7 +83,7 @@ void OverlayController::update(std::optional<StripSnapshot> snapshot, std::optio
     rightArea_ = rightArea.value_or(area);
     shadeFrames_ = shadeFrames ? std::move(*shadeFrames) : std::vector<Rect>{screenFrame};
     std::shared_ptr<const StripSnapshot> previous = std::exchange(snapshot_, std::move(next));
-    const std::uint64_t previousLabels = std::exchange(snapshotLabels_, labelsStamp);
+    SnapshotLabels previousLabels = std::exchange(snapshotLabels_, std::move(labels));
     updateFocusBorder(focus);
     updateDims(dimWindow);
 
@@ -105,7 +105,7 @@ void OverlayController::update(std::optional<StripSnapshot> snapshot, std::optio
     // unless a hidden minimap still draws from it.
     if (previous && previous.use_count() == 1) {
         spare_ = std::move(*std::const_pointer_cast<StripSnapshot>(previous));
-        spareLabels_ = previousLabels;
+        spareLabels_ = std::move(previousLabels);
     }
 }
 

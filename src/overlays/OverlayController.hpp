@@ -28,6 +28,16 @@
 
 namespace sliverine {
 
+/// What a snapshot's labels were written from: the window labels stamp then (see
+/// `WindowManager::windowLabelsStamp`) and the window of each label, in order.
+struct SnapshotLabels {
+    /// No stamp: labels written at it are never taken to stand.
+    static constexpr std::uint64_t kNoStamp = ~std::uint64_t{0};
+
+    std::uint64_t stamp = kNoStamp;
+    std::vector<std::uint32_t> windows;
+};
+
 class OverlayController final : public DisplayOverlays, public std::enable_shared_from_this<OverlayController> {
     struct Key {};
 
@@ -47,13 +57,10 @@ public:
         platform::Rect frame;
     };
 
-    /// No stamp: labels written at it are never taken to stand.
-    static constexpr std::uint64_t kNoLabelsStamp = ~std::uint64_t{0};
-    /// A snapshot's storage to write over, with the window labels stamp its labels were written
-    /// at (see `WindowManager::windowLabelsStamp`).
+    /// A snapshot's storage to write over, with what its labels were written from.
     struct SpareSnapshot {
         StripSnapshot snapshot;
-        std::uint64_t labels = kNoLabelsStamp;
+        SnapshotLabels labels;
     };
 
     /// A controller reading `settings`, which must outlive it.
@@ -66,16 +73,16 @@ public:
     /// window below which the others are dimmed, the areas of the edge arrows (default `area`),
     /// the frames the shades cover (default the screen frame), `area` (the visible frame of the
     /// display of the focus), that display's frame and the minimap areas by display key (default
-    /// one area, `area`), with the labels stamp the snapshot's labels were written at.
+    /// one area, `area`), with what the snapshot's labels were written from.
     void update(std::optional<StripSnapshot> snapshot, std::optional<FocusTarget> focus, std::optional<std::uint32_t> dimWindow,
                 std::optional<platform::Rect> leftArea, std::optional<platform::Rect> rightArea,
                 std::optional<std::vector<platform::Rect>> shadeFrames, const platform::Rect& area, const platform::Rect& screenFrame,
-                std::optional<std::map<std::string, platform::Rect>> minimapAreas, std::uint64_t labelsStamp = kNoLabelsStamp);
+                std::optional<std::map<std::string, platform::Rect>> minimapAreas, SnapshotLabels labels = {});
     /// An empty-looking snapshot to fill for the next `update`: the storage of one that no overlay
     /// draws from any more, so that a refresh on every frame does not allocate its columns anew.
-    /// Every field must be written before it is handed over; a label naming the same window may
-    /// stay while the labels stamp handed out with it is the manager's current one.
-    SpareSnapshot takeSpareSnapshot() { return {std::exchange(spare_, StripSnapshot{}), std::exchange(spareLabels_, kNoLabelsStamp)}; }
+    /// Every field must be written before it is handed over; a label written for the same window
+    /// may stay while the labels stamp handed out with it is the manager's current one.
+    SpareSnapshot takeSpareSnapshot() { return {std::exchange(spare_, StripSnapshot{}), std::exchange(spareLabels_, {})}; }
     /// Shows these tab bars, each above its shown tab; bars no longer listed leave at once.
     void updateTabBars(const std::vector<ColumnTabBar>& bars);
 
@@ -139,9 +146,9 @@ private:
     std::shared_ptr<const StripSnapshot> snapshot_;
     /// What `takeSpareSnapshot` hands out.
     StripSnapshot spare_;
-    /// The window labels stamp `spare_` and `snapshot_` were written at.
-    std::uint64_t spareLabels_ = kNoLabelsStamp;
-    std::uint64_t snapshotLabels_ = kNoLabelsStamp;
+    /// What the labels of `spare_` and `snapshot_` were written from.
+    SnapshotLabels spareLabels_;
+    SnapshotLabels snapshotLabels_;
     std::map<std::string, platform::Rect> minimapAreas_;
     platform::Rect leftArea_;
     platform::Rect rightArea_;

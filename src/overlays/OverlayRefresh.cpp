@@ -74,25 +74,56 @@ void writeLabel(WindowLabel& out, LabelSource& source, WindowID window) {
     out.id = window;
 }
 
+/// Writes the labels of one refresh over those of the snapshot it reuses, noting the window of
+/// each label in order. While the labels stamp stands where it stood when the reused labels were
+/// written, a label already written for its window says what it would say now and is kept; which
+/// window it was written for is read from the reused snapshot's own list, without reading the
+/// label, while the columns so far have had as many labels as before.
+class LabelWriter {
+public:
+    LabelWriter(LabelSource& source, SnapshotLabels& reused, std::uint64_t stamp)
+        : source_(source), windows_(reused.windows), stand_(reused.stamp == stamp), inStep_(stand_) {}
+
+    /// Gives `labels` room for `count` labels.
+    void column(std::vector<WindowLabel>& labels, std::size_t count) {
+        inStep_ = inStep_ && labels.size() == count;
+        labels.resize(count);
+    }
+
+    void label(WindowLabel& out, WindowID window) {
+        const bool writtenFor = inStep_ ? next_ < windows_.size() && windows_[next_] == window : out.id == window;
+        if (stand_ && writtenFor) source_.skip(window);
+        else writeLabel(out, source_, window);
+        if (next_ < windows_.size()) windows_[next_] = window;
+        else windows_.push_back(window);
+        ++next_;
+    }
+
+    /// Done: the list names the window of every label written.
+    void finish() { windows_.resize(next_); }
+
+private:
+    LabelSource& source_;
+    std::vector<WindowID>& windows_;
+    const bool stand_;
+    bool inStep_;
+    std::size_t next_ = 0;
+};
+
 /// Writes every field of `info` for column `c`: a stack's windows with its active row, a tabbed
-/// column's shown tab only. With `labelsStand`, a label that already names its window is kept:
-/// nothing it says has changed since it was written.
-void writeColumnInfo(ColumnInfo& info, LabelSource& labels, const Column& c, double x, double width,
-                     std::optional<EdgeSide> pin, bool labelsStand) {
+/// column's shown tab only.
+void writeColumnInfo(ColumnInfo& info, LabelWriter& labels, const Column& c, double x, double width,
+                     std::optional<EdgeSide> pin) {
     info.x = x;
     info.width = width;
-    const auto write = [&](WindowLabel& out, WindowID window) {
-        if (labelsStand && out.id == window) labels.skip(window);
-        else writeLabel(out, labels, window);
-    };
     if (c.presentation == ColumnPresentation::tabbed) {
         const auto w = c.activeWindow();
-        info.windows.resize(w ? 1 : 0);
-        if (w) write(info.windows.front(), *w);
+        labels.column(info.windows, w ? 1 : 0);
+        if (w) labels.label(info.windows.front(), *w);
         info.activeIndex = 0;
     } else {
-        info.windows.resize(c.windows.size());
-        for (std::size_t i = 0; i < c.windows.size(); ++i) write(info.windows[i], c.windows[i]);
+        labels.column(info.windows, c.windows.size());
+        for (std::size_t i = 0; i < c.windows.size(); ++i) labels.label(info.windows[i], c.windows[i]);
         info.activeIndex = c.activeIndex;
     }
     info.windowCount = static_cast<std::int64_t>(info.windows.size());
@@ -184,9 +215,8 @@ void refreshOverlays(OverlayController& controller, WindowManager& manager, Disp
 
     // Written over the storage of an earlier snapshot: every field below is set, but for the
     // labels that still stand.
+    auto [s, labelsOf] = controller.takeSpareSnapshot();
     const std::uint64_t labelsStamp = manager.windowLabelsStamp();
-    auto [s, spareLabels] = controller.takeSpareSnapshot();
-    const bool labelsStand = spareLabels == labelsStamp;
     s.targetScroll.reset();
     s.heldCanvas.reset();
     // The layout pass that asked for this refresh has laid out these columns already.
@@ -206,7 +236,8 @@ void refreshOverlays(OverlayController& controller, WindowManager& manager, Disp
         return s.columns[written++];
     };
     s.columns.reserve(scrolling.columns.size() + projection.pinned.size());
-    LabelSource labels(manager);
+    LabelSource source(manager);
+    LabelWriter labels(source, labelsOf, labelsStamp);
     // Only a tabbed column can have a tab bar. While no column is pinned the scrolling columns
     // are the strip's own, and the tabbed ones are noted on the way through them.
     const bool stripColumns = &scrolling == strip.get();
@@ -214,13 +245,15 @@ void refreshOverlays(OverlayController& controller, WindowManager& manager, Disp
     for (std::size_t k = 0; k < scrolling.columns.size(); ++k) {
         const Column& c = *scrolling.columns[k];
         if (stripColumns && c.presentation == ColumnPresentation::tabbed) tabbed.push_back(k);
-        writeColumnInfo(nextColumn(), labels, c, positions[k] + c.offset.value, widths[k], std::nullopt, labelsStand);
+        writeColumnInfo(nextColumn(), labels, c, positions[k] + c.offset.value, widths[k], std::nullopt);
     }
     for (const auto& pin : projection.pinned) {
         if (pin.index < 0 || pin.index >= static_cast<std::int64_t>(strip->columns.size())) continue;
-        writeColumnInfo(nextColumn(), labels, *strip->columns[static_cast<std::size_t>(pin.index)], 0, pin.bounds.width(), pin.side, labelsStand);
+        writeColumnInfo(nextColumn(), labels, *strip->columns[static_cast<std::size_t>(pin.index)], 0, pin.bounds.width(), pin.side);
     }
     s.columns.resize(written);
+    labels.finish();
+    labelsOf.stamp = labelsStamp;
     s.focusedIndex = scrolling.focusedIndex;
     if (projection.focusedPin) {
         for (std::size_t i = 0; i < projection.pinned.size(); ++i) {
@@ -310,7 +343,7 @@ void refreshOverlays(OverlayController& controller, WindowManager& manager, Disp
     const Rect left = displays.empty() ? focusDisplay->visibleFrame : displays.front().visibleFrame;
     const Rect right = displays.empty() ? focusDisplay->visibleFrame : displays.back().visibleFrame;
     controller.update(std::move(s), focus, dimWindow, left, right, std::move(shades), focusDisplay->visibleFrame, focusDisplay->frame,
-                      minimapAreas(manager, state), labelsStamp);
+                      minimapAreas(manager, state), std::move(labelsOf));
 }
 
 void OverlayController::refresh(WindowManager& manager, DisplayState& state, const StripGeometry* geometry) {

@@ -121,6 +121,19 @@ TEST_F(OverlayRefreshTest, AWindowRenamedByItsApplicationIsLabelledAnewOnEveryFr
         EXPECT_EQ(s.columns[0].windows[0].id, 4u);
         EXPECT_EQ(s.columns[2].windows[0].title, "Renamed");
     }
+    // A column that gains a window moves every label after it along.
+    strip->columns[0]->windows = {4, 1};
+    strip->columns[1]->windows = {3};
+    strip->columns[1]->activeIndex = 0;
+    strip->columns[2]->windows = {2};
+    for (int frame = 0; frame < 2; ++frame) {
+        wm().layoutDisplay(scene.state());
+        const StripSnapshot& s = *controller->snapshot();
+        ASSERT_EQ(s.columns[0].windows.size(), 2u);
+        EXPECT_EQ(s.columns[0].windows[1].title, "Renamed");
+        EXPECT_EQ(s.columns[1].windows[0].id, 3u);
+        EXPECT_EQ(s.columns[2].windows[0].id, 2u);
+    }
 }
 
 TEST_F(OverlayRefreshTest, AStripIsAtRestWithinHalfAPointOfItsTargetBelowTenPointsASecond) {
