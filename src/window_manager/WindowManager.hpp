@@ -225,8 +225,8 @@ public:
     /// added or dropped, its title changed): while it stands, a label written for a window still
     /// says what the window's record says.
     std::uint64_t windowLabelsStamp() const { return windows.changes() + titleChanges; }
-    /// Sets a tracked window's title, counting the change when it is one.
-    void setWindowTitle(ManagedWindow& window, std::optional<std::string> title);
+    /// Sets a tracked window's title, counting the change when it is one; answers whether it was.
+    bool setWindowTitle(ManagedWindow& window, std::optional<std::string> title);
     /// The windows of each application as its last scan listed them.
     std::map<Pid, std::vector<WindowID>> windowsByPID;
 

@@ -221,15 +221,15 @@ void WindowManager::readWindowTitle(std::weak_ptr<WindowManager> manager, Manage
 
 void WindowManager::applyWindowTitle(WindowID id, std::optional<std::string> title) {
     auto it = windows.find(id);
-    if (it == windows.end() || !title || it->second->title == title) return;
-    setWindowTitle(*it->second, std::move(title));
+    if (it == windows.end() || !title || !setWindowTitle(*it->second, std::move(title))) return;
     scheduleOverlayRefresh();
 }
 
-void WindowManager::setWindowTitle(ManagedWindow& window, std::optional<std::string> title) {
-    if (window.title == title) return;
+bool WindowManager::setWindowTitle(ManagedWindow& window, std::optional<std::string> title) {
+    if (window.title == title) return false;
     window.title = std::move(title);
     ++titleChanges;
+    return true;
 }
 
 // ---- hidden windows coming back ------------------------------------------------------------------------
