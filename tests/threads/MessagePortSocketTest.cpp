@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/foundation/Process.hpp"
 #include "platform/runtime/Runtime.hpp"
@@ -352,6 +353,46 @@ TEST_F(MessagePortSocketTest, ClientsAreAnsweredWhileAFloodOfPartialFramesFillsT
     for (auto& t : flooders) t.join();
     EXPECT_EQ(answered, 20);
     EXPECT_EQ(callouts, 21) << "no partial frame reached the callout";
+}
+
+TEST_F(MessagePortSocketTest, AThousandSilentConnectionsKeepNoClientWaitingAndAreCutFirst) {
+    // Each silent connection holds a descriptor here until the end, and its slot one in the port.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 4096) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    auto port = echoPort();
+    ASSERT_TRUE(port);
+    constexpr int kSilent = 1000;
+    std::vector<int> silent;
+    for (int i = 0; i < kSilent; ++i) {
+        const int fd = connectRaw(path);
+        ASSERT_GE(fd, 0) << i;
+        silent.push_back(fd);
+    }
+    // A crowd of clients behind them is answered while they stay open, each well within a
+    // receive time-out shorter than the time the silent connections took to be cut a slot-full
+    // at a time (seven seconds and more).
+    constexpr int kCrowd = 50;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> crowd;
+    for (int i = 0; i < kCrowd; ++i)
+        crowd.emplace_back([&answered, i] {
+            const PortBytes body{static_cast<std::uint8_t>(i)};
+            auto remote = RemoteMessagePort::open(kName);
+            if (remote && remote->send(1, body, 1, 3).data == body) ++answered;
+        });
+    for (auto& t : crowd) t.join();
+    EXPECT_EQ(answered, kCrowd);
+    EXPECT_EQ(callouts, kCrowd) << "no silent connection reached the callout";
+    // A silent connection that found every slot taken was cut as it came: at most a slot-full
+    // is left open.
+    int open = 0;
+    for (const int fd : silent) open += stillOpen(fd) ? 1 : 0;
+    EXPECT_LE(open, 64);
+    for (const int fd : silent) ::close(fd);
 }
 
 TEST_F(MessagePortSocketTest, AMessageThePortClosedUnreadIsSentAgainAndOneItReadIsNot) {

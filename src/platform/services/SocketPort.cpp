@@ -9,12 +9,15 @@
 // thread that answers (the port's queue, or the queue the callout handed the answer to), which
 // then closes the connection; what the socket did not take at once is written, and the
 // connection closed, once the callout has returned. The slots bound the connections still short of
-// a whole frame. When every slot is taken, a newcomer takes the slot of the connection admitted
-// first among those that sent part of a frame and stopped (a client sends its frame in one
-// piece), so clients that trickle bytes cannot keep a proper one out; a connection that has sent
-// nothing yet may be a client its machine has not let run yet, and gives up its slot only once it
-// has held it a while. Until a slot can be had the newcomer waits in the kernel's queue, where
-// its frame arrives all the same. A whole frame leaves its slot; once too many frames wait for
+// a whole frame. Every connection is accepted and read as soon as it arrives, so none waits in
+// the kernel's queue behind others that send nothing; one whose frame is whole needs no slot.
+// When every slot is taken, a newcomer that has to wait takes the slot of a connection that has
+// sent nothing for a while, else of the one admitted first among those that sent part of a frame
+// and stopped (a client sends its frame in one piece), so clients that trickle bytes cannot keep
+// a proper one out. A connection that has sent nothing yet may be a client its machine has not
+// let run yet, and keeps its slot a while against other silent ones, but never against one that
+// has sent bytes; a silent newcomer that finds no slot is cut at once (a client cut before its
+// frame was taken sends it again). A whole frame leaves its slot; once too many frames wait for
 // the port's queue, a further one gets the port's busy answer at once instead of a place in the
 // queue, so every whole frame is answered. When the process runs out of descriptors, accepting
 // pauses briefly instead of retrying at once. The client connects, checks the server's user id,
@@ -52,8 +55,9 @@ using Stream = asio::local::stream_protocol;
 
 /// Connections still reading their frame.
 constexpr std::size_t kMaxReading = 64;
-/// How long a connection that has sent nothing keeps its slot before a newcomer may take it: a
-/// client sends its frame as soon as it has connected, but a busy machine may let it wait a while.
+/// How long a connection that has sent nothing keeps its slot against a newcomer that has sent
+/// nothing either: a client sends its frame as soon as it has connected, but a busy machine may
+/// let it wait a while.
 constexpr auto kSilentSlotHeld = std::chrono::milliseconds(500);
 /// Connections accepted in one turn of the I/O side before the others' reads and deadlines have
 /// theirs: clients that reconnect as fast as they are cut must not hold it forever.
@@ -189,8 +193,6 @@ struct Core {
     asio::strand<asio::io_context::executor_type> portQueue = asio::make_strand(context);
     std::optional<Stream::acceptor> acceptor;
     std::optional<asio::steady_timer> acceptLater;  // on `io`: accepting again after a pause
-    bool acceptPaused = false;                      // on `io`: `acceptLater` will accept again
-    bool waitingForSlot = false;                    // on `io`: the pause ends early when a slot frees
     bool outOfDescriptors = false;                  // on `io`: said once per shortage
     std::set<std::shared_ptr<Connection>> connections;  // on `io` only
     std::uint64_t admissions = 0;                       // on `io` only
@@ -228,18 +230,13 @@ struct Core {
     }
 
     // Takes the connections waiting until none is left, or until a frame went to an idle port
-    // queue, which then arms the acceptor again, or until no slot can be had yet, which the
-    // kernel's queue of connections then bridges; then waits for the next.
+    // queue, which then arms the acceptor again; then waits for the next.
     void accept() {
         for (int taken = 0;; ++taken) {
             if (taken == kAcceptBurst) {
                 asio::post(io, [self = this] {
                     if (self->acceptor->is_open()) self->accept();
                 });
-                return;
-            }
-            if (const auto wait = freeSlot(); wait.count() > 0) {
-                pauseAccepting(wait, true);
                 return;
             }
             const int fd = ::accept4(acceptor->native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
@@ -251,7 +248,7 @@ struct Core {
                 // connection waits in the kernel's queue until a descriptor is free again.
                 if (!std::exchange(outOfDescriptors, true))
                     portLog().error("The port {} cannot take a connection now: {}", name, std::strerror(errno));
-                pauseAccepting(kAcceptBackoff, false);
+                pauseAccepting();
                 return;
             } else if (errno != EINTR && errno != ECONNABORTED) {
                 break;  // none left, or an error the wait reports again
@@ -263,26 +260,12 @@ struct Core {
         });
     }
 
-    // Accepts again after `wait`, or, when waiting for a slot, as soon as one frees.
-    void pauseAccepting(std::chrono::steady_clock::duration wait, bool forSlot) {
-        acceptPaused = true;
-        waitingForSlot = forSlot;
-        acceptLater->expires_after(wait);
+    // Accepts again after a pause.
+    void pauseAccepting() {
+        acceptLater->expires_after(kAcceptBackoff);
         acceptLater->async_wait([self = this](std::error_code ec) {
-            // A pause that a freed slot ended already has its accept on the way.
-            if (ec || !std::exchange(self->acceptPaused, false) || !self->acceptor->is_open()) return;
-            self->waitingForSlot = false;
+            if (ec || !self->acceptor->is_open()) return;
             self->accept();
-        });
-    }
-
-    // A connection left its slot: a newcomer waiting for one is taken now.
-    void slotFreed() {
-        if (!std::exchange(waitingForSlot, false)) return;
-        acceptPaused = false;
-        acceptLater->cancel();
-        asio::post(io, [self = this] {
-            if (self->acceptor->is_open()) self->accept();
         });
     }
 
@@ -303,6 +286,10 @@ struct Core {
             case PortFrameDecoder::State::malformed: close(c); return false;
             case PortFrameDecoder::State::needMore: break;
         }
+        if (!takeSlot(c)) {
+            close(c);
+            return false;
+        }
         c->deadline.expires_after(kFrameDeadline);
         c->deadline.async_wait([self = this, weak = std::weak_ptr<Connection>(c)](std::error_code ec) {
             if (ec) return;
@@ -312,32 +299,39 @@ struct Core {
         return false;
     }
 
-    // Makes a slot for a newcomer when every one is taken; answers how long the newcomer waits
-    // when none can be had yet. The connection admitted first among those that sent part of a
-    // frame is closed at once; failing that, the one admitted first among the silent ones, once it
-    // has held its slot `kSilentSlotHeld`. Connections holding a whole frame take no slot.
-    std::chrono::steady_clock::duration freeSlot() {
-        if (connections.size() < kMaxReading) return {};
+    // Finds a slot for a newcomer that has to wait for its frame; false when it gets none. When
+    // every slot is taken, one is freed: the slot of the silent connection admitted first once it
+    // has held its slot `kSilentSlotHeld`; failing that, of the one admitted first among those
+    // that sent part of a frame; failing that (every slot is held by a silent connection still in
+    // its while), of the silent one admitted first if the newcomer has sent bytes, which a slot
+    // that has received none never keeps waiting. A silent newcomer gets none then. Connections
+    // holding a whole frame take no slot.
+    bool takeSlot(const std::shared_ptr<Connection>& newcomer) {
+        if (connections.size() <= kMaxReading) return true;
         std::size_t reading = 0;
         std::shared_ptr<Connection> partial, silent;
         for (const auto& c : connections) {
-            if (c->decoder.state() != PortFrameDecoder::State::needMore) continue;
+            if (c == newcomer || c->decoder.state() != PortFrameDecoder::State::needMore) continue;
             ++reading;
             auto& oldest = c->started ? partial : silent;
             if (!oldest || c->admitted < oldest->admitted) oldest = c;
         }
-        if (reading < kMaxReading) return {};
-        if (!partial) {
-            const auto held = std::chrono::steady_clock::now() - silent->since;
-            if (held < kSilentSlotHeld) return kSilentSlotHeld - held;
-        }
+        if (reading < kMaxReading) return true;
+        std::shared_ptr<Connection> cut;
+        if (silent && std::chrono::steady_clock::now() - silent->since >= kSilentSlotHeld)
+            cut = silent;
+        else if (partial)
+            cut = partial;
+        else if (newcomer->started)
+            cut = silent;
+        else
+            return false;
         // What has arrived and not been seen yet decides: a whole frame goes on instead.
-        const auto& cut = partial ? partial : silent;
         if (readAvailable(cut) == PortFrameDecoder::State::frame)
             frameRead(cut);
         else
             close(cut);
-        return {};
+        return true;
     }
 
     // Reads what has arrived without waiting; `malformed` also for an error or the end of the
@@ -361,11 +355,11 @@ struct Core {
     }
 
     // Waits for the connection's next bytes and reads them here, on the I/O side, so that
-    // what has arrived stays in the socket until this side has seen it: `freeSlot` never cuts a
+    // what has arrived stays in the socket until this side has seen it: `takeSlot` never cuts a
     // connection whose frame was read on its way to the strand.
     void read(const std::shared_ptr<Connection>& c) {
         c->watched().async_wait(Stream::socket::wait_read, [self = this, c](std::error_code ec) {
-            // Cut meanwhile, or its frame taken by `freeSlot`.
+            // Cut meanwhile, or its frame taken by `takeSlot`.
             if (c->closed || c->decoder.state() != PortFrameDecoder::State::needMore) return;
             if (ec) {
                 self->close(c);
@@ -384,7 +378,6 @@ struct Core {
         c->deadline.cancel();
         c->stopWaiting();
         dispatch(c);
-        slotFreed();
     }
 
     // Once its frame is whole, a connection is left alone on the I/O side until its answer's
@@ -442,7 +435,6 @@ struct Core {
         c->deadline.cancel();
         c->shut();
         connections.erase(c);
-        slotFreed();
     }
 };
 

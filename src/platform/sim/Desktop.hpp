@@ -214,8 +214,10 @@ public:
     /// any other URL goes to the first installed application that declares its scheme. False
     /// when the URL is malformed or nothing can open it.
     bool openURL(std::string_view url);
-    /// Every URL opened so far, in order.
+    /// The latest URLs opened (at most `kOpenedURLRecord`), in order: a desktop that runs for
+    /// days keeps no more.
     std::vector<OpenedURL> openedURLs() const;
+    static constexpr std::size_t kOpenedURLRecord = 10000;
 
     // ---- the person's display settings --------------------------------------------------------
 

@@ -110,7 +110,8 @@ struct Desktop::Model {
     std::uint64_t nextTabGroup = 1;
 
     std::vector<InstalledApplication> installed;
-    std::vector<OpenedURL> opened;
+    /// The latest URLs opened (at most `Desktop::kOpenedURLRecord`), oldest first.
+    std::deque<OpenedURL> opened;
     bool reduceTransparency = false;
 
     /// The latest notifications posted (at most `Desktop::kNotificationRecord`), oldest first.

@@ -99,6 +99,12 @@ std::optional<std::string> schemeOf(std::string_view url) {
     return scheme;
 }
 
+// Under the desktop's lock.
+void noteOpened(Desktop::Model& m, OpenedURL opened) {
+    m.opened.push_back(std::move(opened));
+    if (m.opened.size() > Desktop::kOpenedURLRecord) m.opened.pop_front();
+}
+
 }  // namespace
 
 bool Desktop::installApplication(InstalledApplication app) {
@@ -166,12 +172,12 @@ bool Desktop::openURL(std::string_view url) {
         case Services::UrlOutcome::refused: return false;
         case Services::UrlOutcome::deliveredToProgram: {
             Guard g(lock_);
-            model_->opened.push_back({text, ownPid_});
+            noteOpened(*model_, {text, ownPid_});
             return true;
         }
         case Services::UrlOutcome::openedSettings: {
             Guard g(lock_);
-            model_->opened.push_back({text, std::nullopt});
+            noteOpened(*model_, {text, std::nullopt});
             return true;
         }
     }
@@ -180,13 +186,13 @@ bool Desktop::openURL(std::string_view url) {
             auto pid = openApplication(*path);
             if (!pid) return false;
             Guard g(lock_);
-            model_->opened.push_back({text, pid});
+            noteOpened(*model_, {text, pid});
             return true;
         }
         std::error_code ec;
         if (!std::filesystem::exists(*path, ec)) return false;
         Guard g(lock_);
-        model_->opened.push_back({text, std::nullopt});
+        noteOpened(*model_, {text, std::nullopt});
         return true;
     }
     auto scheme = schemeOf(url);
@@ -204,13 +210,13 @@ bool Desktop::openURL(std::string_view url) {
     auto pid = openApplication(*handler);
     if (!pid) return false;
     Guard g(lock_);
-    model_->opened.push_back({text, pid});
+    noteOpened(*model_, {text, pid});
     return true;
 }
 
 std::vector<OpenedURL> Desktop::openedURLs() const {
     Guard g(lock_);
-    return model_->opened;
+    return {model_->opened.begin(), model_->opened.end()};
 }
 
 void Desktop::setReduceTransparency(bool on) {

@@ -28,6 +28,13 @@ std::optional<std::string> lowerScheme(std::string_view url) {
     }
     return scheme;
 }
+/// Adds an entry to one of the records, which keeps the latest `Services::kRecord`.
+template <class T>
+void keepLatest(std::deque<T>& record, T entry) {
+    record.push_back(std::move(entry));
+    if (record.size() > Services::kRecord) record.pop_front();
+}
+
 }  // namespace
 
 Services::Services(World& world) : world_(world), ports_(std::make_shared<PortRegistry>()) {
@@ -125,7 +132,7 @@ Services::UrlOutcome Services::openURL(std::string_view url) {
     if (auto pane = settingsPaneForURL(url)) {
         std::lock_guard lock(mutex_);
         if (settingsRefuse_) return UrlOutcome::refused;
-        openedPanes_.push_back(*pane);
+        keepLatest(openedPanes_, *pane);
         return UrlOutcome::openedSettings;
     }
     const auto scheme = lowerScheme(url);
@@ -143,7 +150,7 @@ Services::UrlOutcome Services::openURL(std::string_view url) {
 
 std::vector<SettingsPane> Services::openedSettingsPanes() const {
     std::lock_guard lock(mutex_);
-    return openedPanes_;
+    return {openedPanes_.begin(), openedPanes_.end()};
 }
 
 void Services::setSettingsRefuseToOpen(bool refuse) {
@@ -178,12 +185,12 @@ std::optional<std::string> Services::updaterStartFailure() const {
 
 void Services::recordUpdateCheck(UpdateCheck check) {
     std::lock_guard lock(mutex_);
-    updateChecks_.push_back(std::move(check));
+    keepLatest(updateChecks_, std::move(check));
 }
 
 std::vector<Services::UpdateCheck> Services::updateChecks() const {
     std::lock_guard lock(mutex_);
-    return updateChecks_;
+    return {updateChecks_.begin(), updateChecks_.end()};
 }
 
 std::int64_t Services::setPasteboardString(std::optional<std::string> text) {
@@ -204,7 +211,7 @@ std::int64_t Services::pasteboardChangeCount() const {
 
 std::vector<Services::Launch> Services::launches() const {
     std::lock_guard lock(mutex_);
-    return launches_;
+    return {launches_.begin(), launches_.end()};
 }
 
 void Services::failNextLaunch(std::string description) {
@@ -219,14 +226,14 @@ LaunchedProcess Services::recordLaunch(const std::filesystem::path& executable, 
         result.error = std::move(*failure);
     else
         result.pid = nextChildPid_++;
-    launches_.push_back({executable, arguments, result});
+    keepLatest(launches_, Launch{executable, arguments, result});
     return result;
 }
 
 void Services::noteLaunch(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
                           const LaunchedProcess& result) {
     std::lock_guard lock(mutex_);
-    launches_.push_back({executable, arguments, result});
+    keepLatest(launches_, Launch{executable, arguments, result});
 }
 
 void Services::seedUUIDs(std::uint64_t seed) { setUuidSeed(seed); }

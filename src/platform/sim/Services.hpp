@@ -7,6 +7,7 @@
 // Every member is thread-safe; nothing calls out while the services' lock is held.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -69,7 +70,11 @@ public:
     /// queue (those opened before launching finished reach it first); a settings link opens its
     /// pane (recorded).
     UrlOutcome openURL(std::string_view url);
-    /// The panes opened, oldest first.
+    /// What the services record (the panes opened, the update checks, the launches) keeps the
+    /// latest this many entries of each: a desktop that runs for days keeps no more.
+    static constexpr std::size_t kRecord = 10000;
+
+    /// The latest panes opened, oldest first.
     std::vector<SettingsPane> openedSettingsPanes() const;
     void setSettingsRefuseToOpen(bool refuse);
 
@@ -104,7 +109,7 @@ public:
         std::vector<std::string> arguments;
         LaunchedProcess result;
     };
-    /// Every launch, oldest first (real spawns on threads included).
+    /// The latest launches, oldest first (real spawns on threads included).
     std::vector<Launch> launches() const;
     /// The next launch on virtual time fails with this description.
     void failNextLaunch(std::string description);
@@ -140,13 +145,13 @@ private:
     std::map<std::string, LoginItemStatus> loginItems_;
     bool loginApprovalRequired_ = false;
     std::optional<std::string> loginFailure_;
-    std::vector<SettingsPane> openedPanes_;
+    std::deque<SettingsPane> openedPanes_;
     bool settingsRefuse_ = false;
     std::optional<std::string> feedVersion_;
     bool feedReachable_ = true;
     std::optional<std::string> updaterStartFailure_;
-    std::vector<UpdateCheck> updateChecks_;
-    std::vector<Launch> launches_;
+    std::deque<UpdateCheck> updateChecks_;
+    std::deque<Launch> launches_;
     std::optional<std::string> launchFailure_;
     std::int32_t nextChildPid_ = 70000;
     std::optional<std::string> pasteboard_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/services/ChildProcess.hpp"
 #include "platform/sim/Services.hpp"
 #include "platform/sim/World.hpp"
@@ -26,6 +29,15 @@ TEST(VirtualChildProcess, LaunchesAreRecordedAndAnsweredWithAnIdOrTheInjectedErr
     EXPECT_EQ(launches[0].executable, "/bin/sh");
     EXPECT_EQ(launches[0].arguments, (std::vector<std::string>{"-c", "script", "/Applications/Sliverine.app", "42"}));
     EXPECT_EQ(launches[1].result.error, "Permission denied");
+
+    // A program that runs for days launches processes all along (the console's client lines):
+    // the latest launches only are kept.
+    const std::size_t more = sim::Services::kRecord + 2;
+    for (std::size_t i = 0; i < more; ++i) launchProcess("/bin/true", {std::to_string(i)});
+    const auto kept = world.services().launches();
+    ASSERT_EQ(kept.size(), sim::Services::kRecord);
+    EXPECT_EQ(kept.front().arguments, std::vector<std::string>{"2"}) << "the oldest go first";
+    EXPECT_EQ(kept.back().arguments, std::vector<std::string>{std::to_string(more - 1)});
 }
 
 }  // namespace

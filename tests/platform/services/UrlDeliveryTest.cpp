@@ -75,5 +75,26 @@ TEST_F(UrlDeliveryTest, SettingsLinksOpenTheirPanesOrAreRefused) {
     EXPECT_EQ(settingsPaneForURL(settingsPaneURL(SettingsPane::trackpad).text + "x"), std::nullopt);
 }
 
+// A program that runs for days opens links all along: the desktop keeps the latest links and
+// panes it opened only, and the newest stay readable.
+TEST_F(UrlDeliveryTest, TheRecordsOfOpenedLinksAndPanesStopAtTheirLimit) {
+    Application::shared().run();
+    world.runUntilIdle();
+    auto& desktop = world.desktop();
+    const std::size_t links = sim::Desktop::kOpenedURLRecord + 2;
+    for (std::size_t i = 1; i <= links; ++i) desktop.openURL("sliverine://command/" + std::to_string(i));
+    const auto opened = desktop.openedURLs();
+    ASSERT_EQ(opened.size(), sim::Desktop::kOpenedURLRecord);
+    EXPECT_EQ(opened.front().url, "sliverine://command/3") << "the oldest go first";
+    EXPECT_EQ(opened.back().url, "sliverine://command/" + std::to_string(links));
+    EXPECT_EQ(delegate->log.size(), links + 1) << "every link reached the program";
+
+    for (std::size_t i = 0; i <= sim::Services::kRecord; ++i)
+        Workspace::openURL(settingsPaneURL(i % 2 ? SettingsPane::trackpad : SettingsPane::displays).text);
+    const auto panes = world.services().openedSettingsPanes();
+    ASSERT_EQ(panes.size(), sim::Services::kRecord);
+    EXPECT_EQ(panes.back(), SettingsPane::displays);
+}
+
 }  // namespace
 }  // namespace platform
