@@ -133,6 +133,10 @@ platform::TerminateReply AppDelegate::applicationShouldTerminate() {
     // windows are back.
     if (isTerminating) return platform::TerminateReply::terminateLater;
     isTerminating = true;
+    // The program's windows close first, while everything still runs, as the person closing each
+    // would: a shortcut recording ends and gives the hot keys back before the manager lets go of
+    // them, and menus, alerts, sheets and panels go with their windows.
+    platform::Application::shared().closeWindows();
     automationPort.reset();
     const auto manager = manager_.lock();
     if (!manager || !manager->isRunning) return platform::TerminateReply::terminateNow;

@@ -5,8 +5,9 @@
 // command port, watches the permission once a second and shows the tutorial while it is pending.
 // It runs URL commands (keeping one that arrives before launching finished, retrying one that
 // finds the manager not ready for up to five seconds), shows the settings window when the program
-// is opened again, and answers a request to terminate by closing the port and letting the manager
-// bring every window back first; requests that arrive meanwhile wait for that one reply.
+// is opened again, and answers a request to terminate by closing the program's windows, menus,
+// alerts and panels, then the port, and letting the manager bring every window back first;
+// requests that arrive meanwhile wait for that one reply.
 
 #include <functional>
 #include <memory>

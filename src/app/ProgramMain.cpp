@@ -82,9 +82,9 @@ int programMain(const std::vector<std::string>& args, const DesktopMaker& makeDe
     // updater, puts the item into the menu bar (its button follows the window manager), starts the
     // window manager once the process is trusted for Accessibility and watches that permission,
     // opens the command port and shows the tutorial on a first start. Opening the program again
-    // shows the settings window. Quitting closes the port and stops the manager, which brings back
-    // every window it moved; the loop ends when that is done. Held here: the application does not
-    // hold its delegate.
+    // shows the settings window. Quitting closes the program's own windows and the port, then
+    // stops the manager, which brings back every window it moved; the loop ends when that is
+    // done. Held here: the application does not hold its delegate.
     AppDelegate::Shell shell;
     shell.makeStatusItem = [&settings, updates] {
         return StatusItemController::make({settings, []() -> WindowManager& { return WindowManager::shared(); }, updates,

@@ -150,7 +150,10 @@ void TutorialWindowController::windowDidResignKey(platform::Window&) {
 void TutorialWindowController::windowWillClose(platform::Window&) {
     windowState_->isKey = false;
     endPractice();
-    if (settings_.tutorialState.get() == TutorialState::pending) settings_.tutorialState = TutorialState::skipped;
+    // The program quitting closes the window too, but skips nothing: the tutorial is offered
+    // again on the next start.
+    if (settings_.tutorialState.get() == TutorialState::pending && !platform::Application::shared().isTerminating())
+        settings_.tutorialState = TutorialState::skipped;
 }
 
 void TutorialWindowController::endPractice() {

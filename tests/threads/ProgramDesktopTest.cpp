@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,9 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/ProgramSettings.hpp"
-
-extern char** environ;
+#include "support/ProgramProcess.hpp"
 
 namespace {
 
@@ -56,90 +50,19 @@ struct Listed {
     double x = 0, y = 0, width = 0, height = 0;
 };
 
-/// The program in a home folder of its own, its standard input and output on pipes.
-class Program {
+/// The program over the scene above, as a person who finished the tutorial.
+class Program : public testsupport::ProgramProcess {
 public:
-    /// `environment` adds variables (NAME=value) to the program's own.
-    explicit Program(std::vector<std::string> environment = {}) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sliverine-desktop-XXXXXX").string();
-        home_ = ::mkdtemp(pattern.data());
-        std::ofstream(home_ / "scene.json") << kScene;
-        // A person who finished the tutorial: its window would take the keys and the front.
-        testsupport::storeTutorialCompleted(home_ / ".config");
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> env{"HOME=" + home_.string(), "XDG_CONFIG_HOME=" + (home_ / ".config").string(),
-                                     "XDG_RUNTIME_DIR=" + home_.string(),
-                                     "SLIVERINE_SCENE=" + (home_ / "scene.json").string(),
-                                     "LSAN_OPTIONS=suppressions=" SLIVERINE_LSAN_SUPPRESSIONS};
-        for (auto& entry : environment) env.push_back(std::regex_replace(entry, std::regex("<home>"), home_.string()));
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("PATH=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0 || entry.rfind("TSAN_OPTIONS=", 0) == 0 ||
-                entry.rfind("UBSAN_OPTIONS=", 0) == 0)
-                env.push_back(entry);
-        }
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = SLIVERINE_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-    }
-
-    ~Program() {
-        if (input_ >= 0) ::close(input_);
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (output_ >= 0) ::close(output_);
-        std::error_code ec;
-        std::filesystem::remove_all(home_, ec);
-    }
-
-    pid_t pid() const { return pid_; }
-    const std::filesystem::path& home() const { return home_; }
-    const std::string& output() const { return text_; }
-
-    void send(const std::string& line) {
-        const std::string text = line + "\n";
-        ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-
-    /// Reads until the output holds `needle` after `from` (or it ends, or 60 s pass); answers
-    /// where it starts.
-    std::optional<std::size_t> waitFor(const std::string& needle, std::size_t from = 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            if (auto at = text_.find(needle, from); at != std::string::npos) return at;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !readSome(static_cast<int>(left.count()))) return std::nullopt;
-        }
-    }
+    explicit Program(std::vector<std::string> environment = {})
+        : ProgramProcess({SLIVERINE_PROGRAM, kScene, true,
+                          withSuppressions(std::move(environment))}) {}
 
     /// The windows the `windows` line lists after the lines sent so far have run.
     std::map<std::string, Listed> windows() {
-        const std::string mark = "marker" + std::to_string(++marks_);
-        const std::size_t from = text_.size();
-        send("windows");
-        send(mark);
-        const auto end = waitFor("\"" + mark + "\" is not understood", from);
         std::map<std::string, Listed> out;
-        if (!end) return out;
-        std::istringstream lines(text_.substr(from, *end - from));
+        const auto said = ask("windows");
+        if (!said) return out;
+        std::istringstream lines(*said);
         static const std::regex app(R"re(^"([^"]*)" \(process \d+(, frontmost)?)re");
         static const std::regex window(R"re(^\s+\d+ "([^"]*)" (-?[\d.]+),(-?[\d.]+) ([\d.]+)x([\d.]+) .*?( focused)?$)re");
         std::string line, current;
@@ -160,13 +83,9 @@ public:
     /// The strip of the first managed display as the `strips` line prints it, window numbers
     /// replaced by titles and without widths or pins: "[A] [B*] [C]".
     std::string strip() {
-        const std::string mark = "marker" + std::to_string(++marks_);
-        const std::size_t from = text_.size();
-        send("strips");
-        send(mark);
-        const auto end = waitFor("\"" + mark + "\" is not understood", from);
-        if (!end) return "(no answer)";
-        std::istringstream lines(text_.substr(from, *end - from));
+        const auto said = ask("strips");
+        if (!said) return "(no answer)";
+        std::istringstream lines(*said);
         static const std::regex member(R"re(^\s+(\d+) "([^"]*)")re");
         std::string line, notation;
         std::vector<std::pair<std::string, std::string>> titles;
@@ -184,56 +103,11 @@ public:
         return notation;
     }
 
-    /// Reads the output to its end: the program has ended (it is not reaped yet, so its process
-    /// id still names it).
-    void drain() {
-        if (input_ >= 0) {
-            ::close(input_);
-            input_ = -1;
-        }
-        while (readSome(60000)) {
-        }
-    }
-
-    /// Reads the output to its end and answers the exit status (128 + signal when killed).
-    int wait() {
-        drain();
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return *status_;
-    }
-
-    /// Whether the program's main thread holds back the signal now.
-    bool holdsBack(int signo) const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("SigBlk:", 0) != 0) continue;
-            const auto mask = std::stoull(line.substr(7), nullptr, 16);
-            return (mask >> (signo - 1)) & 1;
-        }
-        return false;
-    }
-
 private:
-    bool readSome(int timeoutMs) {
-        pollfd p{output_, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0) return false;
-        char buffer[4096];
-        const auto n = ::read(output_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        text_.append(buffer, static_cast<std::size_t>(n));
-        return true;
+    static std::vector<std::string> withSuppressions(std::vector<std::string> environment) {
+        environment.push_back("LSAN_OPTIONS=suppressions=" SLIVERINE_LSAN_SUPPRESSIONS);
+        return environment;
     }
-
-    std::filesystem::path home_;
-    pid_t pid_ = 0;
-    int input_ = -1;
-    int output_ = -1;
-    std::string text_;
-    std::optional<int> status_;
-    int marks_ = 0;
 };
 
 std::string point(double x, double y) { return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)); }
@@ -350,30 +224,16 @@ TEST(ProgramDesktop, ASignalAsSoonAsItStartsEndsItCleanly) {
     EXPECT_NE(program.output().find("sliverine: stopped"), std::string::npos) << program.output();
 }
 
-/// Sends the `menu` line and answers the click it prints on the line of `label` (a menu-bar
-/// item's tooltip or an item's title), or none.
-std::optional<std::string> menuClick(Program& program, const std::string& label) {
-    const std::size_t from = program.output().size();
-    program.send("menu");
-    const auto at = program.waitFor(label, from);
-    if (!at || !program.waitFor("\n", *at)) return std::nullopt;
-    const std::string& output = program.output();
-    const auto click = output.find("click ", *at);
-    const auto end = output.find('\n', *at);
-    if (click == std::string::npos || click > end) return std::nullopt;
-    return output.substr(click, end - click);
-}
-
 TEST(ProgramDesktop, QuitInTheStatusItemsMenuStopsTheWindowManagerFirst) {
     Program program;
     ASSERT_GT(program.pid(), 0);
     ASSERT_TRUE(program.waitFor("running the main loop")) << program.output();
     program.send("wait 1.5");
-    const auto open = menuClick(program, "menu-bar item \"Sliverine — Running");
+    const auto open = program.clickOf("menu", "menu-bar item \"Sliverine — Running");
     ASSERT_TRUE(open) << program.output();
     program.send(*open);
     const std::size_t opened = program.output().size();
-    const auto quit = menuClick(program, "Quit Sliverine");
+    const auto quit = program.clickOf("menu", "Quit Sliverine");
     ASSERT_TRUE(quit) << program.output();
     program.send(*quit);
     // A signal while the window manager stops changes nothing: the one stop ends the program.

@@ -16,6 +16,8 @@ class Window;
 inline constexpr int alertFirstButtonReturn = 1000;
 inline constexpr int alertSecondButtonReturn = 1001;
 inline constexpr int alertThirdButtonReturn = 1002;
+/// The response of an alert put away without a button (the program quits).
+inline constexpr int alertAbortReturn = -1001;
 
 class Alert : public std::enable_shared_from_this<Alert> {
 public:
@@ -37,6 +39,8 @@ public:
     bool press(const std::string& title);
     bool pressReturn();
     bool pressEscape();
+    /// Puts the alert away without a button; its completion hears `alertAbortReturn`.
+    void abort() { finish(alertAbortReturn); }
     std::shared_ptr<Window> window() const { return window_; }
 
     /// The alerts shown now in the current world, oldest first.

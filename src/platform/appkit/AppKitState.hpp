@@ -72,6 +72,8 @@ struct State {
     std::vector<std::string> pendingURLs;
     bool terminated = false;
     bool awaitingTerminateReply = false;
+    /// A request to terminate is being answered or was granted.
+    bool terminating = false;
 
     std::map<std::uint32_t, std::weak_ptr<Window>> windows;
     std::weak_ptr<Window> keyWindow;

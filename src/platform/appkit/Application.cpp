@@ -520,11 +520,12 @@ bool Application::isRunning() const {
 void Application::terminate() {
     auto* s = state();
     if (!s || s->terminated || s->awaitingTerminateReply) return;
+    s->terminating = true;
     auto d = s->delegate.lock();
     const TerminateReply reply = d ? d->applicationShouldTerminate() : TerminateReply::terminateNow;
     switch (reply) {
         case TerminateReply::terminateNow: replyToApplicationShouldTerminate(true); break;
-        case TerminateReply::terminateCancel: break;
+        case TerminateReply::terminateCancel: s->terminating = false; break;
         case TerminateReply::terminateLater: s->awaitingTerminateReply = true; break;
     }
 }
@@ -533,6 +534,7 @@ void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {
     auto* s = state();
     if (!s || s->terminated) return;
     s->awaitingTerminateReply = false;
+    s->terminating = shouldTerminate;
     if (!shouldTerminate) return;
     if (auto d = s->delegate.lock()) d->applicationWillTerminate();
     s->terminated = true;
@@ -542,6 +544,25 @@ void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {
 bool Application::isTerminated() const {
     auto* s = state();
     return s && s->terminated;
+}
+
+bool Application::isTerminating() const {
+    auto* s = state();
+    return s && (s->terminating || s->terminated);
+}
+
+void Application::closeWindows() {
+    auto* s = state();
+    if (!s) return;
+    if (const auto menu = s->openMenu) menu->cancel();
+    for (const auto& alert : std::vector<std::shared_ptr<Alert>>(s->alerts)) alert->abort();
+    for (const auto& panel : std::vector<std::shared_ptr<OpenPanel>>(s->openPanels)) panel->cancel();
+    std::vector<std::shared_ptr<Window>> open;
+    for (const auto& [number, weak] : s->windows) {
+        const auto window = weak.lock();
+        if (window && window->isTitled() && (window->isVisible() || window->isMiniaturized())) open.push_back(window);
+    }
+    for (const auto& window : open) window->close();
 }
 
 void Application::openURLs(const std::vector<std::string>& urls) {

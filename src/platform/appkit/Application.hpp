@@ -68,6 +68,16 @@ public:
     void terminate();
     void replyToApplicationShouldTerminate(bool shouldTerminate);
     bool isTerminated() const;
+    /// From a request to terminate until it is cancelled: the program is on its way out, so a
+    /// window that closes now closes because the program ends, not by the person's choice.
+    bool isTerminating() const;
+    /// Puts away everything of the program's interface that a person opens and closes, while the
+    /// program still runs: an open menu closes with nothing chosen, each alert ends without a
+    /// button (its completion hears `alertAbortReturn`), each open panel ends as by Cancel, and
+    /// every titled window on screen or miniaturized closes, its delegate hearing
+    /// `windowWillClose`. The status items and the untitled panels the program draws over the
+    /// desktop stay.
+    void closeWindows();
     /// The world hands the program URLs to open (its URL scheme).
     void openURLs(const std::vector<std::string>& urls);
     /// The person opens the program again while it runs.

@@ -5,13 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <system_error>
-#include <unistd.h>
 
+#include "platform/foundation/FileReplace.hpp"
 #include "platform/graphics/PangoText.hpp"
 
 namespace platform {
@@ -202,34 +199,12 @@ std::optional<std::vector<std::uint8_t>> BitmapContext::pngData() const {
 }
 
 bool BitmapContext::writePng(const std::filesystem::path& path, std::string* error) const {
-    auto fail = [error](std::string why) {
-        if (error) *error = std::move(why);
+    const auto data = pngData();
+    if (!data) {
+        if (error) *error = "the image cannot be encoded";
         return false;
-    };
-    auto data = pngData();
-    if (!data) return fail("the image cannot be encoded");
-    std::filesystem::path tmp = path;
-    tmp += ".tmp-" + std::to_string(::getpid());
-    std::error_code ec;
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return fail("cannot create " + tmp.string() + ": " + std::generic_category().message(errno));
-        f.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
-        f.flush();
-        if (!f) {
-            const std::string why = "cannot write " + tmp.string() + ": " + std::generic_category().message(errno);
-            f.close();
-            std::filesystem::remove(tmp, ec);
-            return fail(why);
-        }
     }
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        const std::string why = "cannot rename " + tmp.string() + " to " + path.filename().string() + ": " + ec.message();
-        std::filesystem::remove(tmp, ec);
-        return fail(why);
-    }
-    return true;
+    return replaceFileContents(path, *data, error);
 }
 
 void BitmapContext::doSave() { cairo_save(impl_->cr); }

@@ -35,8 +35,9 @@ public:
 
     /// The PNG encoding of the pixels, or none when encoding failed.
     std::optional<std::vector<std::uint8_t>> pngData() const;
-    /// Writes the PNG image (through a temporary file renamed into place); false on failure, with
-    /// the reason in `error` when given.
+    /// Writes the PNG image through a temporary file of its own renamed into place, never through
+    /// a symbolic link (`replaceFileContents`); false on failure, with the reason in `error` when
+    /// given.
     bool writePng(const std::filesystem::path& path, std::string* error = nullptr) const;
 
 protected:
