@@ -1,7 +1,7 @@
 // Every kind of control of the settings window worked by hand in the program's shell: the window
 // opened from the status item's menu at its default size, each control clicked, dragged or chosen
 // through the simulated desktop's pointer, the result stored in the defaults and taken up by the
-// running window manager.
+// running window manager. The window takes the keys again after the colour panel closes.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ShellDesktop.hpp"
+#include "app/MainMenu.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/ColorPanel.hpp"
 #include "platform/appkit/FormView.hpp"
@@ -115,6 +116,11 @@ protected:
         return "?";
     }
     AppSettings& settings() const { return *shell.scene.settings; }
+
+    void key(std::uint16_t code, std::uint64_t flags = 0) {
+        world.input().pressKey(code, flags);
+        world.runUntilIdle();
+    }
 };
 
 TEST_F(SettingsControlsByHand, EveryKindOfControlTakesAPersonsClickAndTheProgramFollows) {
@@ -241,6 +247,43 @@ TEST_F(SettingsControlsByHand, EveryKindOfControlTakesAPersonsClickAndTheProgram
         row.check();
         EXPECT_FALSE(platform::Menu::openMenu());
     }
+}
+
+TEST_F(SettingsControlsByHand, AfterTheColorPanelClosesTheSettingsWindowIsKeyAgainAndTakesTheKeys) {
+    auto& application = platform::Application::shared();
+    application.setMainMenu(buildMainMenu(shell.updates));
+    const auto window = shell.settingsWindow->window();
+    auto& panel = platform::ColorPanel::shared();
+    const auto closeButton = [](const platform::Window& w) {
+        const Rect r = *w.titleBarButtonFrame(platform::FramePart::closeButton);
+        const Rect global = w.globalFrame();
+        return Point{global.minX() + r.midX(), global.maxY() - r.midY()};
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> close;
+    };
+    const std::vector<Case> cases{
+        {"Escape", [&] { key(53); }},
+        {"its close button", [&] { click(closeButton(*panel.window())); }},
+    };
+    tab("Appearance");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        clickOn("Custom color");
+        ASSERT_TRUE(panel.isVisible());
+        ASSERT_EQ(application.keyWindow(), panel.window());
+        c.close();
+        EXPECT_FALSE(panel.isVisible());
+        EXPECT_EQ(application.keyWindow(), window) << "the window that was key before is key again";
+        // Page Down scrolls its form, Home takes it back.
+        key(121);
+        EXPECT_GT(view()->scrollOffset(), 0);
+        key(115);
+        EXPECT_EQ(view()->scrollOffset(), 0);
+    }
+    key(13, platform::ModifierFlag::command);  // ⌘W
+    EXPECT_FALSE(window->isVisible()) << "the Close item reaches the settings window";
 }
 
 }  // namespace

@@ -609,6 +609,57 @@ TEST_F(AppKitTest, KeyStatusFollowsActivationAndKeysReachTheKeyWindow) {
                                                         "close Settings", "resign Settings"}));
 }
 
+TEST_F(AppKitTest, WhenTheKeyWindowGoesKeyStatusGoesBackToTheWindowThatHadItBefore) {
+    Application::shared().activate();
+    auto titled = [](std::shared_ptr<Window> w, std::string title) {
+        w->setTitle(std::move(title));
+        auto probe = std::make_shared<Probe>();
+        w->setContentView(probe);
+        w->makeFirstResponder(probe);
+        return std::make_pair(w, probe);
+    };
+    constexpr auto closable = StyleMask::titled | StyleMask::closable;
+    auto [settings, settingsKeys] = titled(std::make_shared<Window>(Rect(300, 200, 500, 400), closable), "Settings");
+    auto [colors, colorKeys] = titled(std::make_shared<Panel>(Rect(1000, 500, 200, 200), closable | StyleMask::utilityWindow), "Colors");
+    settings->makeKeyAndOrderFront();
+    colors->makeKeyAndOrderFront();
+    auto alert = Alert::make();
+    alert->messageText = "Use this color?";
+    alert->show();
+    world.runUntilIdle();
+    ASSERT_TRUE(alert->window()->isKeyWindow());
+
+    // The alert answers Return and goes: the panel under it is key again; the panel's close
+    // button takes it away: the settings window is key again and takes the keys.
+    key(36);
+    EXPECT_TRUE(colors->isKeyWindow());
+    const Rect button = *colors->titleBarButtonFrame(FramePart::closeButton);
+    click(Point{colors->frame().minX() + button.midX(), kHeight - (colors->frame().minY() + button.midY())});
+    ASSERT_FALSE(colors->isVisible());
+    EXPECT_TRUE(settings->isKeyWindow());
+    EXPECT_EQ(Application::shared().mainWindow(), settings);
+    key(1);
+    EXPECT_EQ(settingsKeys->log, std::vector<std::string>{"key 1"});
+
+    // A window closed meanwhile is passed over, and nothing is key when none is left.
+    colors->makeKeyAndOrderFront();
+    settings->orderOut();
+    colors->orderOut();
+    EXPECT_FALSE(Application::shared().keyWindow());
+
+    // While another application is in front, the program's key window to come back to follows too.
+    settings->makeKeyAndOrderFront();
+    colors->makeKeyAndOrderFront();
+    desktop.activate(notes);
+    world.runUntilIdle();
+    colors->close();
+    desktop.activate(desktop.ownProcess());
+    world.runUntilIdle();
+    EXPECT_TRUE(settings->isKeyWindow());
+    EXPECT_TRUE(colorKeys->log.empty());
+    settings->orderOut();
+}
+
 namespace {
 struct Delegate : ApplicationDelegate {
     std::vector<std::string> log;

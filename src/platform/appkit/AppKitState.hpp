@@ -77,6 +77,9 @@ struct State {
     std::weak_ptr<Window> keyWindow;
     std::weak_ptr<Window> mainWindow;
     std::weak_ptr<Window> keyBeforeDeactivation;
+    /// The windows that were key before the key window, the latest last, each once: when the key
+    /// window leaves the screen, key status goes back to the latest of them still on screen.
+    std::vector<std::weak_ptr<Window>> previousKeyWindows;
     std::vector<std::weak_ptr<Window>> hiddenOnDeactivation;
     bool active = false;
 
