@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -1159,6 +1160,40 @@ TEST_F(AppKitTest, PopUpMenusAndButtonsAnswerClicks) {
     key(53);  // Escape closes it
     EXPECT_FALSE(menu->isOpen());
     EXPECT_EQ(log.back(), "cancelled");
+
+    // A pop-up taller than the display fills its visible frame's height and scrolls to keep the
+    // chosen row over the button as far as it can, the row always in view.
+    const Rect visible = desktop.displays().front().visibleFrame;
+    struct Case {
+        int chosen;
+        double rowTop;  // NAN: anywhere in view
+        bool moreAbove, moreBelow;
+    };
+    for (const Case& c : {Case{20, 140, true, true}, Case{2, visible.minY() + 5 + 22, false, true}, Case{50, NAN, true, false}}) {
+        SCOPED_TRACE(c.chosen);
+        auto tall = Menu::make();
+        MenuItemRef positioning;
+        for (int i = 1; i <= 60; ++i) {
+            auto item = MenuItem::make("Row " + std::to_string(i), [](MenuItem&) {});
+            if (i == c.chosen) positioning = item;
+            tall->addItem(item);
+        }
+        tall->popUp(positioning, Point{0, 10}, toggle);
+        ASSERT_TRUE(tall->isOpen());
+        EXPECT_EQ(tall->frameOnScreen().minY(), visible.minY());
+        EXPECT_EQ(tall->frameOnScreen().maxY(), visible.maxY());
+        EXPECT_EQ(tall->highlightedItem(), positioning);
+        Rect row;
+        for (const auto& [i, r] : tall->itemRows())
+            if (i == positioning) row = r;
+        EXPECT_EQ(row.height(), 22) << "the chosen row shows whole";
+        if (!std::isnan(c.rowTop)) {
+            EXPECT_EQ(row.minY(), c.rowTop);
+        }
+        EXPECT_EQ(tall->scrollArrow(true).has_value(), c.moreAbove);
+        EXPECT_EQ(tall->scrollArrow(false).has_value(), c.moreBelow);
+        key(53);
+    }
 }
 
 TEST(ScreenImages, TheDefaultSceneIsRenderedDisplayByDisplay) {

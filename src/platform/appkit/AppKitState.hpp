@@ -101,6 +101,11 @@ struct State {
     std::vector<std::pair<MenuRef, std::shared_ptr<Window>>> openSubmenus;
     /// The open menu came from a title of the main menu in the menu bar.
     bool menuFromMenuBar = false;
+    /// A step of scrolling for the pointer resting on a menu's scroll arrow is due.
+    bool menuScrollDue = false;
+    /// The button went down on a menu's scroll arrow: its release chooses nothing, even where a
+    /// row has scrolled under it.
+    bool menuPressOnArrow = false;
     std::vector<StatusItemRef> statusItems;
     std::vector<std::shared_ptr<Alert>> alerts;
     std::vector<std::shared_ptr<OpenPanel>> openPanels;
