@@ -445,6 +445,62 @@ TEST_F(SettingsControlsByHand, AMenuTallerThanTheDisplayScrollsByItsArrowsTheWhe
     EXPECT_EQ(settings().appRules.get().back().bundleID, "org.example.App45");
 }
 
+TEST_F(SettingsControlsByHand, APressOnAPickerDraggedToARowAndReleasedThereChoosesIt) {
+    const auto displayID = shell.scene.displayIDs().front();
+    struct Case {
+        const char* tab;
+        const char* control;
+        const char* row;
+        std::function<bool()> chosen;
+    };
+    const std::vector<Case> cases{
+        {"General", "Window transfer target", nullptr, [&] { return settings().windowTransferDisplayID.get() == displayID; }},
+        {"Rules", "Add a Running App", "Alpha",
+         [&] { return !settings().appRules.get().empty() && settings().appRules.get().back().bundleID == "org.example.Alpha"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        tab(c.tab);
+        const std::string row = c.row ? c.row : host().control(c.control)->options().at(1);
+        // A click without movement leaves the menu open.
+        clickOn(c.control);
+        ASSERT_TRUE(platform::Menu::openMenu());
+        key(53);
+        const auto at = place(*view(), c.control);
+        ASSERT_TRUE(at);
+        world.input().movePointer(*at);
+        world.input().mouseDown();
+        world.runUntilIdle();
+        const auto menu = platform::Menu::openMenu();
+        ASSERT_TRUE(menu) << "the press opens the menu";
+        Rect target;
+        for (const auto& [item, r] : menu->itemRows())
+            if (item->title() == row) target = r;
+        ASSERT_FALSE(target.isEmpty()) << row;
+        world.input().movePointer(Point{at->x, (at->y + target.midY()) / 2});
+        world.input().movePointer(target.center());
+        world.runUntilIdle();
+        EXPECT_EQ(highlighted(), row) << "the row under the dragged pointer is highlighted";
+        world.input().mouseUp();
+        world.runUntilIdle();
+        EXPECT_FALSE(platform::Menu::openMenu()) << "the release on the row chooses it";
+        EXPECT_TRUE(c.chosen());
+    }
+    // Dragged off the menu, the release closes it without a choice.
+    tab("General");
+    const auto at = place(*view(), "Window transfer target");
+    ASSERT_TRUE(at);
+    world.input().movePointer(*at);
+    world.input().mouseDown();
+    world.runUntilIdle();
+    ASSERT_TRUE(platform::Menu::openMenu());
+    world.input().movePointer(Point{at->x - 300, at->y});
+    world.input().mouseUp();
+    world.runUntilIdle();
+    EXPECT_FALSE(platform::Menu::openMenu());
+    EXPECT_EQ(settings().windowTransferDisplayID.get(), displayID);
+}
+
 TEST_F(SettingsControlsByHand, AfterTheColorPanelClosesTheSettingsWindowIsKeyAgainAndTakesTheKeys) {
     auto& application = platform::Application::shared();
     application.setMainMenu(buildMainMenu(shell.updates));

@@ -101,6 +101,10 @@ struct State {
     std::vector<std::pair<MenuRef, std::shared_ptr<Window>>> openSubmenus;
     /// The open menu came from a title of the main menu in the menu bar.
     bool menuFromMenuBar = false;
+    /// Where the pointer was when the open menu opened; while the press that opened it is held
+    /// (`mouseDownWindow`), whether the pointer has since been over another row than there.
+    Point menuPressPoint;
+    bool menuPressMoved = false;
     /// A step of scrolling for the pointer resting on a menu's scroll arrow is due.
     bool menuScrollDue = false;
     /// The button went down on a menu's scroll arrow: its release chooses nothing, even where a

@@ -396,6 +396,9 @@ void Menu::openAt(Point topLeft, Point anchor) {
     s->openMenu = self;
     s->menuFromMenuBar = false;
     s->menuWindow = appkit_detail::menuPanelFor(self, frame_);
+    // Opened by a press whose button is still down: where the press was.
+    s->menuPressPoint = s->lastPointer;
+    s->menuPressMoved = false;
     s->menuPressOnArrow = false;
     NotificationCenter::defaultCenter().post(std::string(kMenuDidBeginTrackingNotification));
 }

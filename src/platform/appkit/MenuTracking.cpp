@@ -1,5 +1,5 @@
-// What a person does in open menus: pointing at rows and opening submenus, pressing and
-// releasing, scrolling a menu taller than its display, and the keys; and the main menu's titles
+// What a person does in open menus: pointing at rows and opening submenus, pressing, releasing
+// and dragging, scrolling a menu taller than its display, and the keys; and the main menu's titles
 // in the menu bar.
 
 #include <algorithm>
@@ -199,6 +199,17 @@ struct MenuTracking {
         appkit_detail::closeOpenMenu(s, hit->item);
     }
 
+    /// The pointer moves while the press that opened the menu is held: it has moved once it is
+    /// over another row than the one pressed (or off the rows).
+    static void dragFromOpeningPress(State& s, Point p) {
+        if (s.menuPressMoved) return;
+        const auto rowAt = [&s](Point at) -> MenuItemRef {
+            const auto hit = hitTest(s, at);
+            return hit ? hit->item : nullptr;
+        };
+        s.menuPressMoved = rowAt(p) != rowAt(s.menuPressPoint);
+    }
+
     /// The next choosable item of a menu from the highlighted one (the first or the last one
     /// without a highlight); the highlighted one at either end.
     static MenuItemRef step(const Menu& menu, int direction) {
@@ -314,6 +325,7 @@ bool menuHandlesPointer(State& s, const Event& e) {
     const Point p = e.location();
     const auto hit = MenuTracking::hitTest(s, p);
     const bool inside = hit.has_value();
+    const bool openingPressHeld = s.mouseDownWindow.lock() != nullptr;
     switch (e.type()) {
         case EventType::leftMouseDown:
         case EventType::rightMouseDown:
@@ -322,16 +334,23 @@ bool menuHandlesPointer(State& s, const Event& e) {
             return true;
         case EventType::leftMouseUp:
         case EventType::rightMouseUp:
-            // The release of the press that opened the menu (a pop-up under the pointer) leaves
-            // it open.
-            if (s.mouseDownWindow.lock()) {
+            if (openingPressHeld) {
+                // The release of the press that opened the menu (a pop-up under the pointer)
+                // leaves it open, unless the pointer was dragged to another row: then it acts as
+                // any release does, and off every menu it closes the menu.
                 s.mouseDownWindow.reset();
-                return true;
+                if (!s.menuPressMoved) return true;
+                if (!inside) {
+                    closeOpenMenu(s, nullptr);
+                    return true;
+                }
             }
             if (!std::exchange(s.menuPressOnArrow, false) && inside) MenuTracking::release(s, p);
             return true;
         case EventType::mouseMoved:
-        case EventType::leftMouseDragged: {
+        case EventType::leftMouseDragged:
+        case EventType::rightMouseDragged: {
+            if (openingPressHeld) MenuTracking::dragFromOpeningPress(s, p);
             // Along the menu bar, the pointer takes the open menu from title to title.
             Rect frame;
             if (s.menuFromMenuBar && !inside) {
