@@ -1,6 +1,7 @@
 // The main menu: its items with their keys and targets in the interface language, "Check for
 // Updates…" following the updater, and the Edit commands reaching the key window's text, also
-// the settings window's text fields.
+// the settings window's text fields, and the window taking the keys again once the alert a menu
+// item raised is answered.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "app/MainMenu.hpp"
 #include "app/UpdateManager.hpp"
+#include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Pasteboard.hpp"
 #include "platform/forms/FormLayout.hpp"
@@ -313,6 +315,36 @@ TEST_F(SettingsFieldsTest, CopyNeedsASelectionAndPasteKeepsTheFieldOneLine) {
     command('v');
     EXPECT_EQ(rulesField(), "org.example.A org.example.B ");
     EXPECT_EQ(application.beepCount(), before + 1);
+}
+
+TEST_F(SettingsFieldsTest, AfterTheAlertAMenuItemRaisedIsAnsweredTypingGoesOnIntoTheField) {
+    clickTab("Rules");
+    clickControl(kIdentifierField);
+    type("org.");
+    // Sliverine › Check for Updates… by pointer: the menu closes, and the answer is an alert that
+    // takes the keys.
+    const auto display = shell.scene.desktop.displays().front();
+    const auto titles = platform::Menu::mainMenuTitles(
+        platform::Rect(display.frame.minX(), display.frame.minY(), display.frame.width(), display.menuBarHeight));
+    ASSERT_FALSE(titles.empty());
+    shell.scene.world.input().click(titles.front().second.center());
+    settle();
+    const auto menu = platform::Menu::openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(application.keyWindow(), shell.settingsWindow->window()) << "an open menu leaves the key window as it is";
+    for (const auto& [item, row] : menu->itemRows())
+        if (item->title() == "Check for Updates…") shell.scene.world.input().click(row.center());
+    shell.scene.world.advance(1.0);
+    const auto alerts = platform::Alert::shownAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(application.keyWindow(), alerts.front()->window());
+    press(36);  // return: OK
+    EXPECT_TRUE(platform::Alert::shownAlerts().empty());
+    EXPECT_EQ(application.keyWindow(), shell.settingsWindow->window()) << "the window that was key before is key again";
+    type("example");
+    EXPECT_EQ(rulesField(), "org.example");
+    command('w');
+    EXPECT_FALSE(shell.settingsWindow->window()->isVisible()) << "the Close item reaches it";
 }
 
 }  // namespace

@@ -1,23 +1,30 @@
 // Every kind of control of the settings window worked by hand in the program's shell: the window
 // opened from the status item's menu at its default size, each control clicked, dragged or chosen
 // through the simulated desktop's pointer, the result stored in the defaults and taken up by the
-// running window manager.
+// running window manager. The pop-up menus keep to the display wherever the window is dragged and
+// scroll when they are taller, and the window takes the keys again after the colour panel closes.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ShellDesktop.hpp"
+#include "app/MainMenu.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/ColorPanel.hpp"
 #include "platform/appkit/FormView.hpp"
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/Window.hpp"
+#include "platform/graphics/RecordingContext.hpp"
 #include "platform/sim/InputDevices.hpp"
+#include "platform/sim/ScreenImages.hpp"
 #include "platform/sim/World.hpp"
+#include "platform/sim/console/Console.hpp"
 #include "support/StripNotation.hpp"
 
 namespace sliverine::test {
@@ -115,6 +122,79 @@ protected:
         return "?";
     }
     AppSettings& settings() const { return *shell.scene.settings; }
+
+    void key(std::uint16_t code, std::uint64_t flags = 0) {
+        world.input().pressKey(code, flags);
+        world.runUntilIdle();
+    }
+    /// The display's visible frame, in global coordinates.
+    Rect visibleFrame() const { return shell.scene.desktop.displays().front().visibleFrame; }
+    /// The person takes the settings window by its title bar and drags it `dy` points down.
+    void dragWindowBy(double dy) {
+        const Rect frame = shell.settingsWindow->window()->globalFrame();
+        const Point from{frame.midX(), frame.minY() + platform::Window::titleBarHeight / 2};
+        world.input().movePointer(from);
+        world.input().mouseDown();
+        world.runUntilIdle();
+        world.input().movePointer(Point{from.x, from.y + dy / 2});
+        world.input().movePointer(Point{from.x, from.y + dy});
+        world.input().mouseUp();
+        world.runUntilIdle();
+    }
+    /// Scrolls the settings form by the wheel over the part of it on the display, `dy` points
+    /// towards its end.
+    void wheel(double dy) {
+        const Rect frame = shell.settingsWindow->window()->globalFrame();
+        const Rect content(frame.minX(), frame.minY() + platform::Window::titleBarHeight, frame.width(),
+                           frame.height() - platform::Window::titleBarHeight);
+        const Rect shown = content.intersection(visibleFrame());
+        world.input().movePointer(shown.center());
+        world.input().scroll({0, -dy});
+        world.runUntilIdle();
+    }
+    /// The person scrolls the form until the control is in view and brings it near the top of the
+    /// display (the window's title bar under the menu bar, the form scrolled to put the control
+    /// under it) or near its bottom edge (the window dragged down until the control's middle lies
+    /// 12 points above it).
+    void bringControlNear(const std::string& name, bool top) {
+        wheel(-10000);
+        for (int i = 0; i < 40 && !place(*view(), name); ++i) wheel(60);
+        auto at = place(*view(), name);
+        ASSERT_TRUE(at) << name << " never came into view";
+        if (top) {
+            dragWindowBy(visibleFrame().minY() - shell.settingsWindow->window()->globalFrame().minY());
+            at = place(*view(), name);
+            ASSERT_TRUE(at);
+            wheel(at->y - (visibleFrame().minY() + 50));
+        } else {
+            dragWindowBy(visibleFrame().maxY() - 12 - at->y);
+        }
+        ASSERT_TRUE(place(*view(), name)) << name << " left the window's view";
+    }
+    std::string highlighted() const {
+        const auto menu = platform::Menu::openMenu();
+        const auto item = menu ? menu->highlightedItem() : nullptr;
+        return item ? item->title() : std::string();
+    }
+    /// What the open menu shows of its rows: their titles, and the arrows as "▲" and "▼".
+    std::vector<std::string> shownRows() const {
+        std::vector<std::string> out;
+        const auto menu = platform::Menu::openMenu();
+        if (!menu) return out;
+        if (menu->scrollArrow(true)) out.emplace_back("▲");
+        for (const auto& [item, row] : menu->itemRows()) out.push_back(item->isSeparatorItem() ? "-" : item->title());
+        if (menu->scrollArrow(false)) out.emplace_back("▼");
+        return out;
+    }
+    /// Every row the open menu lists lies within the display's visible frame, and so does the
+    /// menu.
+    void expectMenuOnTheDisplay() const {
+        const auto menu = platform::Menu::openMenu();
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(visibleFrame().contains(menu->frameOnScreen())) << menu->frameOnScreen().minY() << " " << menu->frameOnScreen().maxY();
+        for (const auto& [item, row] : menu->itemRows())
+            EXPECT_TRUE(visibleFrame().contains(row)) << item->title() << " at y " << row.minY() << " to " << row.maxY();
+    }
 };
 
 TEST_F(SettingsControlsByHand, EveryKindOfControlTakesAPersonsClickAndTheProgramFollows) {
@@ -241,6 +321,221 @@ TEST_F(SettingsControlsByHand, EveryKindOfControlTakesAPersonsClickAndTheProgram
         row.check();
         EXPECT_FALSE(platform::Menu::openMenu());
     }
+}
+
+TEST_F(SettingsControlsByHand, PopUpMenusKeepToTheDisplayWhereverTheWindowIsDragged) {
+    settings().workspacesEnabled = true;
+    settings().workspaceCount = 9;
+    struct Case {
+        const char* picker;
+        bool nearTop;
+        const char* checked;
+    };
+    // The checked row opens over the picker: nine workspaces put eight rows above it, the
+    // transfer target's display a row below it.
+    const std::vector<Case> cases{{"Number of workspaces", true, "9"},
+                                  {"Number of workspaces", false, "9"},
+                                  {"Window transfer target", true, "Choose a display"},
+                                  {"Window transfer target", false, "Choose a display"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.picker) + (c.nearTop ? " near the top" : " near the bottom"));
+        tab("General");
+        bringControlNear(c.picker, c.nearTop);
+        clickOn(c.picker);
+        ASSERT_TRUE(platform::Menu::openMenu());
+        expectMenuOnTheDisplay();
+        EXPECT_EQ(highlighted(), c.checked);
+        const auto rows = shownRows();
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), "▲") + std::count(rows.begin(), rows.end(), "▼"), 0) << "the menu fits";
+        key(53);  // Escape
+        EXPECT_FALSE(platform::Menu::openMenu());
+    }
+    EXPECT_EQ(settings().workspaceCount.get(), 9);
+}
+
+TEST_F(SettingsControlsByHand, AMenuTallerThanTheDisplayScrollsByItsArrowsTheWheelAndTheKeys) {
+    // Forty-five applications run besides Alpha: "Add a Running App" lists them all.
+    std::vector<std::string> names;
+    for (int i = 1; i <= 45; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "App %02d", i);
+        names.emplace_back(name);
+        platform::sim::ApplicationSpec spec;
+        spec.name = name;
+        spec.bundleIdentifier = std::string("org.example.App") + std::to_string(i);
+        ASSERT_TRUE(shell.scene.desktop.launch(spec));
+    }
+    world.runUntilIdle();
+    std::vector<std::string> printed;
+    platform::sim::console::Console::Options options;
+    options.print = [&](std::string_view line) { printed.emplace_back(line); };
+    const auto console = platform::sim::console::Console::create(world, std::move(options));
+    const auto menuLines = [&] {
+        printed.clear();
+        console->run("menu");
+        world.runUntilIdle();
+        return printed;
+    };
+    const auto drawnTexts = [&] {
+        platform::RecordingContext g;
+        EXPECT_TRUE(platform::sim::ScreenImages::drawDisplay(world, shell.scene.desktop.displays().front().id, g));
+        return g.texts();
+    };
+    const auto drawn = [&](const std::string& text) {
+        const auto texts = drawnTexts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+
+    tab("Rules");
+    clickOn("Add a Running App");
+    const auto menu = platform::Menu::openMenu();
+    ASSERT_TRUE(menu);
+    expectMenuOnTheDisplay();
+    EXPECT_NEAR(menu->frameOnScreen().height(), visibleFrame().height(), 0.5) << "it fills the display's height";
+    auto rows = shownRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), "Alpha");
+    EXPECT_EQ(rows.back(), "▼") << "more below, behind the arrow at its end";
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "App 45"), 0);
+    EXPECT_FALSE(drawn("App 45")) << "the screen shows only what the menu shows";
+    auto listed = menuLines();
+    ASSERT_FALSE(listed.empty());
+    EXPECT_NE(listed.back().find("▼ more below"), std::string::npos) << listed.back();
+    for (const auto& line : listed) EXPECT_EQ(line.find("App 45"), std::string::npos) << line;
+
+    // The pointer resting on the arrow scrolls the menu to its end, where the arrow goes.
+    world.input().movePointer(menu->scrollArrow(false)->center());
+    shell.scene.advance(0.1);
+    EXPECT_GT(menu->scrollOffset(), 0);
+    shell.scene.advance(3.0);
+    rows = shownRows();
+    EXPECT_EQ(rows.front(), "▲");
+    EXPECT_EQ(rows.back(), "App 45");
+    EXPECT_TRUE(drawn("App 45"));
+    EXPECT_FALSE(drawn("Alpha"));
+    expectMenuOnTheDisplay();
+
+    // The wheel scrolls it back a little; the keys keep the highlight in view.
+    world.input().movePointer(menu->frameOnScreen().center());
+    world.input().scroll({0, 30});
+    world.runUntilIdle();
+    EXPECT_EQ(shownRows().back(), "▼");
+    for (std::size_t i = 0; i < names.size(); ++i) key(126);  // Up, to the first row
+    EXPECT_EQ(highlighted(), "Alpha");
+    EXPECT_EQ(menu->scrollOffset(), 0);
+    EXPECT_EQ(shownRows().front(), "Alpha");
+    for (int i = 0; i < 44; ++i) key(125);  // Down, to App 44
+    EXPECT_EQ(highlighted(), "App 44");
+    rows = shownRows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "App 44"), rows.end()) << "the highlighted row shows";
+    expectMenuOnTheDisplay();
+    key(36);  // Return
+    EXPECT_FALSE(platform::Menu::openMenu());
+    ASSERT_FALSE(settings().appRules.get().empty());
+    EXPECT_EQ(settings().appRules.get().back().bundleID, "org.example.App44");
+
+    // A row a click on the arrow brought into view is chosen by its click.
+    clickOn("Add a Running App");
+    ASSERT_TRUE(platform::Menu::openMenu());
+    const auto arrow = platform::Menu::openMenu()->scrollArrow(false);
+    ASSERT_TRUE(arrow);
+    for (int i = 0; i < 10 && platform::Menu::openMenu()->scrollArrow(false); ++i) click(arrow->center());
+    EXPECT_TRUE(platform::Menu::openMenu()) << "a click on an arrow scrolls and leaves the menu open";
+    chooseRow("App 45");
+    EXPECT_EQ(settings().appRules.get().back().bundleID, "org.example.App45");
+}
+
+TEST_F(SettingsControlsByHand, APressOnAPickerDraggedToARowAndReleasedThereChoosesIt) {
+    const auto displayID = shell.scene.displayIDs().front();
+    struct Case {
+        const char* tab;
+        const char* control;
+        const char* row;
+        std::function<bool()> chosen;
+    };
+    const std::vector<Case> cases{
+        {"General", "Window transfer target", nullptr, [&] { return settings().windowTransferDisplayID.get() == displayID; }},
+        {"Rules", "Add a Running App", "Alpha",
+         [&] { return !settings().appRules.get().empty() && settings().appRules.get().back().bundleID == "org.example.Alpha"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        tab(c.tab);
+        const std::string row = c.row ? c.row : host().control(c.control)->options().at(1);
+        // A click without movement leaves the menu open.
+        clickOn(c.control);
+        ASSERT_TRUE(platform::Menu::openMenu());
+        key(53);
+        const auto at = place(*view(), c.control);
+        ASSERT_TRUE(at);
+        world.input().movePointer(*at);
+        world.input().mouseDown();
+        world.runUntilIdle();
+        const auto menu = platform::Menu::openMenu();
+        ASSERT_TRUE(menu) << "the press opens the menu";
+        Rect target;
+        for (const auto& [item, r] : menu->itemRows())
+            if (item->title() == row) target = r;
+        ASSERT_FALSE(target.isEmpty()) << row;
+        world.input().movePointer(Point{at->x, (at->y + target.midY()) / 2});
+        world.input().movePointer(target.center());
+        world.runUntilIdle();
+        EXPECT_EQ(highlighted(), row) << "the row under the dragged pointer is highlighted";
+        world.input().mouseUp();
+        world.runUntilIdle();
+        EXPECT_FALSE(platform::Menu::openMenu()) << "the release on the row chooses it";
+        EXPECT_TRUE(c.chosen());
+    }
+    // Dragged off the menu, the release closes it without a choice.
+    tab("General");
+    const auto at = place(*view(), "Window transfer target");
+    ASSERT_TRUE(at);
+    world.input().movePointer(*at);
+    world.input().mouseDown();
+    world.runUntilIdle();
+    ASSERT_TRUE(platform::Menu::openMenu());
+    world.input().movePointer(Point{at->x - 300, at->y});
+    world.input().mouseUp();
+    world.runUntilIdle();
+    EXPECT_FALSE(platform::Menu::openMenu());
+    EXPECT_EQ(settings().windowTransferDisplayID.get(), displayID);
+}
+
+TEST_F(SettingsControlsByHand, AfterTheColorPanelClosesTheSettingsWindowIsKeyAgainAndTakesTheKeys) {
+    auto& application = platform::Application::shared();
+    application.setMainMenu(buildMainMenu(shell.updates));
+    const auto window = shell.settingsWindow->window();
+    auto& panel = platform::ColorPanel::shared();
+    const auto closeButton = [](const platform::Window& w) {
+        const Rect r = *w.titleBarButtonFrame(platform::FramePart::closeButton);
+        const Rect global = w.globalFrame();
+        return Point{global.minX() + r.midX(), global.maxY() - r.midY()};
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> close;
+    };
+    const std::vector<Case> cases{
+        {"Escape", [&] { key(53); }},
+        {"its close button", [&] { click(closeButton(*panel.window())); }},
+    };
+    tab("Appearance");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        clickOn("Custom color");
+        ASSERT_TRUE(panel.isVisible());
+        ASSERT_EQ(application.keyWindow(), panel.window());
+        c.close();
+        EXPECT_FALSE(panel.isVisible());
+        EXPECT_EQ(application.keyWindow(), window) << "the window that was key before is key again";
+        // Page Down scrolls its form, Home takes it back.
+        key(121);
+        EXPECT_GT(view()->scrollOffset(), 0);
+        key(115);
+        EXPECT_EQ(view()->scrollOffset(), 0);
+    }
+    key(13, platform::ModifierFlag::command);  // ⌘W
+    EXPECT_FALSE(window->isVisible()) << "the Close item reaches the settings window";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -609,6 +610,57 @@ TEST_F(AppKitTest, KeyStatusFollowsActivationAndKeysReachTheKeyWindow) {
                                                         "close Settings", "resign Settings"}));
 }
 
+TEST_F(AppKitTest, WhenTheKeyWindowGoesKeyStatusGoesBackToTheWindowThatHadItBefore) {
+    Application::shared().activate();
+    auto titled = [](std::shared_ptr<Window> w, std::string title) {
+        w->setTitle(std::move(title));
+        auto probe = std::make_shared<Probe>();
+        w->setContentView(probe);
+        w->makeFirstResponder(probe);
+        return std::make_pair(w, probe);
+    };
+    constexpr auto closable = StyleMask::titled | StyleMask::closable;
+    auto [settings, settingsKeys] = titled(std::make_shared<Window>(Rect(300, 200, 500, 400), closable), "Settings");
+    auto [colors, colorKeys] = titled(std::make_shared<Panel>(Rect(1000, 500, 200, 200), closable | StyleMask::utilityWindow), "Colors");
+    settings->makeKeyAndOrderFront();
+    colors->makeKeyAndOrderFront();
+    auto alert = Alert::make();
+    alert->messageText = "Use this color?";
+    alert->show();
+    world.runUntilIdle();
+    ASSERT_TRUE(alert->window()->isKeyWindow());
+
+    // The alert answers Return and goes: the panel under it is key again; the panel's close
+    // button takes it away: the settings window is key again and takes the keys.
+    key(36);
+    EXPECT_TRUE(colors->isKeyWindow());
+    const Rect button = *colors->titleBarButtonFrame(FramePart::closeButton);
+    click(Point{colors->frame().minX() + button.midX(), kHeight - (colors->frame().minY() + button.midY())});
+    ASSERT_FALSE(colors->isVisible());
+    EXPECT_TRUE(settings->isKeyWindow());
+    EXPECT_EQ(Application::shared().mainWindow(), settings);
+    key(1);
+    EXPECT_EQ(settingsKeys->log, std::vector<std::string>{"key 1"});
+
+    // A window closed meanwhile is passed over, and nothing is key when none is left.
+    colors->makeKeyAndOrderFront();
+    settings->orderOut();
+    colors->orderOut();
+    EXPECT_FALSE(Application::shared().keyWindow());
+
+    // While another application is in front, the program's key window to come back to follows too.
+    settings->makeKeyAndOrderFront();
+    colors->makeKeyAndOrderFront();
+    desktop.activate(notes);
+    world.runUntilIdle();
+    colors->close();
+    desktop.activate(desktop.ownProcess());
+    world.runUntilIdle();
+    EXPECT_TRUE(settings->isKeyWindow());
+    EXPECT_TRUE(colorKeys->log.empty());
+    settings->orderOut();
+}
+
 namespace {
 struct Delegate : ApplicationDelegate {
     std::vector<std::string> log;
@@ -1108,6 +1160,40 @@ TEST_F(AppKitTest, PopUpMenusAndButtonsAnswerClicks) {
     key(53);  // Escape closes it
     EXPECT_FALSE(menu->isOpen());
     EXPECT_EQ(log.back(), "cancelled");
+
+    // A pop-up taller than the display fills its visible frame's height and scrolls to keep the
+    // chosen row over the button as far as it can, the row always in view.
+    const Rect visible = desktop.displays().front().visibleFrame;
+    struct Case {
+        int chosen;
+        double rowTop;  // NAN: anywhere in view
+        bool moreAbove, moreBelow;
+    };
+    for (const Case& c : {Case{20, 140, true, true}, Case{2, visible.minY() + 5 + 22, false, true}, Case{50, NAN, true, false}}) {
+        SCOPED_TRACE(c.chosen);
+        auto tall = Menu::make();
+        MenuItemRef positioning;
+        for (int i = 1; i <= 60; ++i) {
+            auto item = MenuItem::make("Row " + std::to_string(i), [](MenuItem&) {});
+            if (i == c.chosen) positioning = item;
+            tall->addItem(item);
+        }
+        tall->popUp(positioning, Point{0, 10}, toggle);
+        ASSERT_TRUE(tall->isOpen());
+        EXPECT_EQ(tall->frameOnScreen().minY(), visible.minY());
+        EXPECT_EQ(tall->frameOnScreen().maxY(), visible.maxY());
+        EXPECT_EQ(tall->highlightedItem(), positioning);
+        Rect row;
+        for (const auto& [i, r] : tall->itemRows())
+            if (i == positioning) row = r;
+        EXPECT_EQ(row.height(), 22) << "the chosen row shows whole";
+        if (!std::isnan(c.rowTop)) {
+            EXPECT_EQ(row.minY(), c.rowTop);
+        }
+        EXPECT_EQ(tall->scrollArrow(true).has_value(), c.moreAbove);
+        EXPECT_EQ(tall->scrollArrow(false).has_value(), c.moreBelow);
+        key(53);
+    }
 }
 
 TEST(ScreenImages, TheDefaultSceneIsRenderedDisplayByDisplay) {

@@ -79,6 +79,9 @@ struct State {
     std::weak_ptr<Window> keyWindow;
     std::weak_ptr<Window> mainWindow;
     std::weak_ptr<Window> keyBeforeDeactivation;
+    /// The windows that were key before the key window, the latest last, each once: when the key
+    /// window leaves the screen, key status goes back to the latest of them still on screen.
+    std::vector<std::weak_ptr<Window>> previousKeyWindows;
     std::vector<std::weak_ptr<Window>> hiddenOnDeactivation;
     bool active = false;
 
@@ -100,6 +103,15 @@ struct State {
     std::vector<std::pair<MenuRef, std::shared_ptr<Window>>> openSubmenus;
     /// The open menu came from a title of the main menu in the menu bar.
     bool menuFromMenuBar = false;
+    /// Where the pointer was when the open menu opened; while the press that opened it is held
+    /// (`mouseDownWindow`), whether the pointer has since been over another row than there.
+    Point menuPressPoint;
+    bool menuPressMoved = false;
+    /// A step of scrolling for the pointer resting on a menu's scroll arrow is due.
+    bool menuScrollDue = false;
+    /// The button went down on a menu's scroll arrow: its release chooses nothing, even where a
+    /// row has scrolled under it.
+    bool menuPressOnArrow = false;
     std::vector<StatusItemRef> statusItems;
     std::vector<std::shared_ptr<Alert>> alerts;
     std::vector<std::shared_ptr<OpenPanel>> openPanels;

@@ -180,15 +180,38 @@ void dropWindow(std::uint32_t number) {
     if (it != cur->windows.end() && it->second.expired()) cur->windows.erase(it);
 }
 
-void setKeyWindow(const std::shared_ptr<Window>& window) {
-    auto* s = state();
-    if (!s) return;
-    auto old = s->keyWindow.lock();
+namespace {
+/// Hands key status to a window (or to none); with `rememberOld`, the window that loses it is
+/// kept as the one to go back to.
+void changeKeyWindow(State& s, const std::shared_ptr<Window>& window, bool rememberOld) {
+    auto old = s.keyWindow.lock();
     if (old == window) return;
-    s->keyWindow = window;
-    if (window && window->canBecomeMainWindow()) s->mainWindow = window;
+    if (window) {
+        std::erase_if(s.previousKeyWindows, [&](const std::weak_ptr<Window>& weak) {
+            auto w = weak.lock();
+            return !w || w == window || w == old;
+        });
+        if (old && rememberOld) s.previousKeyWindows.push_back(old);
+    }
+    s.keyWindow = window;
+    if (window && window->canBecomeMainWindow()) s.mainWindow = window;
     if (old) old->resignKey();
     if (window) window->becomeKeyWindow();
+}
+
+/// The latest window that was key before, other than `leaving`, that is on screen and can
+/// become key again; null when there is none.
+std::shared_ptr<Window> previousKeyWindow(const State& s, const Window& leaving) {
+    for (auto it = s.previousKeyWindows.rbegin(); it != s.previousKeyWindows.rend(); ++it) {
+        auto w = it->lock();
+        if (w && w.get() != &leaving && w->isVisible() && w->canBecomeKeyWindow()) return w;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void setKeyWindow(const std::shared_ptr<Window>& window) {
+    if (auto* s = state()) changeKeyWindow(*s, window, true);
 }
 
 namespace {
@@ -370,9 +393,13 @@ bool handlePointerEvent(const Event& e) {
 void windowOrderedOut(Window& window) {
     auto* s = state();
     if (!s) return;
-    if (s->keyWindow.lock().get() == &window) setKeyWindow(nullptr);
     if (s->mouseDownWindow.lock().get() == &window) s->mouseDownWindow.reset();
     if (s->mainWindow.lock().get() == &window) s->mainWindow.reset();
+    // As on the desktop, when the key window closes or is ordered out (a panel, an alert, a
+    // window), the window that was key before it becomes key again; while another application
+    // is in front, that is the window that will be key when the program comes back.
+    if (s->keyWindow.lock().get() == &window) changeKeyWindow(*s, previousKeyWindow(*s, window), false);
+    else if (s->keyBeforeDeactivation.lock().get() == &window) s->keyBeforeDeactivation = previousKeyWindow(*s, window);
 }
 
 namespace {

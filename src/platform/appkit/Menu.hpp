@@ -5,7 +5,9 @@
 // and choose an item as a person would; the action runs after the menu has closed. An open menu
 // takes the pointer and the keys: pointing at or clicking an item with a submenu opens the
 // submenu beside it, a click chooses an enabled item, the arrows move through the items and into
-// and out of submenus, Return chooses and Escape closes.
+// and out of submenus, Return chooses and Escape closes. Every open menu keeps within its
+// display's visible frame; one taller than that scrolls, by the arrows at its ends, the wheel and
+// the keyboard's highlight.
 
 #include <cstdint>
 #include <functional>
@@ -177,18 +179,42 @@ public:
     /// the menu was rebuilt and validated; null when there is none.
     MenuItemRef itemForKeyEquivalent(const std::string& characters, std::uint64_t modifierFlags);
 
-    /// The open menu's frame on screen (global coordinates) and the row of each visible item.
+    /// The open menu's frame on screen (global coordinates), always within its display's visible
+    /// frame, and the row of each visible item that shows in it. A menu taller than the visible
+    /// frame scrolls: only the rows that show are listed (one cut by an end or an arrow with the
+    /// part that shows).
     Rect frameOnScreen() const { return frame_; }
     std::vector<std::pair<MenuItemRef, Rect>> itemRows() const;
-
+    /// How far the rows of an open menu that scrolls are scrolled up (0 at its top).
+    double scrollOffset() const { return scroll_; }
+    /// The arrow at the top (`up`) or bottom end of an open menu while it can scroll that way, on
+    /// screen; none otherwise. Resting on it or pressing it scrolls the menu.
+    std::optional<Rect> scrollArrow(bool up) const;
 
 private:
     friend class MenuItem;
     friend struct MenuTracking;
+    // Opens the menu with its top-left corner at `topLeft`, kept on the visible frame of the
+    // display that holds `anchor`.
+    void openAt(Point topLeft, Point anchor);
+    // Places the menu as near `topLeft` as the visible frame allows; taller than it, the menu
+    // fills its height and scrolls so that what would be at the top-left corner stays there.
+    void place(Point topLeft, const std::optional<Rect>& visible);
+    double maxScroll() const;
+    // The part of the frame where rows show: the frame less the arrows.
+    Rect rowArea() const;
+    // Every visible item's whole row on screen, whether it shows or not.
+    std::vector<std::pair<MenuItemRef, Rect>> allRows() const;
+    // False when the offset was already there.
+    bool scrollTo(double offset);
+    void scrollToShow(const MenuItemRef& item);
+
     std::string title_;
     std::vector<MenuItemRef> items_;
     std::weak_ptr<MenuDelegate> delegate_;
     Rect frame_;
+    double contentHeight_ = 0;
+    double scroll_ = 0;
     std::weak_ptr<MenuItem> highlighted_;
 };
 

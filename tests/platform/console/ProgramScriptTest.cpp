@@ -166,7 +166,7 @@ TEST(ProgramScript, TheReadmeExamplesChangeTheFramesOnTheDefaultScene) {
             EXPECT_THAT(run.transcript, HasSubstr("\n  " + std::to_string(id) + " \"")) << "each window with its title";
     EXPECT_THAT(run.transcript, HasSubstr("(Terminal)"));
     EXPECT_THAT(run.transcript, HasSubstr("menu-bar item \"Sliverine — Running — 3 windows on 1 display\": click 1492 13"));
-    EXPECT_THAT(run.transcript, HasSubstr("    Carousel Mode  ⌃⌥S: click 1374 140"));
+    EXPECT_THAT(run.transcript, HasSubstr("    Carousel Mode  ⌃⌥S: click 1374 152"));
     EXPECT_THAT(run.transcript, HasSubstr("sliverine: end of the console's input; quitting"));
 }
 

@@ -113,10 +113,11 @@ Outcome screens(Console& c, const Arguments& args) {
 // The point a click takes to reach the middle of a rectangle of the screen.
 std::string clickText(const Rect& r) { return "click " + number(std::round(r.center().x)) + " " + number(std::round(r.center().y)); }
 
-/// The rows of an open menu, each with the click that reaches it; an open submenu's rows follow
-/// its item, indented.
+/// The rows of an open menu that show, each with the click that reaches it; an open submenu's
+/// rows follow its item, indented. A menu that scrolls lists its arrows before and after them.
 void printMenuRows(Console& c, const Menu& menu, const std::vector<std::shared_ptr<Menu>>& submenus, std::size_t depth) {
     const std::string indent(2 + 4 * depth, ' ');
+    if (const auto up = menu.scrollArrow(true)) c.print(indent + "▲ more above (scrolls while the pointer rests on it): " + clickText(*up));
     for (const auto& [item, row] : menu.itemRows()) {
         if (item->isSeparatorItem()) {
             c.print(indent + "-");
@@ -130,6 +131,7 @@ void printMenuRows(Console& c, const Menu& menu, const std::vector<std::shared_p
         c.print(line);
         if (depth < submenus.size() && item->submenu() == submenus[depth]) printMenuRows(c, *submenus[depth], submenus, depth + 1);
     }
+    if (const auto down = menu.scrollArrow(false)) c.print(indent + "▼ more below (scrolls while the pointer rests on it): " + clickText(*down));
 }
 
 Outcome menu(Console& c, const Arguments& args) {
@@ -305,7 +307,8 @@ std::vector<CommandForm> lookingCommands() {
         {"screens", "", "screens [FOLDER]", "screens", "writes the screen images now and prints their paths", screens},
         {"menu", "", "menu", "menu",
          "lists the open menu's items with the click that chooses each (an open submenu's items follow its item, "
-         "indented; \"(disabled)\" marks an item that takes no click); with no menu open, the program's menus and items "
+         "indented; \"(disabled)\" marks an item that takes no click; a menu taller than its display lists only the items "
+         "that show, and its arrows, which scroll it); with no menu open, the program's menus and items "
          "in the menu bar with the click that opens each",
          menu},
         {"controls", "", "controls", "controls",
