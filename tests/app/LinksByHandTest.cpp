@@ -47,6 +47,13 @@ protected:
         const auto window = app->focusedWindow ? desktop.window(*app->focusedWindow) : std::nullopt;
         return {app->name.value_or(""), window && window->title ? *window->title : ""};
     }
+    /// Turns the wheel until a control of the settings window shows, and clicks it.
+    void clickShown(const std::string& name) {
+        const auto at = shell.scrollToShow(name);
+        ASSERT_TRUE(at) << name << " never shows";
+        world.advance(0.5);
+        shell.click(*at);
+    }
     /// The last line the console printed about a link.
     std::string linkLine() const {
         for (auto it = printed.rbegin(); it != printed.rend(); ++it)
@@ -57,9 +64,7 @@ protected:
 
 TEST_F(LinksByHand, MacSetupButtonsOpenTheSettingsApplicationAtTheirPanes) {
     ASSERT_TRUE(shell.clickTab("Mac Setup"));
-    auto at = shell.scrollToShow("Open Desktop & Dock");
-    ASSERT_TRUE(at);
-    shell.click(*at);
+    clickShown("Open Desktop & Dock");
     EXPECT_EQ(front(), (std::pair<std::string, std::string>{"System Settings", "Desktop & Dock"}));
     // In front of the settings window where they overlap.
     const auto pane0 = desktop.windows(*desktop.frontmost()).front();
@@ -75,9 +80,7 @@ TEST_F(LinksByHand, MacSetupButtonsOpenTheSettingsApplicationAtTheirPanes) {
 
     // Back in the program, the trackpad's button: the same settings window shows its pane.
     showSettings();
-    at = shell.scrollToShow("Open Trackpad Settings");
-    ASSERT_TRUE(at);
-    shell.click(*at);
+    clickShown("Open Trackpad Settings");
     EXPECT_EQ(front(), (std::pair<std::string, std::string>{"System Settings", "Trackpad"}));
     EXPECT_EQ(desktop.frontmost(), settingsApp);
     ASSERT_EQ(desktop.windows(settingsApp).size(), 1u);
@@ -87,9 +90,7 @@ TEST_F(LinksByHand, MacSetupButtonsOpenTheSettingsApplicationAtTheirPanes) {
 
 TEST_F(LinksByHand, ThePrivacyPolicyOpensInTheBrowserOrSaysItCannotBeOpened) {
     ASSERT_TRUE(shell.clickTab("General"));
-    auto at = shell.scrollToShow("Privacy Policy…");
-    ASSERT_TRUE(at);
-    shell.click(*at);
+    clickShown("Privacy Policy…");
     EXPECT_EQ(front(), (std::pair<std::string, std::string>{"Web Browser", "PrivacyPolicy.html"}));
     const auto browser = *desktop.frontmost();
     const auto page = desktop.windows(browser);
@@ -104,10 +105,7 @@ TEST_F(LinksByHand, ThePrivacyPolicyOpensInTheBrowserOrSaysItCannotBeOpened) {
     ASSERT_TRUE(desktop.quit(browser));
     ASSERT_TRUE(desktop.uninstallApplication("/Applications/Web Browser.app"));
     showSettings();
-    at = shell.scrollToShow("Privacy Policy…");
-    ASSERT_TRUE(at);
-    world.advance(0.5);
-    shell.click(*at);
+    clickShown("Privacy Policy…");
     const auto alerts = platform::Alert::shownAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->messageText, "The privacy policy could not be opened.");

@@ -74,6 +74,10 @@ protected:
     /// Clicks a row or button of the panel, a moment after any click before (not a double-click).
     void clickIn(const platform::OpenPanel& panel, const std::string& name, std::uint64_t modifiers = 0) {
         world.advance(0.5);
+        quickClickIn(panel, name, modifiers);
+    }
+    /// Clicks a row or button of the panel at once: right after a click, the second of a double-click.
+    void quickClickIn(const platform::OpenPanel& panel, const std::string& name, std::uint64_t modifiers = 0) {
         const auto at = ShellDesktop::placeOf(*panelView(panel), name);
         ASSERT_TRUE(at) << name << " is not on screen";
         shell.click(*at, modifiers);
@@ -117,18 +121,12 @@ TEST_F(OpenPanelByHand, ApplicationsAreChosenByClicksAndKeysAndOpenedOrCancelled
          }, {"org.example.Notes"}},
         {"a double-click opens its row", [&](auto& p) {
              clickIn(p, "Calendar");
-             const auto at = ShellDesktop::placeOf(*panelView(p), "Maps");
-             ASSERT_TRUE(at);
-             world.input().click(*at);
-             world.input().click(*at);
-             world.runUntilIdle();
+             clickIn(p, "Maps");
+             quickClickIn(p, "Maps");
          }, {"org.example.Maps"}},
         {"two quick clicks on two rows are two clicks", [&](auto& p) {
              clickIn(p, "Calendar");
-             const auto at = ShellDesktop::placeOf(*panelView(p), "Notes");
-             ASSERT_TRUE(at);
-             world.input().click(*at);
-             world.runUntilIdle();
+             quickClickIn(p, "Notes");
              ASSERT_TRUE(p.isShown());
              shell.key(kPanelReturn);
          }, {"org.example.Notes"}},
