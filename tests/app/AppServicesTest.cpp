@@ -6,6 +6,7 @@
 #include "app/AppDelegate.hpp"
 #include "app/AppServices.hpp"
 #include "app/UpdateManager.hpp"
+#include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Bundle.hpp"
 #include "platform/foundation/Process.hpp"
@@ -55,12 +56,28 @@ TEST_F(AppServicesTest, TheVersionTextShowsTheBundlesVersionAndBuildOrADashEach)
     }
 }
 
-TEST_F(AppServicesTest, ThePrivacyPolicyOpensThePageAmongTheResources) {
+TEST_F(AppServicesTest, ThePrivacyPolicyOpensThePageAmongTheResourcesInTheBrowser) {
     AppServices services([] { return nullptr; });
+    // Without an application that opens pages, the page cannot be opened: an alert says so.
     services.openPrivacyPolicy();
+    auto alerts = platform::Alert::shownAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->messageText, "The privacy policy could not be opened.");
+    alerts[0]->pressReturn();
+    EXPECT_TRUE(scene.desktop.openedURLs().empty());
+
+    ASSERT_TRUE(scene.desktop.installApplication(
+        {"org.example.WebBrowser", "Web Browser", "/Applications/Web Browser.app", {"http", "https"}, {"html"}}));
+    services.openPrivacyPolicy();
+    EXPECT_TRUE(platform::Alert::shownAlerts().empty());
     const auto opened = scene.desktop.openedURLs();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].url.ends_with("/PrivacyPolicy.html")) << opened[0].url;
+    ASSERT_TRUE(opened[0].application);
+    EXPECT_EQ(scene.desktop.frontmost(), opened[0].application);
+    const auto windows = scene.desktop.windows(*opened[0].application);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].title, "PrivacyPolicy.html");
 }
 
 TEST_F(AppServicesTest, RelaunchStartsAShellThatWaitsForThisProcessThenQuitsOnce) {

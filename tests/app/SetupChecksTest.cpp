@@ -221,7 +221,7 @@ struct SetupTabOverChecklist : SettingsWindowFixture {};
 
 TEST_F(SetupTabOverChecklist, FixButtonsOpenTheirPanes) {
     ASSERT_TRUE(desktop.installApplication({"com.apple.systempreferences", "System Settings",
-                                            "/System/Applications/System Settings.app", {"x-apple.systempreferences"}}));
+                                            "/System/Applications/System Settings.app", {"x-apple.systempreferences"}, {}}));
     platform::sim::DisplaySpec second;
     second.frame = {1512, 0, 1920, 1080};
     desktop.addDisplay(second);

@@ -340,6 +340,7 @@ TEST_F(StatusItemTest, TheOtherItemsOpenWhatTheyName) {
     const auto opened = shell.scene.desktop.openedURLs();
     ASSERT_FALSE(opened.empty());
     EXPECT_TRUE(opened.back().url.ends_with("/PrivacyPolicy.html")) << opened.back().url;
+    EXPECT_EQ(shell.scene.desktop.application(*shell.scene.desktop.frontmost())->name, "Web Browser");
 
     shell.openMenu();
     ASSERT_TRUE(shell.clickRow("Check for Updates…"));

@@ -191,7 +191,7 @@ TEST_F(TutorialWindow, ClosingRulesAndASecondShow) {
 
 TEST_F(TutorialWindow, ReadinessPanelFollowsThePermissionAndOpensTheSetupTab) {
     ASSERT_TRUE(scene.desktop.installApplication({"com.apple.systempreferences", "System Settings",
-                                                  "/System/Applications/System Settings.app", {"x-apple.systempreferences"}}));
+                                                  "/System/Applications/System Settings.app", {"x-apple.systempreferences"}, {}}));
     scene.desktop.setTrusted(false);
     show();
     EXPECT_TRUE(host().hasText("Accessibility permission needed"));

@@ -21,7 +21,7 @@ struct Desk {
         display.frame = {0, 0, 1512, 982};
         display.spaces = {{1}, {2}};
         world.desktop().addDisplay(display);
-        world.desktop().installApplication({"org.example.Calendar", "Calendar", "/Applications/Calendar.app", {}});
+        world.desktop().installApplication({"org.example.Calendar", "Calendar", "/Applications/Calendar.app", {}, {}});
         ApplicationSpec notes;
         notes.name = "Notes";
         notes.bundleIdentifier = "org.example.Notes";

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/ApplicationIcon.hpp"
@@ -29,8 +31,8 @@ protected:
     sim::Desktop& desktop = world.desktop();
 
     void SetUp() override {
-        ASSERT_TRUE(desktop.installApplication({"org.example.Calendar", "Calendar", "/Applications/Calendar.app", {}}));
-        ASSERT_TRUE(desktop.installApplication({"org.example.Browser", "Browser", "/Applications/Browser.app", {"https"}}));
+        ASSERT_TRUE(desktop.installApplication({"org.example.Calendar", "Calendar", "/Applications/Calendar.app", {}, {}}));
+        ASSERT_TRUE(desktop.installApplication({"org.example.Browser", "Browser", "/Applications/Browser.app", {"https"}, {}}));
         desktop.clearPostedNotifications();
     }
 
@@ -49,17 +51,17 @@ protected:
 
 TEST_F(WorkspaceTest, InstallingRefusesWhatIsNoApplicationBundleAndReplacesByPath) {
     const std::vector<InstalledApplication> refused = {
-        {"", "Nameless", "/Applications/X.app", {}},
-        {"org.example.X", "", "/Applications/X.app", {}},
-        {"org.example.X", "X", "Applications/X.app", {}},
-        {"org.example.X", "X", "/Applications/X", {}},
-        {"org.example.X", "X", "/Applications/.app", {}},
+        {"", "Nameless", "/Applications/X.app", {}, {}},
+        {"org.example.X", "", "/Applications/X.app", {}, {}},
+        {"org.example.X", "X", "Applications/X.app", {}, {}},
+        {"org.example.X", "X", "/Applications/X", {}, {}},
+        {"org.example.X", "X", "/Applications/.app", {}, {}},
     };
     for (const auto& app : refused) EXPECT_FALSE(desktop.installApplication(app)) << app.path;
     EXPECT_EQ(desktop.installedApplications().size(), 2u);
 
     // The same bundle under another spelling of its path is replaced, not added.
-    ASSERT_TRUE(desktop.installApplication({"org.example.Calendar2", "Calendar", "/Applications/./Calendar.app/", {}}));
+    ASSERT_TRUE(desktop.installApplication({"org.example.Calendar2", "Calendar", "/Applications/./Calendar.app/", {}, {}}));
     EXPECT_EQ(desktop.installedApplications().size(), 2u);
     EXPECT_EQ(Workspace::urlForApplication("org.example.Calendar2"), std::filesystem::path("/Applications/Calendar.app"));
     EXPECT_FALSE(Workspace::urlForApplication("org.example.Calendar"));
@@ -137,30 +139,79 @@ TEST_F(WorkspaceTest, OpeningWhereNoApplicationLiesAnswersAnErrorAndLaunchesNoth
     EXPECT_TRUE(posted().empty());
 }
 
-TEST_F(WorkspaceTest, URLsOpenInTheApplicationThatHandlesThem) {
+TEST_F(WorkspaceTest, LinksOpenInTheApplicationThatTakesThemEachInAWindowOfItsOwn) {
+    // The browser opens web addresses and pages (installed again at its path: it replaces the first).
+    ASSERT_TRUE(desktop.installApplication({"org.example.Browser", "Browser", "/Applications/Browser.app", {"https"}, {"HTML"}}));
     const auto page = world.home() / "Privacy Policy.html";
     std::ofstream(page) << "<html></html>";
+    const auto notes = world.home() / "notes.txt";
+    std::ofstream(notes) << "notes";
+    std::vector<sim::UrlOpening> told;
+    auto token = desktop.observeOpenings([&](const sim::UrlOpening& o) { told.push_back(o); });
 
     EXPECT_TRUE(Workspace::openURL("file:///Applications/Calendar.app"));
     EXPECT_EQ(runningWith("org.example.Calendar"), 1u);
-    EXPECT_TRUE(Workspace::openURL("HTTPS://example.org/a?b#c"));
-    EXPECT_EQ(runningWith("org.example.Browser"), 1u);
-    EXPECT_TRUE(Workspace::openFile(page));
-    EXPECT_TRUE(Workspace::openURL("file://localhost" + (world.home() / "Privacy%20Policy.html").string()));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told[0].window) << "an application opened by its location shows no window of the link's";
 
+    const std::string spaced = "file://localhost" + (world.home() / "Privacy%20Policy.html").string();
+    struct Case {
+        std::function<bool()> open;
+        std::string url;
+        std::string title;
+    };
+    const std::vector<Case> pages = {
+        {[] { return Workspace::openURL("HTTPS://example.org/a?b#c"); }, "HTTPS://example.org/a?b#c", "HTTPS://example.org/a?b#c"},
+        {[&] { return Workspace::openFile(page); }, "file://" + (world.home() / "Privacy%20Policy.html").string(), "Privacy Policy.html"},
+        {[&] { return Workspace::openURL(spaced); }, spaced, "Privacy Policy.html"},
+    };
+    std::set<sim::WindowNumber> windows;
+    for (const auto& c : pages) {
+        EXPECT_TRUE(c.open()) << c.url;
+        ASSERT_TRUE(told.back().application && told.back().window) << c.url;
+        EXPECT_EQ(told.back().url, c.url);
+        EXPECT_TRUE(told.back().failure.empty());
+        const auto window = desktop.window(*told.back().window);
+        EXPECT_EQ(window->title, c.title);
+        EXPECT_EQ(window->document, c.url);
+        // The browser is in front, the page its focused window.
+        EXPECT_EQ(desktop.frontmost(), told.back().application);
+        EXPECT_EQ(desktop.application(*told.back().application)->focusedWindow, told.back().window);
+        windows.insert(*told.back().window);
+    }
+    EXPECT_EQ(windows.size(), 3u) << "every page in a window of its own";
+    EXPECT_EQ(runningWith("org.example.Browser"), 1u);
     const auto opened = desktop.openedURLs();
     ASSERT_EQ(opened.size(), 4u);
-    EXPECT_EQ(opened[1].application, desktop.frontmost());
-    EXPECT_FALSE(opened[2].application);
-    EXPECT_NE(opened[2].url.find("Privacy%20Policy.html"), std::string::npos);
+    EXPECT_EQ(opened[2].application, told.back().application);
 
-    // Nothing opens what has no handler, is missing or is malformed.
-    for (const char* url : {"mailto:someone@example.org", "no scheme", ":empty", "1http://x", "file:///nowhere/at/all",
-                            "file://server/share/x", "file:///Applications/Calendar%2Eapp%zz", "file:///a%00b",
-                            "file:relative/path"})
+    // Nothing opens what has no taker, is missing or is malformed; each is told with its reason.
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"mailto:someone@example.org", "no application opens \"mailto\" links"},
+        {"file://" + notes.string(), "no application opens .txt files"},
+        {"file:///nowhere/at/all", "there is no file at /nowhere/at/all"},
+        {"no scheme", "the link is malformed"},
+        {":empty", "the link is malformed"},
+        {"1http://x", "the link is malformed"},
+        {"file://server/share/x", "the link is malformed"},
+        {"file:///Applications/Calendar%2Eapp%zz", "the link is malformed"},
+        {"file:///a%00b", "the link is malformed"},
+        {"file:relative/path", "the link is malformed"},
+    };
+    for (const auto& [url, why] : refused) {
         EXPECT_FALSE(Workspace::openURL(url)) << url;
+        EXPECT_EQ(told.back().url, url);
+        EXPECT_EQ(told.back().failure, why) << url;
+        EXPECT_FALSE(told.back().application) << url;
+    }
     EXPECT_FALSE(Workspace::openFile("relative.html"));
     EXPECT_EQ(desktop.openedURLs().size(), 4u);
+
+    // Once the token is released, nobody is told.
+    const auto count = told.size();
+    token.reset();
+    EXPECT_TRUE(Workspace::openURL("https://example.org/"));
+    EXPECT_EQ(told.size(), count);
 }
 
 TEST_F(WorkspaceTest, AnApplicationsIconComesFromItsRunningProcessElseFromItsBundle) {
@@ -276,12 +327,12 @@ std::string scene(const std::string& installed, const std::string& more = "") {
 TEST(WorkspaceSceneTest, ScenesDeclareInstalledApplicationsAndTheTransparencySetting) {
     std::string error;
     auto decoded = sim::decodeScene(Json::parse(scene(R"([ { "name": "Calendar", "bundleIdentifier": "org.example.Calendar",
-        "path": "/Applications/Calendar.app/", "urlSchemes": [ "WebCal" ] } ])", R"(, "reduceTransparency": true)")),
+        "path": "/Applications/Calendar.app/", "urlSchemes": [ "WebCal" ], "fileTypes": [ "ICS" ] } ])", R"(, "reduceTransparency": true)")),
                                     &error);
     ASSERT_TRUE(decoded) << error;
     ASSERT_EQ(decoded->installedApplications.size(), 1u);
     EXPECT_EQ(decoded->installedApplications[0],
-              (InstalledApplication{"org.example.Calendar", "Calendar", "/Applications/Calendar.app", {"webcal"}}));
+              (InstalledApplication{"org.example.Calendar", "Calendar", "/Applications/Calendar.app", {"webcal"}, {"ics"}}));
 
     sim::World world;
     ASSERT_TRUE(sim::buildScene(world.desktop(), *decoded, &error)) << error;
@@ -298,6 +349,9 @@ TEST(WorkspaceSceneTest, AnInstalledApplicationWithAnErrorIsNamedInTheMessage) {
         {R"([ { "name": "A", "path": "/Applications/A.app" } ])", "installedApplications.0.bundleIdentifier"},
         {R"([ { "name": "A", "bundleIdentifier": "a", "path": "/A.app", "urlSchemes": [ "1x" ] } ])",
          "installedApplications.0.urlSchemes"},
+        {R"([ { "name": "A", "bundleIdentifier": "a", "path": "/A.app", "fileTypes": [ ".html" ] } ])",
+         "installedApplications.0.fileTypes"},
+        {R"([ { "name": "A", "bundleIdentifier": "a", "path": "/A.app", "fileTypes": [ "" ] } ])", "installedApplications.0.fileTypes"},
         {R"([ { "name": "A", "bundleIdentifier": "a", "path": "/A.app", "version": 2 } ])", "installedApplications.0.version"},
         {R"([ { "name": "A", "bundleIdentifier": "a", "path": "/A.app" }, { "name": "B", "bundleIdentifier": "b", "path": "/./A.app" } ])",
          "installedApplications.1.path"},

@@ -15,7 +15,7 @@ struct DockOptions : SettingsWindowFixture {
     void SetUp() override {
         for (auto [id, name] : {std::pair{"com.example.Mail", "Mail"}, std::pair{"com.example.Notes", "Notes"},
                                 std::pair{"com.example.Maps", "Maps"}}) {
-            ASSERT_TRUE(desktop.installApplication({id, name, std::filesystem::path("/Applications") / (std::string(name) + ".app"), {}}));
+            ASSERT_TRUE(desktop.installApplication({id, name, std::filesystem::path("/Applications") / (std::string(name) + ".app"), {}, {}}));
         }
         auto dock = settings->wideloomDock.get();
         dock.enabled = true;

@@ -114,7 +114,7 @@ TEST_F(RulesTabView, TypedIdentifiersAreTrimmedAndCheckedBeforeAdding) {
 }
 
 TEST_F(RulesTabView, FieldsFollowDispositionAndGroupingAndKeepHiddenValues) {
-    ASSERT_TRUE(desktop.installApplication({"com.example.Mail", "Mail", "/Applications/Mail.app", {}}));
+    ASSERT_TRUE(desktop.installApplication({"com.example.Mail", "Mail", "/Applications/Mail.app", {}, {}}));
     AppRule mail = AppRule::tiling("com.example.Mail");
     mail.initialWidth = 0.42;
     mail.grouping = AppRule::Grouping::stack;

@@ -26,7 +26,7 @@ struct SetupTabView : SettingsWindowFixture {
     void SetUp() override {
         // System Settings opens its own locations.
         ASSERT_TRUE(desktop.installApplication({"com.apple.systempreferences", "System Settings",
-                                                "/System/Applications/System Settings.app", {"x-apple.systempreferences"}}));
+                                                "/System/Applications/System Settings.app", {"x-apple.systempreferences"}, {}}));
         settings->swipeFingers = 4;
         services->checksForFour = {check("ax", SetupCheck::State::warning, "Open Accessibility Settings", kPane),
                                    check("location", SetupCheck::State::ok),

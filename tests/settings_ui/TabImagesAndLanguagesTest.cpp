@@ -40,7 +40,7 @@ struct TabsShowingEverything : SettingsWindowFixture {
         second.frame = {1512, 0, 1920, 1080};
         second.name = "Studio Display";
         desktop.addDisplay(second);
-        ASSERT_TRUE(desktop.installApplication({"com.example.Mail", "Mail", "/Applications/Mail.app", {}}));
+        ASSERT_TRUE(desktop.installApplication({"com.example.Mail", "Mail", "/Applications/Mail.app", {}, {}}));
 
         auto dock = settings->wideloomDock.get();
         dock.enabled = true;

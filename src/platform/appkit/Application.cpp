@@ -308,11 +308,21 @@ void updateHover(State& s, const std::shared_ptr<Window>& target, const Event& e
 }
 
 bool blockedByAlert(State& s, const std::shared_ptr<Window>& target) {
-    if (s.alerts.empty() || !target) return false;
+    if (!target) return false;
     for (const auto& a : s.alerts) {
         if (a->window() == target) return false;
     }
-    return true;
+    if (!s.alerts.empty()) return true;
+    // An open panel takes the clicks of the window it is a sheet of, or of every other window
+    // when it stands on its own.
+    for (const auto& p : s.openPanels) {
+        if (p->window() == target) return false;
+    }
+    for (const auto& p : s.openPanels) {
+        const auto parent = p->sheetParent();
+        if (!parent || parent == target) return true;
+    }
+    return false;
 }
 }  // namespace
 

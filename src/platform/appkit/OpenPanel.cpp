@@ -1,14 +1,28 @@
 #include "platform/appkit/OpenPanel.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <utility>
 
 #include "platform/appkit/AppKitState.hpp"
+#include "platform/sim/Desktop.hpp"
+#include "platform/sim/World.hpp"
 
 namespace platform {
 
 using appkit_detail::state;
 
+namespace {
+std::string foldedName(const std::string& name) {
+    std::string out;
+    for (char c : name) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+}  // namespace
+
 std::shared_ptr<OpenPanel> OpenPanel::make() { return std::shared_ptr<OpenPanel>(new OpenPanel()); }
+
+OpenPanel::~OpenPanel() = default;
 
 void OpenPanel::begin(Completion completion) { beginSheet(nullptr, std::move(completion)); }
 
@@ -19,7 +33,14 @@ void OpenPanel::beginSheet(const std::shared_ptr<Window>& window, Completion com
     urls_.clear();
     parent_ = window;
     completion_ = std::move(completion);
+    // The applications installed on the desktop that may be chosen, by name.
+    items_.clear();
+    if (s->world)
+        for (const auto& app : s->world->desktop().installedApplications())
+            if (accepts(app.path)) items_.push_back({app.name, app.path});
+    std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return foldedName(a.name) < foldedName(b.name); });
     s->openPanels.push_back(shared_from_this());
+    showWindow();
 }
 
 bool OpenPanel::accepts(const std::filesystem::path& path) const {
@@ -51,10 +72,20 @@ bool OpenPanel::cancel() {
     return true;
 }
 
+bool OpenPanel::open() {
+    std::vector<std::filesystem::path> paths;
+    for (std::size_t row : selectedRows()) paths.push_back(items_[row].path);
+    return choose(paths);
+}
+
 void OpenPanel::finish(ModalResponse response) {
     shown_ = false;
     auto keep = shared_from_this();
     if (auto* s = state()) std::erase(s->openPanels, keep);
+    // The window goes the ordinary way of a window that closes; the key window is the
+    // application's to give again.
+    if (auto w = std::exchange(window_, nullptr)) w->close();
+    list_.reset();
     auto completion = std::move(completion_);
     completion_ = nullptr;
     if (completion) completion(response, urls_);

@@ -1,6 +1,15 @@
 #pragma once
 // The open panel: the person chooses files or applications. Showing it returns at once; the
-// completion receives OK with the chosen paths, or Cancel. Tests and the world answer it.
+// completion receives OK with the chosen paths, or Cancel.
+//
+// On the simulated desktop the panel lists the applications installed on the desktop that it
+// accepts, by name, in a titled panel of its own: hanging from its window under the title bar
+// when it is a sheet (that window takes no clicks meanwhile), in the middle of the screen
+// otherwise (the program's other windows take none). A click chooses a row, a Shift-click the
+// rows from the last one clicked, a Command-click adds or takes away a row (both only when the
+// panel allows several); the arrows move the choice (with Shift they extend it). Open, Return
+// or a double-click on a row confirms the choice; Cancel or Escape cancels. Either way the panel
+// closes through its window's ordinary close.
 
 #include <filesystem>
 #include <functional>
@@ -21,6 +30,7 @@ inline constexpr const char* kApplicationBundleType = "com.apple.application-bun
 class OpenPanel : public std::enable_shared_from_this<OpenPanel> {
 public:
     static std::shared_ptr<OpenPanel> make();
+    ~OpenPanel();
 
     /// Types that may be chosen (empty: any file).
     std::vector<std::string> allowedContentTypes;
@@ -48,16 +58,39 @@ public:
     bool cancel();
     const std::vector<std::filesystem::path>& urls() const { return urls_; }
 
+    // ---- what the person sees -----------------------------------------------------------------
+    /// One row of the list: an application as the file manager names it, and where it lies.
+    struct Item {
+        std::string name;
+        std::filesystem::path path;
+        friend bool operator==(const Item&, const Item&) = default;
+    };
+    /// The rows, by name (taken when the panel is shown).
+    const std::vector<Item>& items() const { return items_; }
+    /// The rows chosen now, in list order.
+    std::vector<std::size_t> selectedRows() const;
+    /// The panel's window while it is shown, else null.
+    std::shared_ptr<Window> window() const { return window_; }
+    /// Presses Open: chooses the rows chosen now; false when none is.
+    bool open();
+
     /// The open panels shown now in the current world, oldest first.
     static std::vector<std::shared_ptr<OpenPanel>> shownPanels();
+
+    struct List;
 
 private:
     OpenPanel() = default;
     void finish(ModalResponse response);
+    /// Builds the window and puts it on screen, key (OpenPanelWindow.cpp).
+    void showWindow();
     bool shown_ = false;
     Completion completion_;
     std::weak_ptr<Window> parent_;
     std::vector<std::filesystem::path> urls_;
+    std::vector<Item> items_;
+    std::shared_ptr<List> list_;
+    std::shared_ptr<Window> window_;
 };
 
 }  // namespace platform

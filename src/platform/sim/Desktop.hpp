@@ -209,15 +209,34 @@ public:
     /// (frontmost first, else the earliest launched), else a new launch; it comes to the front
     /// when `activate` is set. Nullopt when no bundle lies there.
     std::optional<Pid> openApplication(const std::filesystem::path& path, bool activate = true);
-    /// Opens a URL: a file URL ("file:///...") of an installed bundle opens the application; of
-    /// another existing file, the file (in the application the desktop assigns to its kind);
-    /// any other URL goes to the first installed application that declares its scheme. False
-    /// when the URL is malformed or nothing can open it.
+    /// Opens a bundle as `openApplication` does, whether it is installed or not (the desktop's
+    /// own settings application need not be).
+    std::optional<Pid> openBundle(const InstalledApplication& bundle, bool activate = true);
+    /// Opens a URL as a person clicking a link does:
+    /// - the program's own scheme goes to the program;
+    /// - a settings link opens the settings application (the installed application that declares
+    ///   the settings scheme, else the desktop's own "System Settings") in front, its one window
+    ///   showing the pane and titled for it;
+    /// - a file URL ("file:///...") of an installed bundle opens the application; of another
+    ///   existing file, the first installed application that declares the file's type
+    ///   (`InstalledApplication::fileTypes`) comes to the front with a new window for it, titled
+    ///   with the file's name;
+    /// - any other URL goes to the first installed application that declares its scheme, which
+    ///   comes to the front with a new window for it, titled with the URL (a web address opens
+    ///   in the web browser).
+    /// False when the URL is malformed or nothing can open it. Each attempt is told to the
+    /// observers of openings.
     bool openURL(std::string_view url);
     /// The latest URLs opened (at most `kOpenedURLRecord`), in order: a desktop that runs for
     /// days keeps no more.
     std::vector<OpenedURL> openedURLs() const;
     static constexpr std::size_t kOpenedURLRecord = 10000;
+    /// Tells `observer` of every URL the desktop is asked to open from now on, opened or not,
+    /// on the main queue (at once when it was opened there), until the token is released.
+    std::shared_ptr<void> observeOpenings(std::function<void(const UrlOpening&)> observer);
+    /// The application that opens settings links: the installed one that declares their scheme,
+    /// else the desktop's own.
+    InstalledApplication settingsApplication() const;
 
     // ---- the person's display settings --------------------------------------------------------
 

@@ -112,6 +112,9 @@ struct Desktop::Model {
     std::vector<InstalledApplication> installed;
     /// The latest URLs opened (at most `Desktop::kOpenedURLRecord`), oldest first.
     std::deque<OpenedURL> opened;
+    /// Who hears of the URLs opened (`Desktop::observeOpenings`), by their token's number.
+    std::map<std::uint64_t, std::function<void(const UrlOpening&)>> openingObservers;
+    std::uint64_t nextOpeningObserver = 1;
     bool reduceTransparency = false;
 
     /// The latest notifications posted (at most `Desktop::kNotificationRecord`), oldest first.

@@ -385,17 +385,23 @@ template <>
 struct JsonCodec<SceneInstalled> {
     static std::optional<SceneInstalled> decode(const Json& j, JsonContext& ctx) {
         JsonObjectReader r(j, ctx);
-        if (!sim::onlyKnownKeys(j, ctx, {"name", "bundleIdentifier", "path", "urlSchemes"})) return std::nullopt;
+        if (!sim::onlyKnownKeys(j, ctx, {"name", "bundleIdentifier", "path", "urlSchemes", "fileTypes"})) return std::nullopt;
         SceneInstalled a;
         std::string path;
         std::optional<std::vector<std::string>> schemes;
+        std::optional<std::vector<std::string>> fileTypes;
         if (!r.required("name", a.app.name) || !r.required("bundleIdentifier", a.app.bundleIdentifier) ||
-            !r.required("path", path) || !r.optional("urlSchemes", schemes))
+            !r.required("path", path) || !r.optional("urlSchemes", schemes) || !r.optional("fileTypes", fileTypes))
             return std::nullopt;
         auto fail = [&](std::string_view key, std::string_view what) -> std::optional<SceneInstalled> {
             JsonContext::Scope sc(ctx, std::string(key));
             ctx.fail(what);
             return std::nullopt;
+        };
+        const auto lowered = [](const std::string& text) {
+            std::string lower;
+            for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return lower;
         };
         if (a.app.name.empty()) return fail("name", "an installed application needs a name");
         if (a.app.bundleIdentifier.empty()) return fail("bundleIdentifier", "an installed application needs a bundle identifier");
@@ -413,9 +419,19 @@ struct JsonCodec<SceneInstalled> {
                     ctx.fail("expected URL schemes such as \"https\" (a letter, then letters, digits, \"+\", \"-\" or \".\")");
                     return std::nullopt;
                 }
-                std::string lower;
-                for (char c : scheme) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                a.app.urlSchemes.push_back(std::move(lower));
+                a.app.urlSchemes.push_back(lowered(scheme));
+            }
+        }
+        if (fileTypes) {
+            JsonContext::Scope sc(ctx, "fileTypes");
+            for (const auto& type : *fileTypes) {
+                bool ok = !type.empty();
+                for (char c : type) ok = ok && std::isalnum(static_cast<unsigned char>(c));
+                if (!ok) {
+                    ctx.fail("expected file name extensions such as \"html\" (letters and digits, without the dot)");
+                    return std::nullopt;
+                }
+                a.app.fileTypes.push_back(lowered(type));
             }
         }
         return a;

@@ -27,6 +27,10 @@
 // "enhancedUserInterface", its "animationSteps", "animationStepSeconds" and "animationEndsOff";
 // a window's "cellSize" (a terminal) and "tabOf" (the index of an earlier window of the same
 // application whose tab it is).
+//
+// An installed application may name the links it opens ("urlSchemes": the web browser takes
+// "http" and "https", the settings application the settings links) and the kinds of file it
+// opens ("fileTypes": name extensions such as "html").
 
 #include <filesystem>
 #include <optional>

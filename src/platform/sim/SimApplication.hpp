@@ -92,15 +92,31 @@ struct InstalledApplication {
     std::filesystem::path path;
     /// URL schemes the application opens (lower case, such as "https").
     std::vector<std::string> urlSchemes;
+    /// Kinds of file it opens, by their name extensions (lower case, without the dot, such as
+    /// "html").
+    std::vector<std::string> fileTypes;
     friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
 };
 
-/// A URL the desktop opened, and the application it went to (none for a file opened in the
-/// application the desktop assigns to its kind).
+/// A URL the desktop opened, and the application it went to.
 struct OpenedURL {
     std::string url;
     std::optional<Pid> application;
     friend bool operator==(const OpenedURL&, const OpenedURL&) = default;
+};
+
+/// One URL the desktop was asked to open, and what came of it.
+struct UrlOpening {
+    std::string url;
+    /// The application it went to; none when nothing opened it.
+    std::optional<Pid> application;
+    /// The window it shows in: a page or a document in a window of its own, the settings
+    /// application's window at a pane. None for a link handed to a program without a window
+    /// (the program's own links, an application opened by its location).
+    std::optional<std::uint32_t> window;
+    /// Why nothing opened it; empty when it opened.
+    std::string failure;
+    friend bool operator==(const UrlOpening&, const UrlOpening&) = default;
 };
 
 }  // namespace platform::sim

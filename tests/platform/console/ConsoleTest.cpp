@@ -103,7 +103,7 @@ protected:
         side.frame = {1512, 0, 1920, 1080};
         side.spaces = {{3}};
         d.addDisplay(side);
-        ASSERT_TRUE(d.installApplication({"org.example.Calendar", "Calendar", "/Applications/Calendar.app", {}}));
+        ASSERT_TRUE(d.installApplication({"org.example.Calendar", "Calendar", "/Applications/Calendar.app", {}, {}}));
         notes = testsupport::launchApp(d, "Notes");
         WindowSpec shopping;
         shopping.number = 11;
@@ -286,6 +286,31 @@ TEST_F(ConsoleTest, PasteboardPrintsTheCopiedTextOrPutsOneThere) {
     world.services().setPasteboardString(std::string("copied"));
     console->run("pasteboard");
     EXPECT_THAT(printed, ElementsAre("pasteboard: empty", "pasteboard: \"com.example.Notes  \"two\"\"", "pasteboard: \"copied\""));
+}
+
+TEST_F(ConsoleTest, EveryLinkOpenedIsToldWithItsApplicationAndWindowOrWhyNothingOpenedIt) {
+    auto& d = world.desktop();
+    ASSERT_TRUE(d.installApplication({"org.example.Browser", "Browser", "/Applications/Browser.app", {"https"}, {"html"}}));
+    // A line's link, and one the program opens.
+    console->run("url https://example.org/");
+    const auto page = d.windows(*d.frontmost()).front();
+    EXPECT_EQ(page.title, "https://example.org/");
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed.back(), "opened https://example.org/ in \"Browser\", window " + std::to_string(page.number) +
+                                  " \"https://example.org/\"");
+    EXPECT_TRUE(d.openURL("x-apple.systempreferences:com.apple.preference.trackpad"));
+    const auto settings = d.windows(*d.frontmost()).front();
+    EXPECT_EQ(printed.back(), "opened x-apple.systempreferences:com.apple.preference.trackpad in \"System Settings\", window " +
+                                  std::to_string(settings.number) + " \"Trackpad\"");
+    // What nothing opens: a line hears it in its error, the program's link is told on its own.
+    printed.clear();
+    const auto outcome = console->run("url mailto:someone@example.org");
+    ASSERT_TRUE(outcome.error);
+    EXPECT_THAT(*outcome.error, HasSubstr("no application opens \"mailto\" links"));
+    EXPECT_EQ(printed.size(), 1u) << "only the error";
+    printed.clear();
+    EXPECT_FALSE(d.openURL("file:///nowhere.html"));
+    EXPECT_THAT(printed, ElementsAre("could not open file:///nowhere.html: there is no file at /nowhere.html"));
 }
 
 TEST_F(ConsoleTest, WindowsListsTheProgramsOwnTitledWindowsLast) {

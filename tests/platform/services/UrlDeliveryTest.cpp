@@ -1,4 +1,5 @@
-// URLs of the program's own scheme reach the program; settings links open their panes.
+// URLs of the program's own scheme reach the program; settings links open the settings
+// application's window at their panes.
 
 #include <gtest/gtest.h>
 
@@ -60,18 +61,55 @@ TEST_F(UrlDeliveryTest, WithoutTheSchemeDeclaredNothingReachesTheProgram) {
     EXPECT_EQ(delegate->log, std::vector<std::string>{"launched"});
 }
 
-TEST_F(UrlDeliveryTest, SettingsLinksOpenTheirPanesOrAreRefused) {
-    const std::vector<SettingsPane> panes = {SettingsPane::accessibility, SettingsPane::trackpad, SettingsPane::desktopAndDock,
-                                             SettingsPane::displays};
-    for (auto pane : panes) {
+TEST_F(UrlDeliveryTest, SettingsLinksOpenTheirPanesInTheSettingsWindowOrAreRefused) {
+    auto& desktop = world.desktop();
+    std::vector<sim::UrlOpening> told;
+    const auto token = desktop.observeOpenings([&](const sim::UrlOpening& o) { told.push_back(o); });
+    const std::vector<std::pair<SettingsPane, std::string>> panes = {{SettingsPane::accessibility, "Accessibility"},
+                                                                     {SettingsPane::trackpad, "Trackpad"},
+                                                                     {SettingsPane::desktopAndDock, "Desktop & Dock"},
+                                                                     {SettingsPane::displays, "Displays"}};
+    std::optional<sim::WindowNumber> settingsWindow;
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        const auto& [pane, title] = panes[i];
         EXPECT_EQ(settingsPaneForURL(settingsPaneURL(pane).text), pane);
         EXPECT_EQ(&settingsPaneURL(pane), &settingsPaneURL(pane)) << "built once";
         EXPECT_TRUE(Workspace::openURL(settingsPaneURL(pane).text));
+        // The desktop's own settings application comes to the front, its one window at the pane.
+        ASSERT_EQ(told.size(), i + 1);
+        const auto& opening = told.back();
+        ASSERT_TRUE(opening.application && opening.window) << title;
+        EXPECT_EQ(desktop.application(*opening.application)->name, "System Settings");
+        EXPECT_EQ(desktop.frontmost(), opening.application);
+        EXPECT_EQ(desktop.window(*opening.window)->title, title);
+        EXPECT_EQ(desktop.windows(*opening.application).size(), 1u);
+        if (settingsWindow) {
+            EXPECT_EQ(opening.window, settingsWindow) << "the same window shows the next pane";
+        }
+        settingsWindow = opening.window;
     }
-    EXPECT_EQ(world.services().openedSettingsPanes(), panes);
+    std::vector<SettingsPane> opened;
+    for (const auto& p : panes) opened.push_back(p.first);
+    EXPECT_EQ(world.services().openedSettingsPanes(), opened);
+
+    // A settings window sent to the Dock comes back for the next pane.
+    ASSERT_TRUE(desktop.setMinimized(*settingsWindow, true));
+    EXPECT_TRUE(Workspace::openURL(settingsPaneURL(SettingsPane::trackpad).text));
+    EXPECT_FALSE(desktop.window(*settingsWindow)->minimized);
+    EXPECT_EQ(desktop.window(*settingsWindow)->title, "Trackpad");
+
+    // A scene's own settings application, which declares the links' scheme, takes them instead.
+    ASSERT_TRUE(desktop.installApplication(
+        {"org.example.Preferences", "Preferences", "/System/Applications/Preferences.app", {"X-Apple.SystemPreferences"}, {}}));
+    EXPECT_TRUE(Workspace::openURL(settingsPaneURL(SettingsPane::displays).text));
+    EXPECT_EQ(desktop.application(*told.back().application)->name, "Preferences");
+    EXPECT_EQ(desktop.window(*told.back().window)->title, "Displays");
+
     world.services().setSettingsRefuseToOpen(true);
     EXPECT_FALSE(Workspace::openURL(settingsPaneURL(SettingsPane::displays).text));
-    EXPECT_EQ(world.services().openedSettingsPanes().size(), 4u);
+    EXPECT_EQ(world.services().openedSettingsPanes().size(), 6u);
+    EXPECT_FALSE(told.back().application);
+    EXPECT_FALSE(told.back().failure.empty());
     EXPECT_EQ(settingsPaneForURL(settingsPaneURL(SettingsPane::trackpad).text + "x"), std::nullopt);
 }
 

@@ -1,6 +1,10 @@
 #include "platform/sim/console/Console.hpp"
 
 #include <cstdio>
+#include <utility>
+
+#include "platform/sim/Desktop.hpp"
+#include "platform/sim/World.hpp"
 
 #include "platform/sim/console/ConsoleCommands.hpp"
 #include "platform/sim/console/ConsoleText.hpp"
@@ -16,7 +20,39 @@ std::string_view trimmed(std::string_view s) {
 }  // namespace
 
 std::shared_ptr<Console> Console::create(World& world, Options options) {
-    return std::shared_ptr<Console>(new Console(world, std::move(options)));
+    auto console = std::shared_ptr<Console>(new Console(world, std::move(options)));
+    console->openings_ = world.desktop().observeOpenings([weak = std::weak_ptr<Console>(console)](const UrlOpening& opening) {
+        if (auto self = weak.lock()) self->tellOpening(opening);
+    });
+    return console;
+}
+
+void Console::tellOpening(const UrlOpening& opening) {
+    if (!opening.failure.empty()) {
+        if (openingOwnLink_) {
+            ownLinkFailure_ = opening.failure;
+            return;
+        }
+        print("could not open " + opening.url + ": " + opening.failure);
+        return;
+    }
+    auto& desktop = world_.desktop();
+    const auto app = opening.application ? desktop.application(*opening.application) : std::nullopt;
+    std::string line = "opened " + opening.url + " in \"" + (app && app->name ? *app->name : std::string("?")) + "\"";
+    if (opening.window) {
+        const auto window = desktop.window(*opening.window);
+        line += ", window " + std::to_string(*opening.window) + " \"" + (window && window->title ? *window->title : std::string()) + "\"";
+    }
+    print(line);
+}
+
+std::optional<std::string> Console::openLink(const std::string& url) {
+    openingOwnLink_ = true;
+    ownLinkFailure_.reset();
+    const bool opened = world_.desktop().openURL(url);
+    openingOwnLink_ = false;
+    if (opened) return std::nullopt;
+    return std::exchange(ownLinkFailure_, std::nullopt).value_or("nothing opens it");
 }
 
 Console::Console(World& world, Options options) : world_(world), options_(std::move(options)) {

@@ -5,6 +5,9 @@
 // action takes time (a drag, a swipe, a wait) holds back the next one until it has finished, in
 // the running engine's time (virtual in tests, real in the program).
 //
+// Every link the desktop is asked to open, by the program or by a line, is told in one line: the
+// application and the window it opened in, or why nothing could open it.
+//
 // A line that is not understood changes nothing; it prints one error that names what was not
 // understood and the nearest valid form. A line longer than `Console::kLongestLine` bytes is
 // refused whole with one error naming that limit.
@@ -119,6 +122,9 @@ public:
     static std::string formText(const CommandForm& form);
     /// Until when (media time) an application hangs because a line said so.
     std::map<Pid, double>& hangDeadlines() { return hangDeadlines_; }
+    /// Opens a link as a line asked: its opening is told as every other one is, a failure only
+    /// in the answer (none when it opened).
+    std::optional<std::string> openLink(const std::string& url);
 
 private:
     Console(World& world, Options options);
@@ -128,11 +134,18 @@ private:
     /// Parses and runs a line, printing its error.
     Outcome execute(std::string_view line);
     void pump();
+    /// Prints what came of a link the desktop was asked to open.
+    void tellOpening(const UrlOpening& opening);
 
     World& world_;
     Options options_;
     std::vector<CommandForm> commands_;
     std::map<Pid, double> hangDeadlines_;
+    /// The desktop tells of the links it opens while this is held.
+    std::shared_ptr<void> openings_;
+    /// A link a line opens now, and why it could not be opened (main queue only).
+    bool openingOwnLink_ = false;
+    std::optional<std::string> ownLinkFailure_;
     std::atomic<bool> quitRequested_{false};
 
     struct Pending {

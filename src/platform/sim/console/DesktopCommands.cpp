@@ -167,11 +167,11 @@ Outcome cli(Console& c, const Arguments& args) {
     return outcome;
 }
 
-/// Opens a link as a person clicking it would: the application of its scheme gets it.
+/// Opens a link as a person clicking it would: the application of its scheme gets it (the line
+/// that tells of every opening says where it went).
 Outcome url(Console& c, const Arguments& args) {
     if (auto e = countError(args, 1, 1)) return Outcome::bad(*e);
-    if (!desktop(c).openURL(args.words[0])) return Outcome::bad("no application opens \"" + args.words[0] + "\"");
-    c.print("opened " + args.words[0]);
+    if (auto failure = c.openLink(args.words[0])) return Outcome::bad("\"" + args.words[0] + "\" cannot be opened: " + *failure);
     return Outcome::done();
 }
 

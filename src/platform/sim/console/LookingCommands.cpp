@@ -8,6 +8,7 @@
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/FormView.hpp"
 #include "platform/appkit/Menu.hpp"
+#include "platform/appkit/OpenPanel.hpp"
 #include "platform/appkit/StatusBar.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/services/RuntimeDirectory.hpp"
@@ -83,9 +84,19 @@ Outcome windows(Console& c, const Arguments& args) {
                 if (alert->window() == window) name = "alert \"" + alert->messageText + "\"";
             }
             if (window && window == Application::shared().aboutPanel()) name = "About panel";
+            // An open panel says whose sheet it is and what is chosen in it.
+            std::string chosen;
+            for (const auto& panel : OpenPanel::shownPanels()) {
+                if (!window || panel->window() != window) continue;
+                name = "open panel " + name;
+                if (const auto parent = panel->sheetParent()) name += " (sheet of window " + std::to_string(parent->windowNumber()) + ")";
+                for (const std::size_t i : panel->selectedRows()) chosen += (chosen.empty() ? ", chosen " : ", ") + ("\"" + panel->items()[i].name + "\"");
+                if (chosen.empty()) chosen = ", nothing chosen";
+            }
             if (!header) c.print("the program's own windows:");
             header = true;
-            c.print("  " + std::to_string(row.number) + " " + name + " " + frameText(row.bounds) + (window && window->isKeyWindow() ? ", key" : ""));
+            c.print("  " + std::to_string(row.number) + " " + name + " " + frameText(row.bounds) + chosen +
+                    (window && window->isKeyWindow() ? ", key" : ""));
         }
     }
     return Outcome::done();
@@ -260,6 +271,15 @@ Outcome controls(Console& c, const Arguments& args) {
         }
         if (lines.empty()) continue;
         any = true;
+        // A window under an open panel's sheet takes no click until the sheet has gone.
+        std::optional<std::uint32_t> sheet;
+        for (const auto& panel : OpenPanel::shownPanels())
+            if (panel->window() && panel->sheetParent() == window) sheet = panel->window()->windowNumber();
+        if (sheet) {
+            c.print("window " + std::to_string(row.number) + " \"" + row.title.value_or("") + "\": no clicks while its sheet, window " +
+                    std::to_string(*sheet) + ", is open");
+            continue;
+        }
         c.print("window " + std::to_string(row.number) + " \"" + row.title.value_or("") + "\":");
         for (const auto& l : lines) c.print(l);
     }
@@ -302,7 +322,8 @@ std::vector<CommandForm> lookingCommands() {
         {"windows", "w", "windows [APPLICATION]", "windows Notes",
          "lists each application's windows: the frame the application reports, the display and Space, and whether it "
          "is focused (the key window) or its application's main window, parked beside its display, minimized or off-screen; "
-         "without an application also the program's own windows on screen (title and frame)",
+         "without an application also the program's own windows on screen (title and frame; an open panel with what is "
+         "chosen in it)",
          windows},
         {"screens", "", "screens [FOLDER]", "screens", "writes the screen images now and prints their paths", screens},
         {"menu", "", "menu", "menu",
@@ -313,8 +334,8 @@ std::vector<CommandForm> lookingCommands() {
          menu},
         {"controls", "", "controls", "controls",
          "lists the controls of the program's windows on screen (kind, title, value) with the click that reaches each: "
-         "every option of a picker, a stepper's up and down, a slider's knob and track; disabled ones say so, and a "
-         "place under another window names that window instead of a click",
+         "every option of a picker, a stepper's up and down, a slider's knob and track; disabled ones say so, a "
+         "place under another window names that window instead of a click, and a window under a sheet says so instead",
          controls},
         {"wait", "", "wait SECONDS", "wait 0.5", "lets time pass before the next line", wait},
         {"help", "?", "help [LINE]", "help swipe", "lists the lines, or tells about one", help},
