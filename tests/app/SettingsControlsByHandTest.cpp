@@ -18,6 +18,7 @@
 #include "platform/appkit/Window.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "platform/sim/World.hpp"
+#include "support/FormByHand.hpp"
 #include "support/StripNotation.hpp"
 
 namespace sliverine::test {
@@ -25,6 +26,8 @@ namespace {
 
 namespace forms = platform::forms;
 using platform::Point;
+
+constexpr std::uint16_t kPageDownKey = 121;
 using platform::Rect;
 
 class SettingsControlsByHand : public ::testing::Test {
@@ -51,31 +54,21 @@ protected:
     std::optional<Point> place(const platform::FormView& v, const std::string& name, const std::string& target = {},
                                int occurrence = 0) const {
         world.runUntilIdle();
-        const auto control = v.host()->control(name, occurrence);
-        if (!control) return std::nullopt;
-        for (const auto& t : v.targetsInView(*control)) {
-            if (t.name == target) return v.rectOnScreen(t.rect).center();
-        }
-        return std::nullopt;
+        return testsupport::placeOnScreen(v, name, target, occurrence);
     }
-    void click(Point p) {
-        world.input().click(p);
-        world.runUntilIdle();
-    }
-    /// Clicks a place of a control of the settings window; fails when it is out of reach.
+    void click(Point p) { testsupport::clickAt(world, p); }
+    /// Clicks a place of a control of the settings window, paging down to it when it is below
+    /// the fold; fails when it is out of reach.
     void clickOn(const std::string& name, const std::string& target = {}, int occurrence = 0) {
-        const auto p = place(*view(), name, target, occurrence);
+        auto p = place(*view(), name, target, occurrence);
+        for (int page = 0; !p && page < 10; ++page) {
+            world.input().pressKey(kPageDownKey);
+            p = place(*view(), name, target, occurrence);
+        }
         ASSERT_TRUE(p) << name << " " << target << " is not on screen";
         click(*p);
     }
-    void tab(const std::string& title) {
-        const auto tabs = host().controls(forms::Kind::tabView);
-        ASSERT_FALSE(tabs.empty());
-        for (const auto& t : view()->targetsInView(tabs.front())) {
-            if (t.name == title) click(view()->rectOnScreen(t.rect).center());
-        }
-        ASSERT_EQ(host().selectedTab(), title);
-    }
+    void tab(const std::string& title) { ASSERT_TRUE(testsupport::clickTab(world, *view(), title)) << title; }
     /// Takes a slider's knob and drags it to a share of its track.
     void drag(const std::string& name, double share) {
         const auto control = host().control(name);
@@ -222,6 +215,25 @@ TEST_F(SettingsControlsByHand, EveryKindOfControlTakesAPersonsClickAndTheProgram
          [&] {
              EXPECT_EQ(settings().reservedEdges.get().top, 1);
              EXPECT_NE(stored("reservedEdges.v1").find("\"top\":1"), std::string::npos) << stored("reservedEdges.v1");
+         }},
+        {"Gestures", "an inline-list picker's option",
+         [&] { clickOn("When you let go", settings().swipeRelease.get() == SwipeRelease::snap ? "Stop where released" : "Snap to a window"); },
+         [&] {
+             EXPECT_EQ(settings().swipeRelease.get(), SwipeRelease::free);
+             EXPECT_EQ(stored("swipeRelease"), "free");
+         }},
+        {"Rules", "a text field typed into and submitted by its button",
+         [&] {
+             clickOn("Bundle identifier, e.g. com.apple.Preview");
+             ASSERT_TRUE(host().focusedField());
+             testsupport::typeText(world, "org.example.Typed");
+             EXPECT_EQ(host().control("Bundle identifier, e.g. com.apple.Preview")->text(), "org.example.Typed");
+             clickOn("Add");
+         },
+         [&] {
+             ASSERT_FALSE(settings().appRules.get().empty());
+             EXPECT_EQ(settings().appRules.get().back().bundleID, "org.example.Typed");
+             EXPECT_NE(stored("appRules.v1").find("org.example.Typed"), std::string::npos);
          }},
         {"Rules", "a menu button's pop-up menu",
          [&] {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/forms/FormLayout.hpp"
 #include "platform/forms/Node.hpp"
 
 namespace platform::forms {
@@ -169,6 +170,9 @@ public:
     std::vector<std::string> tabs() const;
     std::optional<std::string> selectedTab() const;
     bool selectTab(const std::string& title);
+    /// The parts of the view laid out in `bounds` that stay in view while the rest of it scrolls
+    /// (a tab view's tab bar, a row pinned to the bottom; see `forms::fixedBands`).
+    FixedBands fixedBands(const Rect& bounds) const;
     /// Identities of the sheets shown, outermost first.
     std::vector<std::string> sheets() const;
 

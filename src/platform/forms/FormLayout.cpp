@@ -969,6 +969,20 @@ std::vector<Rect> tabBarItems(const Node& tabView, const Rect& placed) {
     return tabItems(tabView, inner);
 }
 
+FixedBands fixedBands(GraphicsContext& g, const Node& root, const Rect& bounds) {
+    // What scrolls under a pinned row stops this far above it.
+    constexpr double kPinnedMargin = 8;
+    FixedBands bands;
+    for (const auto& placed : placements(g, root, bounds)) {
+        const Node& n = *placed.node;
+        if (n.kind == Kind::tabView) bands.top = std::max(bands.top, placed.rect.minY() + n.padding.top + kTabBar - bounds.minY());
+        if (n.pinnedBottom) bands.bottom = std::max(bands.bottom, bounds.maxY() - placed.rect.minY() + kPinnedMargin);
+    }
+    bands.top = std::clamp(bands.top, 0.0, bounds.height());
+    bands.bottom = std::clamp(bands.bottom, 0.0, bounds.height() - bands.top);
+    return bands;
+}
+
 std::vector<PlacedNode> placements(GraphicsContext& g, const Node& root, const Rect& bounds) {
     std::vector<PlacedNode> out;
     const PlacementRecorder previous = tRecorder;
