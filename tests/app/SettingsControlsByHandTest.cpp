@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -27,7 +28,7 @@ namespace {
 namespace forms = platform::forms;
 using platform::Point;
 
-constexpr std::uint16_t kPageDownKey = 121;
+constexpr std::uint16_t kPageDownKey = 121, kDeleteKey = 51, kReturnKey = 36;
 using platform::Rect;
 
 class SettingsControlsByHand : public ::testing::Test {
@@ -253,6 +254,57 @@ TEST_F(SettingsControlsByHand, EveryKindOfControlTakesAPersonsClickAndTheProgram
         row.check();
         EXPECT_FALSE(platform::Menu::openMenu());
     }
+}
+
+// The custom width sheet by the keys and the pointer alone: its stepper lands in its range from a
+// typed number outside it, and the field keeps the keyboard across a click on the stepper.
+TEST_F(SettingsControlsByHand, TheCustomWidthSheetTakesTypingAroundItsStepperWhichStaysInRange) {
+    tab("Layout");
+    clickOn("Add Custom Width…");
+    ASSERT_EQ(host().sheets().size(), 1u);
+    clickOn("Width in percent");
+    ASSERT_TRUE(host().focusedField());
+    std::optional<forms::Control> stepper;
+    for (const auto& c : host().frontControls()) {
+        if (c.kind() == forms::Kind::stepper) stepper = c;
+    }
+    ASSERT_TRUE(stepper);
+    const auto field = [&] { return host().control("Width in percent")->text().value_or("?"); };
+    const auto step = [&](const char* half) {
+        const auto at = testsupport::placeOnScreen(*view(), *stepper, half);
+        ASSERT_TRUE(at) << half;
+        click(*at);
+    };
+    const auto deleteBackward = [&](int times) {
+        for (int i = 0; i < times; ++i) world.input().pressKey(kDeleteKey);
+        world.runUntilIdle();
+    };
+    struct Case {
+        const char* typed;
+        const char* half;
+        const char* stepped;
+    };
+    // Up from 148 and down from 150 both land on the range's end; 45 steps by one.
+    const Case cases[] = {{"148", "+", "100"}, {"150", "-", "100"}, {"45", "+", "46"}, {"9", "-", "10"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + c.half);
+        deleteBackward(static_cast<int>(field().size()));
+        testsupport::typeText(world, c.typed);
+        ASSERT_EQ(field(), c.typed);
+        step(c.half);
+        EXPECT_EQ(field(), c.stepped);
+        EXPECT_TRUE(host().focusedField()) << "the field keeps the keyboard";
+    }
+    // Typing goes on into the field after the stepper's click: 10 becomes 12, which Return adds.
+    deleteBackward(1);
+    testsupport::typeText(world, "2");
+    EXPECT_EQ(field(), "12");
+    world.input().pressKey(kReturnKey);
+    world.runUntilIdle();
+    EXPECT_TRUE(host().sheets().empty());
+    const auto custom = settings().customWidths.get();
+    EXPECT_NE(std::find(custom.begin(), custom.end(), 0.12), custom.end());
+    EXPECT_NE(stored("customWidths.v1"), "(none)");
 }
 
 }  // namespace

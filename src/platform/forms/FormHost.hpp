@@ -195,7 +195,8 @@ public:
     /// is pressed; a switch flips; a stepper steps up in its upper half and down in its lower
     /// half; a slider's knob is taken, or the knob jumps to a point of its track, and follows
     /// `drag` until `release`; a menu-style picker, a menu button or a colour well asks the
-    /// pop-up handler for its menu or the colour panel. A click anywhere else ends editing. True
+    /// pop-up handler for its menu or the colour panel. A click on a stepper leaves the edited field
+    /// the keyboard (its caret at the end of its text); a click anywhere else ends editing. True
     /// when the click did one of these. Every change goes through the control's binding.
     bool click(Point point, const Rect& bounds);
     /// The pointer moves with the button held: a taken slider's knob follows it, in the
