@@ -16,6 +16,7 @@
 #include "platform/appkit/ColorPanel.hpp"
 #include "platform/appkit/FormView.hpp"
 #include "platform/appkit/Menu.hpp"
+#include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "platform/sim/World.hpp"
@@ -28,7 +29,7 @@ namespace {
 namespace forms = platform::forms;
 using platform::Point;
 
-constexpr std::uint16_t kPageDownKey = 121, kDeleteKey = 51, kReturnKey = 36;
+constexpr std::uint16_t kPageDownKey = 121, kPageUpKey = 116, kDeleteKey = 51, kReturnKey = 36, kEscapeKey = 53;
 using platform::Rect;
 
 class SettingsControlsByHand : public ::testing::Test {
@@ -305,6 +306,59 @@ TEST_F(SettingsControlsByHand, TheCustomWidthSheetTakesTypingAroundItsStepperWhi
     const auto custom = settings().customWidths.get();
     EXPECT_NE(std::find(custom.begin(), custom.end(), 0.12), custom.end());
     EXPECT_NE(stored("customWidths.v1"), "(none)");
+}
+
+// A bundle identifier longer than 255 bytes is refused beside the field; one stored already (by
+// an older version or by hand) is shown cut within the window, its menu's rows too, and is removed
+// by its button.
+TEST_F(SettingsControlsByHand, AnOverLongBundleIdentifierIsRefusedAndAStoredOneIsCutAndRemovable) {
+    tab("Rules");
+    const std::string field = "Bundle identifier, e.g. com.apple.Preview";
+    const std::string refusal = "A bundle identifier has at most 255 characters.";
+    clickOn(field);
+    testsupport::typeText(world, "org." + std::string(252, 'x'));
+    EXPECT_TRUE(host().hasText(refusal));
+    EXPECT_FALSE(host().control("Add")->isEnabled());
+    const auto rules = settings().appRules.get().size();
+    world.input().pressKey(kReturnKey);
+    world.runUntilIdle();
+    EXPECT_EQ(settings().appRules.get().size(), rules) << "Return adds nothing";
+    world.input().pressKey(kDeleteKey);
+    world.runUntilIdle();
+    EXPECT_FALSE(host().hasText(refusal));
+    clickOn("Add");
+    ASSERT_EQ(settings().appRules.get().size(), rules + 1);
+    EXPECT_EQ(settings().appRules.get().back().bundleID.size(), 255u);
+
+    // A 4,096-byte identifier stored before the limit.
+    const std::string huge = "org." + std::string(4092, 'y');
+    settings().appRules = {AppRule::tiling(huge)};
+    world.runUntilIdle();
+    while (view()->scrollOffset() > 0) world.input().pressKey(kPageUpKey), world.runUntilIdle();
+    const auto bounds = view()->bounds();
+    for (const auto& c : host().controls()) {
+        const auto r = view()->frameInView(c);
+        if (!r || c.kind() == forms::Kind::tabView) continue;
+        EXPECT_GE(r->minX(), bounds.minX()) << c.accessibilityLabel().substr(0, 40);
+        EXPECT_LE(r->maxX(), bounds.maxX()) << c.accessibilityLabel().substr(0, 40);
+    }
+    ASSERT_TRUE(place(*view(), "Application")) << "the picker takes a click";
+    clickOn("Application");
+    const auto menu = platform::Menu::openMenu();
+    ASSERT_TRUE(menu);
+    const auto screen = platform::Screen::screens().at(0).frame;
+    for (const auto& [item, row] : menu->itemRows()) {
+        EXPECT_GE(row.minX(), screen.minX());
+        EXPECT_LE(row.maxX(), screen.maxX());
+        EXPECT_LT(item->title().size(), 400u);
+        EXPECT_EQ(item->title().substr(item->title().size() - 3), "…");
+    }
+    world.input().pressKey(kEscapeKey);
+    world.runUntilIdle();
+    ASSERT_FALSE(platform::Menu::openMenu());
+    clickOn("Remove rule");
+    EXPECT_TRUE(settings().appRules.get().empty());
+    EXPECT_EQ(stored("appRules.v1"), "[]");
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ enum KeyCode : std::uint16_t {
 constexpr double kFormPageOverlap = 40;
 // Room kept around a field scrolled into view.
 constexpr double kFieldRevealMargin = 8;
+// The narrowest a pop-up menu's row is cut to.
+constexpr double kShortestMenuRow = 200;
 // The least height left to the scrolled part of a form for its fixed parts to stay in view.
 constexpr double kLeastScrolledHeight = 60;
 
@@ -343,7 +345,8 @@ void FormView::popUp(const forms::PopUpRequest& request) {
         }
         std::function<void(MenuItem&)> action;
         if (entry.enabled) action = [control, i](MenuItem&) mutable { control.chooseMenuEntry(i); };
-        auto item = MenuItem::make(entry.title, std::move(action));
+        // A row is no wider than the window: a longer title is cut.
+        auto item = MenuItem::make(forms::fittedText(entry.title, Font::system(13), std::max(kShortestMenuRow, bounds().width())), std::move(action));
         if (entry.checked) {
             item->setState(MenuItem::State::on);
             checked = item;

@@ -3,6 +3,7 @@
 // controls take their sizes from the same text metrics that every drawing backend uses.
 
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct FixedBands {
     friend bool operator==(const FixedBands&, const FixedBands&) = default;
 };
 FixedBands fixedBands(GraphicsContext& g, const Node& root, const Rect& bounds);
+
+/// A one-line text cut at its end with an ellipsis so that it takes at most `width` points in
+/// `font`; the text itself when it fits.
+std::string fittedText(const std::string& text, const Font& font, double width);
 
 /// Where a node of the tree is drawn.
 struct PlacedNode {
