@@ -63,7 +63,8 @@ forms::Node TutorialView::body() const {
              .aligned(forms::Alignment::trailing),
          forms::button(localized("Done"), [doneAction] { if (doneAction) doneAction(); })
              .shortcutKey(forms::KeyboardShortcut::defaultAction)
-             .disabledIf(done < all)});
+             .disabledIf(done < all)})
+            .pinnedToBottom();
 
     std::vector<forms::Node> children;
     children.push_back(std::move(header));

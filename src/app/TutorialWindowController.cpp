@@ -6,6 +6,7 @@
 
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/FormView.hpp"
+#include "platform/appkit/Screen.hpp"
 #include "platform/foundation/Localization.hpp"
 #include "settings/AppSettings.hpp"
 #include "settings_ui/SettingsWindowController.hpp"
@@ -22,6 +23,26 @@ constexpr std::array<std::uint16_t, 20> kFunctionKeys{122, 120, 99, 118, 96, 97,
                                                       103, 111, 105, 107, 113, 106, 64, 79, 80, 90};
 // Shift, Control, Option and Command; Caps Lock, Function and the numeric pad are dropped.
 constexpr std::uint64_t kCommandModifiers = 0x1E0000;
+
+// The screen that holds the window's centre, else the first one.
+std::optional<platform::Screen> screenOf(const platform::Window& window) {
+    const auto screens = platform::Screen::screens();
+    for (const auto& screen : screens) {
+        if (screen.frame.contains(window.frame().center())) return screen;
+    }
+    return platform::Screen::primary();
+}
+
+// Moves the window into an area as far as it fits there, its title bar first.
+void keepWithin(platform::Window& window, const platform::Rect& area) {
+    const platform::Rect f = window.frame();
+    double x = std::clamp(f.minX(), area.minX(), std::max(area.minX(), area.maxX() - f.width()));
+    // Bottom-left origin: the top edge below the area's top, then the bottom above its bottom
+    // while the window fits.
+    double y = std::min(f.minY(), area.maxY() - f.height());
+    if (f.height() <= area.height()) y = std::max(y, area.minY());
+    if (x != f.minX() || y != f.minY()) window.setFrameOrigin(platform::Point{x, y});
+}
 
 }  // namespace
 
@@ -106,6 +127,7 @@ void TutorialWindowController::buildWindow() {
     window_->setContentView(std::make_shared<platform::FormView>(host_, platform::Rect(platform::Point{0, 0}, size)));
     window_->setContentSize(size);
     window_->center();
+    fitWindowToContent();
     // The window follows the view's height: the notice line comes and goes, and the texts wrap
     // differently in each language.
     host_->setOnUpdate([weak] {
@@ -116,9 +138,14 @@ void TutorialWindowController::buildWindow() {
 void TutorialWindowController::fitWindowToContent() {
     if (!window_ || !host_) return;
     const platform::Size fitting = host_->fittingSize(TutorialView::width);
-    const platform::Size size{TutorialView::width, std::ceil(fitting.height)};
-    if (!(size.height > 0) || window_->contentRect().size == size) return;
-    window_->setContentSize(size);
+    platform::Size size{TutorialView::width, std::ceil(fitting.height)};
+    if (!(size.height > 0)) return;
+    // No taller than its display's visible frame: beyond that the steps scroll and the bottom
+    // row stays in view.
+    const auto screen = screenOf(*window_);
+    if (screen) size.height = std::min(size.height, std::floor(screen->visibleFrame.height() - platform::Window::titleBarHeight));
+    if (window_->contentRect().size != size) window_->setContentSize(size);
+    if (screen) keepWithin(*window_, screen->visibleFrame);
 }
 
 void TutorialWindowController::animate() {

@@ -53,7 +53,8 @@ private:
     TutorialWindowController(AppSettings& settings, std::weak_ptr<WindowManager> manager,
                              std::weak_ptr<SettingsWindowController> settingsWindow);
     void buildWindow();
-    // The window's content takes the view's height at its width, keeping its top edge.
+    // The window's content takes the view's height at its width, keeping its top edge, up to its
+    // display's visible frame, and the window stays within that frame.
     void fitWindowToContent();
     /// Turns the practice off: the monitor goes, the hot keys come back.
     void endPractice();

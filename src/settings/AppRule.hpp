@@ -3,6 +3,7 @@
 // window of it enters the strip.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@
 #include "strip/RawEnum.hpp"
 
 namespace sliverine {
+
+/// The longest bundle identifier a rule takes, in bytes: the desktop's limit for the name of a
+/// file, which an application's identifier never exceeds.
+inline constexpr std::size_t kLongestBundleID = 255;
 
 struct AppRule {
     enum class Disposition { tile, floating };

@@ -145,7 +145,8 @@ public:
     /// The first rule for exactly this identifier.
     std::optional<AppRule> rule(const std::optional<std::string>& bundleID) const;
     /// Adds a tiling rule for the typed identifier (trimmed) unless one exists. Returns the
-    /// identifier to select, or none when the text is empty or holds white space inside.
+    /// identifier to select, or none when the text is empty, holds white space inside or is
+    /// longer than `kLongestBundleID` bytes.
     std::optional<std::string> addRule(std::string_view text);
 
     // ---- displays -----------------------------------------------------------------------------

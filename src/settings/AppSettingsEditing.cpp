@@ -39,7 +39,7 @@ std::optional<AppRule> AppSettings::rule(const std::optional<std::string>& bundl
 
 std::optional<std::string> AppSettings::addRule(std::string_view text) {
     std::string id = platform::trimmingWhitespaceAndNewlines(text);
-    if (id.empty() || containsWhitespaceOrNewline(id)) return std::nullopt;
+    if (id.empty() || containsWhitespaceOrNewline(id) || id.size() > kLongestBundleID) return std::nullopt;
     if (rule(id)) return id;
     auto rules = appRules.get();
     rules.push_back(AppRule::tiling(id));

@@ -170,7 +170,8 @@ forms::Node RulesTab::rulesSection() {
                                               }};
         rows.push_back(forms::picker<std::string>(localized("Application"), std::move(selection), std::move(choices)));
         const std::string shown = effectiveSelectedID();
-        rows.push_back(forms::hstack({appIcon(shown), noteText(shown), forms::spacer(),
+        // A long identifier is cut to the row's one line.
+        rows.push_back(forms::hstack({appIcon(shown), noteText(shown).lines(1), forms::spacer(),
                                       forms::button(localized("Remove rule"),
                                                     [weak] {
                                                         if (auto self = weak.lock()) self->removeRule();
@@ -208,11 +209,18 @@ forms::Node RulesTab::addSection() {
                                            if (auto self = weak.lock()) self->manualID_ = std::move(t);
                                        }};
     const std::string trimmed = platform::trimmingWhitespaceAndNewlines(manualID_);
-    const bool unusable = trimmed.empty() || containsWhitespaceOrNewline(trimmed);
-    return forms::section({forms::menuButton(localized("Add a Running App"), std::move(items)).disabledIf(noApps),
-                           forms::hstack({forms::textField("", std::move(manual), placeholder).labelled(placeholder).fillWidth().submit(addManual),
-                                          forms::button(localized("Add"), addManual).disabledIf(unusable)})})
-        .withHeader(localized("Add"));
+    const bool tooLong = trimmed.size() > kLongestBundleID;
+    const bool unusable = trimmed.empty() || containsWhitespaceOrNewline(trimmed) || tooLong;
+    std::vector<forms::Node> rows;
+    rows.push_back(forms::menuButton(localized("Add a Running App"), std::move(items)).disabledIf(noApps));
+    rows.push_back(forms::hstack({forms::textField("", std::move(manual), placeholder).labelled(placeholder).fillWidth().submit(addManual),
+                                  forms::button(localized("Add"), addManual).disabledIf(unusable)}));
+    if (tooLong) {
+        rows.push_back(forms::text(localized("A bundle identifier has at most 255 characters."))
+                           .withStyle(platform::TextStyle::caption)
+                           .withInk(forms::Ink::red()));
+    }
+    return forms::section(std::move(rows)).withHeader(localized("Add"));
 }
 
 forms::Node RulesTab::applySection() {

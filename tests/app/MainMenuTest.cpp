@@ -13,7 +13,6 @@
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Pasteboard.hpp"
 #include "platform/forms/FormLayout.hpp"
-#include "platform/graphics/RecordingContext.hpp"
 #include "platform/sim/console/ConsoleText.hpp"
 #include "platform/appkit/View.hpp"
 #include "platform/appkit/Window.hpp"
@@ -23,6 +22,7 @@
 #include "platform/sim/Services.hpp"
 #include "platform/sim/World.hpp"
 #include "ShellDesktop.hpp"
+#include "support/FormByHand.hpp"
 #include "support/SimDesktop.hpp"
 
 namespace sliverine::test {
@@ -199,18 +199,9 @@ protected:
     }
     /// A person clicks a tab's item in the tab bar.
     void clickTab(const std::string& title) {
-        settle();
-        platform::RecordingContext g;
-        for (const auto& p : platform::forms::placements(g, host().root(), content())) {
-            if (p.node->kind != platform::forms::Kind::tabView) continue;
-            const auto& titles = p.node->picker->titles;
-            const auto i = static_cast<std::size_t>(std::find(titles.begin(), titles.end(), title) - titles.begin());
-            ASSERT_LT(i, titles.size()) << title;
-            clickInWindow(platform::forms::tabBarItems(*p.node, p.rect)[i].center());
-            ASSERT_EQ(host().selectedTab(), title);
-            return;
-        }
-        FAIL() << "no tab view";
+        const auto view = testsupport::formView(*shell.settingsWindow->window());
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(testsupport::clickTab(shell.scene.world, *view, title)) << title;
     }
     /// A person clicks the control with this title or label, in the view or in a sheet.
     void clickControl(const std::string& name) {

@@ -19,12 +19,14 @@
 #include "platform/appkit/ColorPanel.hpp"
 #include "platform/appkit/FormView.hpp"
 #include "platform/appkit/Menu.hpp"
+#include "platform/appkit/Screen.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/graphics/RecordingContext.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "platform/sim/ScreenImages.hpp"
 #include "platform/sim/World.hpp"
 #include "platform/sim/console/Console.hpp"
+#include "support/FormByHand.hpp"
 #include "support/StripNotation.hpp"
 
 namespace sliverine::test {
@@ -32,6 +34,8 @@ namespace {
 
 namespace forms = platform::forms;
 using platform::Point;
+
+constexpr std::uint16_t kPageDownKey = 121, kPageUpKey = 116, kDeleteKey = 51, kReturnKey = 36, kEscapeKey = 53;
 using platform::Rect;
 
 class SettingsControlsByHand : public ::testing::Test {
@@ -58,31 +62,21 @@ protected:
     std::optional<Point> place(const platform::FormView& v, const std::string& name, const std::string& target = {},
                                int occurrence = 0) const {
         world.runUntilIdle();
-        const auto control = v.host()->control(name, occurrence);
-        if (!control) return std::nullopt;
-        for (const auto& t : v.targetsInView(*control)) {
-            if (t.name == target) return v.rectOnScreen(t.rect).center();
-        }
-        return std::nullopt;
+        return testsupport::placeOnScreen(v, name, target, occurrence);
     }
-    void click(Point p) {
-        world.input().click(p);
-        world.runUntilIdle();
-    }
-    /// Clicks a place of a control of the settings window; fails when it is out of reach.
+    void click(Point p) { testsupport::clickAt(world, p); }
+    /// Clicks a place of a control of the settings window, paging down to it when it is below
+    /// the fold; fails when it is out of reach.
     void clickOn(const std::string& name, const std::string& target = {}, int occurrence = 0) {
-        const auto p = place(*view(), name, target, occurrence);
+        auto p = place(*view(), name, target, occurrence);
+        for (int page = 0; !p && page < 10; ++page) {
+            world.input().pressKey(kPageDownKey);
+            p = place(*view(), name, target, occurrence);
+        }
         ASSERT_TRUE(p) << name << " " << target << " is not on screen";
         click(*p);
     }
-    void tab(const std::string& title) {
-        const auto tabs = host().controls(forms::Kind::tabView);
-        ASSERT_FALSE(tabs.empty());
-        for (const auto& t : view()->targetsInView(tabs.front())) {
-            if (t.name == title) click(view()->rectOnScreen(t.rect).center());
-        }
-        ASSERT_EQ(host().selectedTab(), title);
-    }
+    void tab(const std::string& title) { ASSERT_TRUE(testsupport::clickTab(world, *view(), title)) << title; }
     /// Takes a slider's knob and drags it to a share of its track.
     void drag(const std::string& name, double share) {
         const auto control = host().control(name);
@@ -302,6 +296,25 @@ TEST_F(SettingsControlsByHand, EveryKindOfControlTakesAPersonsClickAndTheProgram
          [&] {
              EXPECT_EQ(settings().reservedEdges.get().top, 1);
              EXPECT_NE(stored("reservedEdges.v1").find("\"top\":1"), std::string::npos) << stored("reservedEdges.v1");
+         }},
+        {"Gestures", "an inline-list picker's option",
+         [&] { clickOn("When you let go", settings().swipeRelease.get() == SwipeRelease::snap ? "Stop where released" : "Snap to a window"); },
+         [&] {
+             EXPECT_EQ(settings().swipeRelease.get(), SwipeRelease::free);
+             EXPECT_EQ(stored("swipeRelease"), "free");
+         }},
+        {"Rules", "a text field typed into and submitted by its button",
+         [&] {
+             clickOn("Bundle identifier, e.g. com.apple.Preview");
+             ASSERT_TRUE(host().focusedField());
+             testsupport::typeText(world, "org.example.Typed");
+             EXPECT_EQ(host().control("Bundle identifier, e.g. com.apple.Preview")->text(), "org.example.Typed");
+             clickOn("Add");
+         },
+         [&] {
+             ASSERT_FALSE(settings().appRules.get().empty());
+             EXPECT_EQ(settings().appRules.get().back().bundleID, "org.example.Typed");
+             EXPECT_NE(stored("appRules.v1").find("org.example.Typed"), std::string::npos);
          }},
         {"Rules", "a menu button's pop-up menu",
          [&] {
@@ -536,6 +549,108 @@ TEST_F(SettingsControlsByHand, AfterTheColorPanelClosesTheSettingsWindowIsKeyAga
     }
     key(13, platform::ModifierFlag::command);  // ⌘W
     EXPECT_FALSE(window->isVisible()) << "the Close item reaches the settings window";
+// The custom width sheet by the keys and the pointer alone: its stepper lands in its range from a
+// typed number outside it, and the field keeps the keyboard across a click on the stepper.
+TEST_F(SettingsControlsByHand, TheCustomWidthSheetTakesTypingAroundItsStepperWhichStaysInRange) {
+    tab("Layout");
+    clickOn("Add Custom Width…");
+    ASSERT_EQ(host().sheets().size(), 1u);
+    clickOn("Width in percent");
+    ASSERT_TRUE(host().focusedField());
+    std::optional<forms::Control> stepper;
+    for (const auto& c : host().frontControls()) {
+        if (c.kind() == forms::Kind::stepper) stepper = c;
+    }
+    ASSERT_TRUE(stepper);
+    const auto field = [&] { return host().control("Width in percent")->text().value_or("?"); };
+    const auto step = [&](const char* half) {
+        const auto at = testsupport::placeOnScreen(*view(), *stepper, half);
+        ASSERT_TRUE(at) << half;
+        click(*at);
+    };
+    const auto deleteBackward = [&](int times) {
+        for (int i = 0; i < times; ++i) world.input().pressKey(kDeleteKey);
+        world.runUntilIdle();
+    };
+    struct Case {
+        const char* typed;
+        const char* half;
+        const char* stepped;
+    };
+    // Up from 148 and down from 150 both land on the range's end; 45 steps by one.
+    const Case cases[] = {{"148", "+", "100"}, {"150", "-", "100"}, {"45", "+", "46"}, {"9", "-", "10"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + c.half);
+        deleteBackward(static_cast<int>(field().size()));
+        testsupport::typeText(world, c.typed);
+        ASSERT_EQ(field(), c.typed);
+        step(c.half);
+        EXPECT_EQ(field(), c.stepped);
+        EXPECT_TRUE(host().focusedField()) << "the field keeps the keyboard";
+    }
+    // Typing goes on into the field after the stepper's click: 10 becomes 12, which Return adds.
+    deleteBackward(1);
+    testsupport::typeText(world, "2");
+    EXPECT_EQ(field(), "12");
+    world.input().pressKey(kReturnKey);
+    world.runUntilIdle();
+    EXPECT_TRUE(host().sheets().empty());
+    const auto custom = settings().customWidths.get();
+    EXPECT_NE(std::find(custom.begin(), custom.end(), 0.12), custom.end());
+    EXPECT_NE(stored("customWidths.v1"), "(none)");
+}
+
+// A bundle identifier longer than 255 bytes is refused beside the field; one stored already (by
+// an older version or by hand) is shown cut within the window, its menu's rows too, and is removed
+// by its button.
+TEST_F(SettingsControlsByHand, AnOverLongBundleIdentifierIsRefusedAndAStoredOneIsCutAndRemovable) {
+    tab("Rules");
+    const std::string field = "Bundle identifier, e.g. com.apple.Preview";
+    const std::string refusal = "A bundle identifier has at most 255 characters.";
+    clickOn(field);
+    testsupport::typeText(world, "org." + std::string(252, 'x'));
+    EXPECT_TRUE(host().hasText(refusal));
+    EXPECT_FALSE(host().control("Add")->isEnabled());
+    const auto rules = settings().appRules.get().size();
+    world.input().pressKey(kReturnKey);
+    world.runUntilIdle();
+    EXPECT_EQ(settings().appRules.get().size(), rules) << "Return adds nothing";
+    world.input().pressKey(kDeleteKey);
+    world.runUntilIdle();
+    EXPECT_FALSE(host().hasText(refusal));
+    clickOn("Add");
+    ASSERT_EQ(settings().appRules.get().size(), rules + 1);
+    EXPECT_EQ(settings().appRules.get().back().bundleID.size(), 255u);
+
+    // A 4,096-byte identifier stored before the limit.
+    const std::string huge = "org." + std::string(4092, 'y');
+    settings().appRules = {AppRule::tiling(huge)};
+    world.runUntilIdle();
+    while (view()->scrollOffset() > 0) world.input().pressKey(kPageUpKey), world.runUntilIdle();
+    const auto bounds = view()->bounds();
+    for (const auto& c : host().controls()) {
+        const auto r = view()->frameInView(c);
+        if (!r || c.kind() == forms::Kind::tabView) continue;
+        EXPECT_GE(r->minX(), bounds.minX()) << c.accessibilityLabel().substr(0, 40);
+        EXPECT_LE(r->maxX(), bounds.maxX()) << c.accessibilityLabel().substr(0, 40);
+    }
+    ASSERT_TRUE(place(*view(), "Application")) << "the picker takes a click";
+    clickOn("Application");
+    const auto menu = platform::Menu::openMenu();
+    ASSERT_TRUE(menu);
+    const auto screen = platform::Screen::screens().at(0).frame;
+    for (const auto& [item, row] : menu->itemRows()) {
+        EXPECT_GE(row.minX(), screen.minX());
+        EXPECT_LE(row.maxX(), screen.maxX());
+        EXPECT_LT(item->title().size(), 400u);
+        EXPECT_EQ(item->title().substr(item->title().size() - 3), "…");
+    }
+    world.input().pressKey(kEscapeKey);
+    world.runUntilIdle();
+    ASSERT_FALSE(platform::Menu::openMenu());
+    clickOn("Remove rule");
+    EXPECT_TRUE(settings().appRules.get().empty());
+    EXPECT_EQ(stored("appRules.v1"), "[]");
 }
 
 }  // namespace

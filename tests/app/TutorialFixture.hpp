@@ -22,6 +22,17 @@
 
 namespace sliverine::test {
 
+/// The scene of the tutorial's tests: one display, Alpha's letter windows a, b and c tiled with b
+/// focused, and the manager started.
+inline void startTutorialScene(WindowManagerScene& scene, const platform::sim::DisplaySpec& display) {
+    scene.desktop.addDisplay(display);
+    scene.openLetters("Alpha", "abc");
+    scene.makeManager();
+    scene.startPastStartup();
+    scene.setStrip("[a] [b*] [c]");
+    scene.settle();
+}
+
 class TutorialFixture : public ::testing::Test {
 protected:
     WindowManagerScene scene;
@@ -36,12 +47,7 @@ protected:
         platform::sim::DisplaySpec display;
         display.frame = {0, 0, 1512, 982};
         display.menuBarHeight = 25;
-        scene.desktop.addDisplay(display);
-        scene.openLetters("Alpha", "abc");
-        scene.makeManager();
-        scene.startPastStartup();
-        scene.setStrip("[a] [b*] [c]");
-        scene.settle();
+        startTutorialScene(scene, display);
         settingsWindow = SettingsWindowController::make(*scene.settings, std::make_shared<ShortcutStatus>(), services);
         tutorial = TutorialWindowController::make(*scene.settings, scene.manager, settingsWindow);
     }

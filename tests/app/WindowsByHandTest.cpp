@@ -22,6 +22,7 @@
 #include "ShellDesktop.hpp"
 #include "support/WindowImages.hpp"
 #include "TutorialFixture.hpp"
+#include "support/FormByHand.hpp"
 
 namespace sliverine::test {
 namespace {
@@ -38,10 +39,7 @@ struct Hand {
         return std::dynamic_pointer_cast<platform::FormView>(w.contentView());
     }
     /// A point of a window's content view (top-left origin) on the screen.
-    static platform::Point onScreen(const platform::Window& w, platform::Point p) {
-        const auto g = w.globalFrame();
-        return {g.minX() + p.x, g.minY() + platform::Window::titleBarHeight + p.y};
-    }
+    platform::Point onScreen(const platform::Window& w, platform::Point p) const { return testsupport::onScreen(*view(w), p); }
     void key(std::uint16_t code, std::uint64_t flags = 0) {
         world.input().pressKey(code, flags);
         world.runUntilIdle();
@@ -69,18 +67,7 @@ struct Hand {
         world.runUntilIdle();
     }
     void clickTab(const platform::Window& w, const std::string& title) {
-        const auto v = view(w);
-        platform::RecordingContext g;
-        for (const auto& p : platform::forms::placements(g, v->host()->root(), v->contentBounds())) {
-            if (p.node->kind != platform::forms::Kind::tabView) continue;
-            const auto& titles = p.node->picker->titles;
-            const auto i = static_cast<std::size_t>(std::find(titles.begin(), titles.end(), title) - titles.begin());
-            ASSERT_LT(i, titles.size()) << title;
-            world.input().click(onScreen(w, v->viewPoint(platform::forms::tabBarItems(*p.node, p.rect)[i].center())));
-            world.runUntilIdle();
-            return;
-        }
-        FAIL() << "no tab view";
+        ASSERT_TRUE(testsupport::clickTab(world, *view(w), title)) << title;
     }
 };
 
@@ -254,6 +241,76 @@ TEST_F(TutorialByHand, ItsBottomRowIsNeverCutOnceTheNoticeShows) {
         testsupport::writeWindowImages(window, std::string("tutorial-notice-") + language);
         window.orderOut();
     }
+}
+
+// The tutorial on every display size of the scenes and on a smaller one, in every language: its
+// height follows its content up to the display's visible frame, it stays within that frame, and
+// once the notice shows, the steps scroll while the bottom row stays in view and takes a click.
+TEST(TutorialOnEveryDisplay, ItStaysWithinTheVisibleFrameAndItsBottomRowInView) {
+    struct Case {
+        const char* what;
+        platform::Rect frame;
+        bool notch;
+        std::optional<platform::Rect> visible;
+    };
+    const Case cases[] = {
+        {"built-in display with the Dock", {0, 0, 1512, 982}, true, platform::Rect{0, 37, 1512, 875}},
+        {"1440 x 900", {0, 0, 1440, 900}, false, std::nullopt},
+        {"1280 x 800", {0, 0, 1280, 800}, false, std::nullopt},
+        {"1920 x 1080", {0, 0, 1920, 1080}, false, std::nullopt},
+    };
+    const char* const languages[] = {"en", "de", "es", "fr", "it", "ja", "ko", "pt", "tr", "zh-Hans"};
+    int scrolled = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowManagerScene scene;
+        platform::sim::DisplaySpec display;
+        display.frame = c.frame;
+        display.notch = c.notch;
+        display.visibleFrame = c.visible;
+        startTutorialScene(scene, display);
+        platform::Application::shared().setMainMenu(buildMainMenu(std::make_shared<UpdateManager>()));
+        auto settingsWindow =
+            SettingsWindowController::make(*scene.settings, std::make_shared<ShortcutStatus>(), std::make_shared<testsupport::FakeSettingsServices>());
+        Hand hand{scene.world};
+        const platform::Rect visible = platform::Screen::screens().at(0).visibleFrame;
+        for (const char* language : languages) {
+            SCOPED_TRACE(language);
+            platform::setLanguage(std::string(language));
+            scene.settings->tutorialState = TutorialState::pending;
+            auto controller = TutorialWindowController::make(*scene.settings, scene.manager, settingsWindow);
+            controller->show();
+            scene.world.runUntilIdle();
+            hand.key(kDownKey, KeyCombo::controlFlag | KeyCombo::optionFlag);  // focus down: not part of the practice
+            ASSERT_TRUE(controller->practice()->notice.get());
+            auto& window = *controller->window();
+            const auto v = hand.view(window);
+            EXPECT_TRUE(visible.contains(window.frame())) << "within the visible frame";
+            if (v->maxScrollOffset() > 0) {
+                ++scrolled;
+                EXPECT_NEAR(window.frame().height(), visible.height(), 1) << "as tall as the display allows";
+                hand.key(kEndKey);
+                EXPECT_EQ(v->scrollOffset(), v->maxScrollOffset()) << "the steps scroll";
+            }
+            for (const char* button : {"Skip Tutorial", "Done"}) {
+                const auto control = v->host()->control(platform::localized(button));
+                ASSERT_TRUE(control) << button;
+                const auto r = v->frameInView(*control);
+                ASSERT_TRUE(r) << button;
+                EXPECT_GE(r->minY(), v->bounds().minY()) << button;
+                EXPECT_LE(r->maxY(), v->bounds().maxY()) << button << " is in view";
+            }
+            // The person skips it by the button where it is drawn.
+            const auto skip = testsupport::placeOnScreen(*v, platform::localized("Skip Tutorial"));
+            ASSERT_TRUE(skip);
+            testsupport::clickAt(scene.world, *skip);
+            EXPECT_FALSE(window.isVisible());
+            EXPECT_EQ(scene.settings->tutorialState.get(), TutorialState::skipped);
+        }
+        platform::setLanguage(std::string("en"));
+        if (settingsWindow->window()) settingsWindow->window()->orderOut();
+    }
+    EXPECT_GT(scrolled, 0) << "some display was too small for the whole tutorial";
 }
 
 }  // namespace

@@ -176,6 +176,13 @@ TEST_F(RuleSettings, AddingAndLookingUpRules) {
 
     EXPECT_EQ(s->addRule("org.example bad"), std::nullopt);
     EXPECT_EQ(s->addRule(" \t\n"), std::nullopt);
+    // An identifier is at most 255 bytes long, blanks around it aside.
+    const std::string longest = "org." + std::string(kLongestBundleID - 4, 'x');
+    EXPECT_EQ(s->addRule(longest + "y"), std::nullopt);
+    EXPECT_EQ(s->addRule(" " + longest + "\n"), longest);
+    EXPECT_EQ(published, 2);
+    s->appRules = {AppRule::tiling("org.example.editor")};
+    published = 1;
     db->set("appRules.v1", Value("sentinel"));
     EXPECT_EQ(s->addRule("org.example.editor"), "org.example.editor");
     EXPECT_EQ(published, 1);

@@ -1,19 +1,24 @@
 // The settings window as a person uses it, with the pointer and the keys only: every tab scrolls
-// to its end at the window's default size by the wheel, the trackpad and the page keys; a click
-// lands on what is drawn under the pointer; a field that takes the keyboard comes into view; the
+// to its end at the window's default size by the wheel, the trackpad and the page keys, under a tab
+// bar that stays in view; a click lands on what is drawn under the pointer; a field that takes the
+// keyboard comes into view; the
 // window resizes by its edges and corners, never below its minimum, and keeps its size and place
 // when it is shown again.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/appkit/FormView.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/forms/FormLayout.hpp"
+#include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/RecordingContext.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "settings_ui/SettingsView.hpp"
+#include "support/FormByHand.hpp"
 #include "support/SettingsWindowFixture.hpp"
 #include "support/WindowImages.hpp"
 
@@ -31,33 +36,16 @@ enum class Scrolling { wheel, trackpad, pageDown, end };
 struct SettingsByHand : SettingsWindowFixture {
     std::shared_ptr<platform::FormView> view() { return std::dynamic_pointer_cast<platform::FormView>(controller->window()->contentView()); }
     /// A point of the window's content view (top-left origin) on the screen.
-    platform::Point onScreen(platform::Point p) {
-        const auto g = controller->window()->globalFrame();
-        return {g.minX() + p.x, g.minY() + platform::Window::titleBarHeight + p.y};
-    }
-    void clickInView(platform::Point p) {
-        world.input().click(onScreen(p));
-        world.runUntilIdle();
-    }
+    platform::Point onScreen(platform::Point p) { return testsupport::onScreen(*view(), p); }
+    void clickInView(platform::Point p) { testsupport::clickAt(world, onScreen(p)); }
     void pressKey(std::uint16_t key, std::uint64_t flags = 0) {
         world.input().pressKey(key, flags);
         world.runUntilIdle();
     }
-    /// A person clicks a tab of the tab bar, scrolling up to it first with the Home key.
-    void clickTab(const std::string& title) {
-        pressKey(kHomeKey);
-        platform::RecordingContext g;
-        for (const auto& p : forms::placements(g, host().root(), view()->contentBounds())) {
-            if (p.node->kind != forms::Kind::tabView) continue;
-            const auto& titles = p.node->picker->titles;
-            const auto i = static_cast<std::size_t>(std::find(titles.begin(), titles.end(), title) - titles.begin());
-            ASSERT_LT(i, titles.size()) << title;
-            clickInView(view()->viewPoint(forms::tabBarItems(*p.node, p.rect)[i].center()));
-            ASSERT_EQ(host().selectedTab(), title);
-            return;
-        }
-        FAIL() << "no tab view";
-    }
+    /// A person clicks a tab of the tab bar, wherever the form is scrolled.
+    void clickTab(const std::string& title) { ASSERT_TRUE(testsupport::clickTab(world, *view(), title)) << title; }
+    /// The height of the tab bar kept at the top of the view.
+    double tabBarHeight() { return host().fixedBands(view()->contentBounds()).top; }
     /// Scrolls to the end of the form one way, as far as it goes.
     void scrollToEnd(Scrolling how) {
         world.input().movePointer(onScreen({view()->bounds().midX(), view()->bounds().midY()}));
@@ -126,7 +114,9 @@ TEST_F(SettingsByHand, PageKeysHomeAndEndMoveThroughTheForm) {
     show(SettingsTab::general);
     const double most = view()->maxScrollOffset();
     ASSERT_GT(most, 0);
-    const double page = view()->bounds().height() - 40;
+    // A page is the scrolled part below the tab bar, less 40 points.
+    const double page = view()->bounds().height() - tabBarHeight() - 40;
+    ASSERT_GT(tabBarHeight(), 36);
     pressKey(kPageDownKey);
     EXPECT_EQ(view()->scrollOffset(), std::min(page, most));
     pressKey(kEndKey);
@@ -226,8 +216,75 @@ TEST_F(SettingsByHand, EdgesAndCornersResizeDownToTheMinimumAndTheSizeIsKept) {
     EXPECT_EQ(window->frame(), kept);
 }
 
+TEST_F(SettingsByHand, TheTabBarStaysInViewWhileATabScrollsAndChangesTabFromItsEnd) {
+    show(SettingsTab::general);
+    const double bar = tabBarHeight();
+    ASSERT_GT(bar, 36);
+    const auto layoutAtTop = testsupport::tabOnScreen(*view(), "Layout");
+    ASSERT_TRUE(layoutAtTop);
+    int overflowing = 0;
+    const char* const tabs[] = {"Layout", "Gestures", "Shortcuts", "Appearance", "Rules", "Mac Setup", "General"};
+    for (const char* next : tabs) {
+        SCOPED_TRACE(std::string(*host().selectedTab()) + " then " + next);
+        pressKey(kEndKey);
+        if (view()->maxScrollOffset() > 0) {
+            ++overflowing;
+            ASSERT_EQ(view()->scrollOffset(), view()->maxScrollOffset());
+            // The tab bar is where it was at the top; nothing that scrolled under it takes a
+            // click there, and the pointer over it reaches the bar.
+            EXPECT_EQ(testsupport::tabOnScreen(*view(), "Layout"), layoutAtTop);
+            for (const auto& c : host().controls()) {
+                if (c.kind() == forms::Kind::tabView) continue;
+                const auto r = view()->frameInView(c);
+                if (!r || r->maxY() <= 0 || r->minY() >= bar) continue;
+                for (const auto& t : view()->targetsInView(c)) EXPECT_GE(t.rect.center().y, bar) << c.accessibilityLabel();
+                if (r->maxY() <= 2 || r->minY() >= bar - 2) continue;
+                const auto under = host().controlAt(view()->contentPoint({r->midX(), bar - 2}), view()->contentBounds());
+                EXPECT_TRUE(!under || under->kind() == forms::Kind::tabView) << c.accessibilityLabel() << " under the tab bar";
+            }
+            const auto knob = view()->scrollIndicatorFrame();
+            ASSERT_TRUE(knob);
+            EXPECT_GE(knob->minY(), bar) << "the indicator runs beside the scrolled part";
+        }
+        clickTab(next);
+        EXPECT_EQ(view()->scrollOffset(), 0) << "a tab shown anew starts at its top";
+    }
+    EXPECT_GE(overflowing, 3);
+}
+
 TEST_F(SettingsByHand, ATabScrolledToItsEndRendersInLightAndDark) {
     show(SettingsTab::general);
     pressKey(kEndKey);
+    ASSERT_GT(view()->scrollOffset(), 0);
     testsupport::writeWindowImages(*controller->window(), "settings-general-end");
+    // What the images show: the last row of the tab at the bottom of the window and the tab bar
+    // at its top, each drawn in ink that stands out from the window's background.
+    const auto last = view()->frameInView(host().controls().back());
+    const auto general = testsupport::tabOnScreen(*view(), "General");
+    ASSERT_TRUE(last && general);
+    const auto window = controller->window()->globalFrame();
+    const platform::Rect tabItem(general->x - window.minX() - 20, general->y - window.minY() - 12, 40, 24);
+    const platform::Rect lastRow(last->minX(), last->minY() + platform::Window::titleBarHeight, last->width(), last->height());
+    EXPECT_LE(lastRow.maxY(), window.height());
+    for (const char* appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        const auto pixels =
+            platform::readPngPixels(std::filesystem::path(SLIVERINE_TEST_IMAGE_DIR) / "windows" / (std::string("settings-general-end-") + appearance + ".png"));
+        ASSERT_TRUE(pixels);
+        const auto background = pixels->at(pixels->width / 2, pixels->height - 2);
+        const auto inked = [&](const platform::Rect& r) {
+            int count = 0;
+            for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y) {
+                for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+                    const auto p = pixels->at(x, y);
+                    int difference = 0;
+                    for (int shift : {0, 8, 16}) difference += std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((background >> shift) & 0xff));
+                    count += difference > 90 ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        EXPECT_GT(inked(lastRow), 20) << "the last row is drawn";
+        EXPECT_GT(inked(tabItem), 20) << "the tab bar is drawn at the top";
+    }
 }

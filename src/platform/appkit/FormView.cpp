@@ -33,6 +33,10 @@ enum KeyCode : std::uint16_t {
 constexpr double kFormPageOverlap = 40;
 // Room kept around a field scrolled into view.
 constexpr double kFieldRevealMargin = 8;
+// The narrowest a pop-up menu's row is cut to.
+constexpr double kShortestMenuRow = 200;
+// The least height left to the scrolled part of a form for its fixed parts to stay in view.
+constexpr double kLeastScrolledHeight = 60;
 
 // Keys of the text field that has the keyboard; false for those it leaves to the form.
 bool editField(forms::FormHost& host, const UIEvent& e) {
@@ -76,12 +80,30 @@ FormView::FormView(std::shared_ptr<forms::FormHost> host, Rect frame) : View(fra
 void FormView::draw(GraphicsContext& g, const Rect&) {
     if (!host_) return;
     host_->setLook(Application::shared().look());
-    const Rect content = contentBounds();
-    const double offset = scrollOffset();
-    g.save();
-    g.translate(bounds().minX(), bounds().minY() - offset);
-    host_->draw(g, content);
-    g.restore();
+    const Scrolling s = scrolling();
+    const Rect b = bounds();
+    // Each band of the view shows its part of the form: the top as laid out, the middle at the
+    // scroll offset, the bottom at the end of the form.
+    const auto band = [&](double from, double to, double shift) {
+        if (!(to > from)) return;
+        g.save();
+        g.clipToRect(Rect(b.minX(), b.minY() + from, b.width(), to - from));
+        g.translate(b.minX(), b.minY() - shift);
+        host_->draw(g, s.content);
+        g.restore();
+    };
+    const double height = b.height();
+    if (s.top > 0 || s.bottom > 0) {
+        band(0, s.top, 0);
+        band(s.top, height - s.bottom, s.offset);
+        band(height - s.bottom, height, s.most);
+        if (s.bottom > 0) g.fill(Path::rect(Rect(b.minX(), b.maxY() - s.bottom, b.width(), 1)), g.color(SystemColor::separator));
+    } else {
+        g.save();
+        g.translate(b.minX(), b.minY() - s.offset);
+        host_->draw(g, s.content);
+        g.restore();
+    }
     if (const auto knob = scrollIndicatorFrame()) {
         const Color ink = g.color(SystemColor::label);
         g.fill(Path::roundedRect(*knob, knob->width() / 2), ink.withAlpha(0.35));
@@ -99,11 +121,34 @@ double FormView::maxScrollOffset() const { return std::max(0.0, contentBounds().
 double FormView::scrollOffset() const {
     // A sheet hangs from the top of the form.
     if (!host_ || !host_->sheets().empty()) return 0;
+    // A tab shown anew starts at its top.
+    if (auto tab = host_->selectedTab(); tab != offsetTab_) {
+        offsetTab_ = std::move(tab);
+        offset_ = 0;
+    }
     return std::clamp(offset_, 0.0, maxScrollOffset());
+}
+
+FormView::Scrolling FormView::scrolling() const {
+    Scrolling s;
+    s.content = contentBounds();
+    s.most = std::max(0.0, s.content.height() - bounds().height());
+    s.offset = scrollOffset();
+    // The fixed parts stay while the form overflows with nothing presented over it, and as long
+    // as they leave the scrolled part room.
+    if (s.most > 0 && host_ && host_->sheets().empty() && !host_->alert()) {
+        const auto bands = host_->fixedBands(s.content);
+        if (bounds().height() - bands.top - bands.bottom >= kLeastScrolledHeight) {
+            s.top = bands.top;
+            s.bottom = bands.bottom;
+        }
+    }
+    return s;
 }
 
 void FormView::scrollTo(double offset) {
     if (!std::isfinite(offset)) return;
+    (void)scrollOffset();  // forgets the offset of a tab no longer shown
     const double next = std::clamp(offset, 0.0, maxScrollOffset());
     if (next == offset_) return;
     offset_ = next;
@@ -111,33 +156,53 @@ void FormView::scrollTo(double offset) {
 }
 
 void FormView::scrollToVisible(const Rect& r) {
-    const double top = scrollOffset();
-    const double height = bounds().height();
-    if (r.minY() < top || r.height() > height) scrollTo(r.minY());
-    else if (r.maxY() > top + height) scrollTo(r.maxY() - height);
+    const Scrolling s = scrolling();
+    // A part kept in view is always shown; the scrolled part shows its content from `top`.
+    if ((s.top > 0 && r.maxY() <= s.top) || (s.bottom > 0 && r.minY() >= s.content.maxY() - s.bottom)) return;
+    const double shown = bounds().height() - s.top - s.bottom;
+    const double top = s.offset + s.top;
+    if (r.minY() < top || r.height() > shown) scrollTo(r.minY() - s.top);
+    else if (r.maxY() > top + shown) scrollTo(r.maxY() - s.top - shown);
 }
 
-Point FormView::contentPoint(Point p) const { return Point{p.x - bounds().minX(), p.y - bounds().minY() + scrollOffset()}; }
+Point FormView::contentPoint(Point p, const Scrolling& s) const {
+    const double y = p.y - bounds().minY();
+    double shift = s.offset;
+    if (s.top > 0 && y < s.top) shift = 0;
+    else if (s.bottom > 0 && y >= bounds().height() - s.bottom) shift = s.most;
+    return Point{p.x - bounds().minX(), y + shift};
+}
 
-Point FormView::viewPoint(Point p) const { return Point{p.x + bounds().minX(), p.y + bounds().minY() - scrollOffset()}; }
+Point FormView::viewPoint(Point p, const Scrolling& s) const {
+    double shift = s.offset;
+    if (s.top > 0 && p.y < s.top) shift = 0;
+    else if (s.bottom > 0 && p.y >= s.content.maxY() - s.bottom) shift = s.most;
+    return Point{p.x + bounds().minX(), p.y + bounds().minY() - shift};
+}
+
+Point FormView::contentPoint(Point p) const { return contentPoint(p, scrolling()); }
+
+Point FormView::viewPoint(Point p) const { return viewPoint(p, scrolling()); }
 
 std::optional<Rect> FormView::frameInView(const forms::Control& control) const {
     if (!host_) return std::nullopt;
-    const auto r = host_->frameOf(control, contentBounds());
+    const Scrolling s = scrolling();
+    const auto r = host_->frameOf(control, s.content);
     if (!r) return std::nullopt;
-    return Rect(viewPoint(r->origin), r->size);
+    return Rect(viewPoint(r->origin, s), r->size);
 }
 
 std::optional<Rect> FormView::scrollIndicatorFrame() const {
-    const double most = maxScrollOffset();
-    if (!(most > 0) || (host_ && !host_->sheets().empty())) return std::nullopt;
-    // An overlay knob on the trailing edge: its length is the visible part of the form, its
-    // place the scroll offset.
+    const Scrolling s = scrolling();
+    if (!(s.most > 0) || (host_ && !host_->sheets().empty())) return std::nullopt;
+    // An overlay knob on the trailing edge of the scrolled part: its length is the share of the
+    // scrolled content in view, its place the scroll offset.
     const Rect b = bounds();
     constexpr double inset = 3, thickness = 6, shortest = 24;
-    const double track = std::max(0.0, b.height() - 2 * inset);
-    const double length = std::clamp(track * b.height() / contentBounds().height(), std::min(shortest, track), track);
-    const double y = b.minY() + inset + (track - length) * scrollOffset() / most;
+    const double shown = b.height() - s.top - s.bottom;
+    const double track = std::max(0.0, shown - 2 * inset);
+    const double length = std::clamp(track * shown / (s.content.height() - s.top - s.bottom), std::min(shortest, track), track);
+    const double y = b.minY() + s.top + inset + (track - length) * s.offset / s.most;
     return Rect(b.maxX() - inset - thickness, y, thickness, length);
 }
 
@@ -173,7 +238,9 @@ void FormView::keyDown(const UIEvent& e) {
         return;
     }
     if (host_ && host_->sheets().empty() && maxScrollOffset() > 0) {
-        const double page = std::max(kFormPageOverlap, bounds().height() - kFormPageOverlap);
+        // A page is the height of the scrolled part.
+        const Scrolling s = scrolling();
+        const double page = std::max(kFormPageOverlap, bounds().height() - s.top - s.bottom - kFormPageOverlap);
         switch (e.keyCode) {
             case kPageUpKey: return scrollTo(scrollOffset() - page);
             case kPageDownKey: return scrollTo(scrollOffset() + page);
@@ -225,10 +292,14 @@ std::vector<forms::ControlTarget> FormView::targetsInView(const forms::Control& 
     std::vector<forms::ControlTarget> out;
     if (!host_) return out;
     const Rect visible = visibleRect();
-    for (auto t : host_->targetsOf(control, contentBounds())) {
-        t.rect = rectInView(t.rect);
-        // Only a place whose middle is on screen takes a click there.
-        if (visible.contains(t.rect.center())) out.push_back(std::move(t));
+    const Scrolling s = scrolling();
+    for (auto t : host_->targetsOf(control, s.content)) {
+        const Rect inContent = t.rect;
+        t.rect = Rect(viewPoint(inContent.origin, s), inContent.size);
+        // Only a place whose middle is on screen, not under a part kept in view, takes a click
+        // there.
+        const Point middle = t.rect.center();
+        if (visible.contains(middle) && inContent.contains(contentPoint(middle, s))) out.push_back(std::move(t));
     }
     return out;
 }
@@ -274,7 +345,8 @@ void FormView::popUp(const forms::PopUpRequest& request) {
         }
         std::function<void(MenuItem&)> action;
         if (entry.enabled) action = [control, i](MenuItem&) mutable { control.chooseMenuEntry(i); };
-        auto item = MenuItem::make(entry.title, std::move(action));
+        // A row is no wider than the window: a longer title is cut.
+        auto item = MenuItem::make(forms::fittedText(entry.title, Font::system(13), std::max(kShortestMenuRow, bounds().width())), std::move(action));
         if (entry.checked) {
             item->setState(MenuItem::State::on);
             checked = item;

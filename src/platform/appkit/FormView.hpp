@@ -13,10 +13,17 @@
 // wheel, the trackpad, Page Up, Page Down, Home and End move it; a field that takes the keyboard
 // is scrolled into view; while the form overflows, a scroll indicator shows on the trailing edge.
 // While a sheet shows, the form is shown from its top, where the sheet hangs, and goes back to
-// where it was when the sheet goes.
+// where it was when the sheet goes; a tab of a tab view shown anew is shown from its top.
+//
+// A form may keep parts of it in view while the rest scrolls (`forms::FormHost::fixedBands`): a
+// tab view's tab bar stays at the top and a row pinned to the bottom stays at the bottom; only the
+// part between them scrolls, so the view shows three bands of the form: its top, the scrolled
+// middle and its bottom. Clicks, drawing, the places of the controls, the page keys, the scroll
+// indicator and a field scrolled into view all follow the same bands.
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/appkit/View.hpp"
@@ -85,13 +92,28 @@ public:
     Rect rectOnScreen(const Rect& inView) const;
 
 private:
+    /// How the form is shown now: where it is laid out, how far it is scrolled and the heights
+    /// of the parts kept in view at the top and the bottom (0 without).
+    struct Scrolling {
+        Rect content;
+        double offset = 0;
+        double most = 0;
+        double top = 0;
+        double bottom = 0;
+    };
+    Scrolling scrolling() const;
+    Point contentPoint(Point viewPoint, const Scrolling& s) const;
+    Point viewPoint(Point contentPoint, const Scrolling& s) const;
+
     void revealFocusedField();
     /// Opens the pop-up menu or the colour panel a click or Space asks for.
     void popUp(const forms::PopUpRequest& request);
     void takePopUps();
 
     std::shared_ptr<forms::FormHost> host_;
-    double offset_ = 0;
+    /// The scroll offset and the tab it was scrolled in: another tab starts at the top.
+    mutable double offset_ = 0;
+    mutable std::optional<std::string> offsetTab_;
 };
 
 }  // namespace platform

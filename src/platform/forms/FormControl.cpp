@@ -163,27 +163,25 @@ bool Control::endDrag() {
     h->update();
     return was;
 }
+namespace {
+// One step of a stepper up or down, landing within its range: a value outside it (typed into a
+// field beside the stepper) steps to the nearer bound. False when the value stays as it is.
+bool stepStepper(const Node& n, double direction) {
+    if (n.kind != Kind::stepper || !n.number || !(n.lower <= n.upper)) return false;
+    const double v = n.number->get();
+    if (!std::isfinite(v)) return false;
+    const double next = std::clamp(v + direction * (n.step > 0 ? n.step : 1), n.lower, n.upper);
+    if (next == v) return false;
+    n.number->set(next);
+    return true;
+}
+}  // namespace
+
 bool Control::increment() {
-    return impl_ && impl_->operate([](const Node& n, FormHost::Impl&, const std::string&) {
-        if (n.kind != Kind::stepper || !n.number) return false;
-        const double v = n.number->get();
-        if (!(v < n.upper)) return false;
-        double next = v + (n.step > 0 ? n.step : 1);
-        if (next > n.upper) next = n.upper;
-        n.number->set(next);
-        return true;
-    });
+    return impl_ && impl_->operate([](const Node& n, FormHost::Impl&, const std::string&) { return stepStepper(n, 1); });
 }
 bool Control::decrement() {
-    return impl_ && impl_->operate([](const Node& n, FormHost::Impl&, const std::string&) {
-        if (n.kind != Kind::stepper || !n.number) return false;
-        const double v = n.number->get();
-        if (!(v > n.lower)) return false;
-        double next = v - (n.step > 0 ? n.step : 1);
-        if (next < n.lower) next = n.lower;
-        n.number->set(next);
-        return true;
-    });
+    return impl_ && impl_->operate([](const Node& n, FormHost::Impl&, const std::string&) { return stepStepper(n, -1); });
 }
 
 std::optional<std::string> Control::text() const {

@@ -195,6 +195,16 @@ bool FormHost::selectTab(const std::string& title) {
     return false;
 }
 
+FixedBands FormHost::fixedBands(const Rect& bounds) const {
+    // Asked for at every point a scrolled view converts: worked out once per rebuild and bounds.
+    auto& memo = impl_->fixedBandsMemo;
+    if (memo.rebuild == impl_->rebuilds && memo.bounds == bounds) return memo.bands;
+    RecordingContext g;
+    g.setLook(impl_->look);
+    memo = {impl_->rebuilds, bounds, forms::fixedBands(g, impl_->root, bounds)};
+    return memo.bands;
+}
+
 std::vector<std::string> FormHost::sheets() const {
     std::vector<std::string> out;
     for (const auto& s : impl_->sheets) {

@@ -88,6 +88,7 @@ void FormHost::Impl::collect(const Node& n, const std::string& path, bool enable
 }
 
 void FormHost::Impl::rebuild(std::map<std::string, Hooks>& found) {
+    ++rebuilds;
     elements.clear();
     sheets.clear();
     root = body ? body() : Node{};

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/forms/FormLayout.hpp"
 #include "platform/forms/Node.hpp"
 
 namespace platform::forms {
@@ -169,6 +170,9 @@ public:
     std::vector<std::string> tabs() const;
     std::optional<std::string> selectedTab() const;
     bool selectTab(const std::string& title);
+    /// The parts of the view laid out in `bounds` that stay in view while the rest of it scrolls
+    /// (a tab view's tab bar, a row pinned to the bottom; see `forms::fixedBands`).
+    FixedBands fixedBands(const Rect& bounds) const;
     /// Identities of the sheets shown, outermost first.
     std::vector<std::string> sheets() const;
 
@@ -191,7 +195,8 @@ public:
     /// is pressed; a switch flips; a stepper steps up in its upper half and down in its lower
     /// half; a slider's knob is taken, or the knob jumps to a point of its track, and follows
     /// `drag` until `release`; a menu-style picker, a menu button or a colour well asks the
-    /// pop-up handler for its menu or the colour panel. A click anywhere else ends editing. True
+    /// pop-up handler for its menu or the colour panel. A click on a stepper leaves the edited field
+    /// the keyboard (its caret at the end of its text); a click anywhere else ends editing. True
     /// when the click did one of these. Every change goes through the control's binding.
     bool click(Point point, const Rect& bounds);
     /// The pointer moves with the button held: a taken slider's knob follows it, in the

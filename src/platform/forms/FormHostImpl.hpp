@@ -4,6 +4,7 @@
 // has the keyboard or the pointer. Only the forms engine includes this header.
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -87,6 +88,14 @@ struct FormHost::Impl : std::enable_shared_from_this<FormHost::Impl> {
     std::optional<std::string> tracking;
     double grab = 0;
     std::function<void(const PopUpRequest&)> popUpHandler;
+    /// Counts the rebuilds of the tree; the fixed bands last worked out, for the rebuild and the
+    /// bounds they were worked out at.
+    std::uint64_t rebuilds = 0;
+    struct {
+        std::uint64_t rebuild = 0;
+        Rect bounds;
+        FixedBands bands;
+    } fixedBandsMemo;
 
     ~Impl();
 

@@ -355,7 +355,8 @@ Size controlPartSize(const Node& n, double width, const Env& env) {
         case Kind::colorWell: return Size{44, 24};
         case Kind::slider: return Size{std::max(80.0, width), h};
         case Kind::textField: return Size{n.frame.width ? *n.frame.width : std::max(60.0, width), h};
-        case Kind::menuButton: return Size{std::ceil(measureText(AttributedString::plain(n.title, f)).width) + 34, h};
+        // A title too long for the width is cut where it is drawn: the control keeps to the width.
+        case Kind::menuButton: return Size{std::min(std::ceil(measureText(AttributedString::plain(n.title, f)).width) + 34, std::max(60.0, width)), h};
         case Kind::picker: {
             if (!n.picker) return Size{};
             double widest = 0, total = 0;
@@ -370,9 +371,9 @@ Size controlPartSize(const Node& n, double width, const Env& env) {
             if (n.picker->style == PickerStyle::segmented) return Size{total, h};
             if (n.picker->style == PickerStyle::inlineList) {
                 const double line = std::ceil(measureText(AttributedString::plain("Ag", f)).height) + 6;
-                return Size{widest + 24, line * count};
+                return Size{std::min(widest + 24, std::max(60.0, width)), line * count};
             }
-            return Size{widest + 34, h};
+            return Size{std::min(widest + 34, std::max(60.0, width)), h};
         }
         case Kind::button: {
             if (n.labelHidden) {
@@ -967,6 +968,38 @@ std::vector<Rect> tabBarItems(const Node& tabView, const Rect& placed) {
     const Rect inner(placed.minX() + p.leading, placed.minY() + p.top, std::max(0.0, placed.width() - p.leading - p.trailing),
                      std::max(0.0, placed.height() - p.top - p.bottom));
     return tabItems(tabView, inner);
+}
+
+FixedBands fixedBands(GraphicsContext& g, const Node& root, const Rect& bounds) {
+    // What scrolls under a pinned row stops this far above it.
+    constexpr double kPinnedMargin = 8;
+    FixedBands bands;
+    for (const auto& placed : placements(g, root, bounds)) {
+        const Node& n = *placed.node;
+        if (n.kind == Kind::tabView) bands.top = std::max(bands.top, placed.rect.minY() + n.padding.top + kTabBar - bounds.minY());
+        if (n.pinnedBottom) bands.bottom = std::max(bands.bottom, bounds.maxY() - placed.rect.minY() + kPinnedMargin);
+    }
+    bands.top = std::clamp(bands.top, 0.0, bounds.height());
+    bands.bottom = std::clamp(bands.bottom, 0.0, bounds.height() - bands.top);
+    return bands;
+}
+
+std::string fittedText(const std::string& text, const Font& font, double width) {
+    const auto widthOf = [&font](const std::string& t) { return measureText(AttributedString::plain(t, font)).width; };
+    if (widthOf(text) <= width) return text;
+    static const std::string kEllipsis = "…";
+    // The longest start of the text, cut on a character boundary, that fits with the ellipsis.
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    }
+    std::size_t fits = 0, over = cuts.size();  // indices into `cuts`: cuts[fits] fits, cuts[over] does not
+    while (over - fits > 1) {
+        const std::size_t mid = fits + (over - fits) / 2;
+        if (widthOf(text.substr(0, cuts[mid]) + kEllipsis) <= width) fits = mid;
+        else over = mid;
+    }
+    return text.substr(0, cuts.empty() ? 0 : cuts[fits]) + kEllipsis;
 }
 
 std::vector<PlacedNode> placements(GraphicsContext& g, const Node& root, const Rect& bounds) {

@@ -3,6 +3,7 @@
 // controls take their sizes from the same text metrics that every drawing backend uses.
 
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,21 @@ void drawTree(GraphicsContext& g, const Node& root, const Rect& bounds, const Fi
 
 /// The items of a tab view's tab bar, one per tab, when the tab view is placed at `placed`.
 std::vector<Rect> tabBarItems(const Node& tabView, const Rect& placed);
+
+/// The parts of a tree laid out in `bounds` that stay in view while the rest of it scrolls, as
+/// heights from either edge of `bounds`: at the top, down to the bottom of a tab view's tab bar;
+/// at the bottom, from a little above a node pinned to the bottom (`Node::pinnedBottom`). 0 for
+/// none.
+struct FixedBands {
+    double top = 0;
+    double bottom = 0;
+    friend bool operator==(const FixedBands&, const FixedBands&) = default;
+};
+FixedBands fixedBands(GraphicsContext& g, const Node& root, const Rect& bounds);
+
+/// A one-line text cut at its end with an ellipsis so that it takes at most `width` points in
+/// `font`; the text itself when it fits.
+std::string fittedText(const std::string& text, const Font& font, double width);
 
 /// Where a node of the tree is drawn.
 struct PlacedNode {

@@ -79,7 +79,9 @@ bool FormHost::click(Point point, const Rect& bounds) {
         h.beginEditing(hit->path, TextSelection{SIZE_MAX, SIZE_MAX});  // the caret at the end
         return true;
     }
-    h.editing.reset();
+    // A stepper never takes the keyboard: the field beside it keeps it, and typing goes on there.
+    const bool stepper = hit && hit->enabled && hit->node->kind == Kind::stepper;
+    if (!stepper) h.editing.reset();
     if (!hit || !hit->enabled) return false;
     const Node& n = *hit->node;
     Control control = controlWithPath(hit->path);
@@ -111,9 +113,13 @@ bool FormHost::click(Point point, const Rect& bounds) {
         }
         case Kind::button: return control.press();
         case Kind::toggle: return part.contains(point) && control.toggle();
-        case Kind::stepper:
+        case Kind::stepper: {
             if (!part.contains(point)) return false;
-            return point.y < part.midY() ? control.increment() : control.decrement();
+            const bool stepped = point.y < part.midY() ? control.increment() : control.decrement();
+            // The field's text may be the stepper's value, written anew: the caret goes to its end.
+            if (stepped && h.editing) h.selection = TextSelection{SIZE_MAX, SIZE_MAX};
+            return stepped;
+        }
         case Kind::picker: {
             if (!n.picker) return false;
             if (n.picker->style == PickerStyle::menu) return popUp();

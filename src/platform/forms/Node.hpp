@@ -197,6 +197,9 @@ struct Node {
     ControlSize controlSize = ControlSize::regular;
     KeyboardShortcut shortcut = KeyboardShortcut::none;
     bool labelHidden = false;
+    /// Stays in view at the bottom of a form that scrolls, with everything below it (a row of
+    /// buttons under a long content).
+    bool pinnedBottom = false;
 
     // accessibility
     std::string help;
@@ -263,6 +266,7 @@ struct Node {
     Node&& selectedIf(bool v) && { accessibilitySelected = v; return std::move(*this); }
     Node&& hiddenFromAccessibility() && { accessibilityHidden = true; return std::move(*this); }
     Node&& withLabelHidden() && { labelHidden = true; return std::move(*this); }
+    Node&& pinnedToBottom() && { pinnedBottom = true; return std::move(*this); }
     Node&& withHeader(Node n) && { header.push_back(std::move(n)); return std::move(*this); }
     Node&& withHeader(std::string text) &&;
     Node&& withFooter(Node n) && { footer.push_back(std::move(n)); return std::move(*this); }
