@@ -549,6 +549,8 @@ TEST_F(SettingsControlsByHand, AfterTheColorPanelClosesTheSettingsWindowIsKeyAga
     }
     key(13, platform::ModifierFlag::command);  // ⌘W
     EXPECT_FALSE(window->isVisible()) << "the Close item reaches the settings window";
+}
+
 // The custom width sheet by the keys and the pointer alone: its stepper lands in its range from a
 // typed number outside it, and the field keeps the keyboard across a click on the stepper.
 TEST_F(SettingsControlsByHand, TheCustomWidthSheetTakesTypingAroundItsStepperWhichStaysInRange) {
