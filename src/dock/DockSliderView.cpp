@@ -20,6 +20,7 @@ using platform::Rect;
 using platform::UIEvent;
 
 constexpr std::uint16_t kReturn = 36;
+constexpr std::uint16_t kKeypadEnter = 76;
 constexpr std::uint16_t kSpace = 49;
 constexpr std::uint16_t kEscape = 53;
 constexpr std::uint16_t kLeftArrow = 123;
@@ -479,6 +480,7 @@ bool DockSliderView::handleKey(const UIEvent& event) {
     const std::size_t i = *keyboardIndex_;
     switch (event.keyCode) {
         case kReturn:
+        case kKeypadEnter:
         case kSpace: activateButton(*buttons_[i]); return true;
         case kEscape:
             endKeyboardNavigation();

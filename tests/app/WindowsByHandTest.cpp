@@ -172,12 +172,13 @@ TEST_F(SettingsWindowByHand, AlertsShowTheirButtonsLabelledAndTakeReturnAndEscap
     EXPECT_TRUE(platform::Alert::shownAlerts().empty());
     EXPECT_FALSE(window->isVisible());
 
-    // A confirmation with a default and a cancel button: Escape presses Cancel, Return the default.
+    // A confirmation with a default and a cancel button: Escape presses Cancel (by its role),
+    // Return the default.
     for (const std::uint16_t key : {kEscapeKey, kReturnKey}) {
         auto alert = platform::Alert::make();
         alert->messageText = "Delete the rule?";
         alert->addButton("Delete");
-        alert->addButton("Cancel");
+        alert->addButton("Cancel", platform::Alert::ButtonRole::cancel);
         int response = 0;
         alert->show([&](int r) { response = r; });
         shell.scene.world.runUntilIdle();

@@ -320,6 +320,10 @@ TEST_F(DockPanelsTest, TheKeyboardNavigatesTheIcons) {
     EXPECT_EQ(slider().keyboardIndex(), 0u) << "Left arrow stays on the first";
     key(49);
     EXPECT_EQ(events.back(), "activate 1: w1 1");
+    key(124);
+    key(76);
+    EXPECT_EQ(events.back(), "activate 1: w2 2") << "the keypad's Enter acts as Return";
+    key(123);
 
     // Removing the keyboard icon's entry keeps the place, or takes the last icon.
     key(124);

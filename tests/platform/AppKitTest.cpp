@@ -728,12 +728,30 @@ TEST_F(AppKitTest, AlertsAndOpenPanelsAreAnsweredByThePerson) {
     EXPECT_EQ(responses, std::vector<int>{alertFirstButtonReturn});
     EXPECT_TRUE(Alert::shownAlerts().empty());
 
-    auto two = Alert::make();
-    two->addButton("Use Anyway");
-    two->addButton("Cancel");
-    two->show([&](int r) { responses.push_back(r); });
-    EXPECT_TRUE(two->pressEscape());
-    EXPECT_EQ(responses.back(), alertSecondButtonReturn);
+    // Escape finds the cancel button by its role, in any language, never by its title; a
+    // one-button alert closes on Escape too; the keypad's Enter is Return.
+    struct Case {
+        std::vector<std::pair<std::string, Alert::ButtonRole>> buttons;
+        std::uint16_t key;
+        std::optional<int> response;
+    };
+    const std::vector<Case> cases{
+        {{{"Trotzdem verwenden", Alert::ButtonRole::normal}, {"Abbrechen", Alert::ButtonRole::cancel}}, 53, alertSecondButtonReturn},
+        {{{"Use Anyway", Alert::ButtonRole::normal}, {"Cancel", Alert::ButtonRole::normal}}, 53, std::nullopt},
+        {{{"OK", Alert::ButtonRole::normal}}, 53, alertFirstButtonReturn},
+        {{{"Use Anyway", Alert::ButtonRole::normal}, {"Cancel", Alert::ButtonRole::cancel}}, 76, alertFirstButtonReturn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons.front().first + " and key " + std::to_string(c.key));
+        responses.clear();
+        auto other = Alert::make();
+        for (const auto& [title, role] : c.buttons) other->addButton(title, role);
+        other->show([&](int r) { responses.push_back(r); });
+        key(c.key);
+        EXPECT_EQ(responses, c.response ? std::vector<int>{*c.response} : std::vector<int>{});
+        EXPECT_EQ(other->isShown(), !c.response);
+        if (other->isShown()) other->pressReturn();
+    }
 
     auto panel = OpenPanel::make();
     panel->allowedContentTypes = {kApplicationBundleType};

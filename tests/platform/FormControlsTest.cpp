@@ -12,6 +12,7 @@
 #include "platform/appkit/FormView.hpp"
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/Window.hpp"
+#include "platform/graphics/BitmapContext.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "platform/sim/World.hpp"
@@ -21,7 +22,18 @@ using namespace platform;
 
 namespace {
 
-enum Key : std::uint16_t { kReturn = 36, kTab = 48, kSpace = 49, kDelete = 51, kEscape = 53, kDown = 125, kUp = 126 };
+enum Key : std::uint16_t {
+    kReturn = 36,
+    kTab = 48,
+    kSpace = 49,
+    kDelete = 51,
+    kEscape = 53,
+    kKeypadEnter = 76,
+    kLeft = 123,
+    kRight = 124,
+    kDown = 125,
+    kUp = 126,
+};
 
 // A window holding one control of each kind, bound to plain variables.
 class FormControls : public ::testing::Test {
@@ -38,6 +50,11 @@ protected:
     std::string name = "Ada";
     std::vector<std::string> added;
     std::vector<bool> editing;
+    // An alert the form raises while `asking`, with these buttons; each answer is noted.
+    bool asking = false;
+    std::vector<forms::AlertButton> askButtons;
+    std::vector<std::string> answers;
+    int copies = 0;
 
     std::shared_ptr<forms::FormHost> host = std::make_shared<forms::FormHost>([this] {
         namespace f = forms;
@@ -58,9 +75,13 @@ protected:
                     f::colorWell("Tint", f::Binding<Color>::to(tint)),
                     f::menuButton("Add", {f::button("Alpha", [this] { added.push_back("Alpha"); }),
                                           f::button("Beta", [this] { added.push_back("Beta"); }).disabledIf(true)}),
-                    f::textField("Name", f::Binding<std::string>::to(name))},
+                    f::textField("Name", f::Binding<std::string>::to(name)),
+                    f::text("Notes").withContextMenu({f::button("Copy", [this] { ++copies; }), f::divider(),
+                                                      f::button("Clear", [] {}).disabledIf(true)})},
                    6, f::Alignment::leading)
-            .padded(16);
+            .padded(16)
+            .withAlert(f::AlertSpec{[this] { return asking; }, "Go on?", "The form waits for an answer.", askButtons,
+                                    [this] { asking = false; }});
     });
     std::shared_ptr<Window> window = std::make_shared<Window>(Rect(100, 60, 480, 560), StyleMask::titled);
     std::shared_ptr<FormView> view = std::make_shared<FormView>(host, Rect(0, 0, 480, 560));
@@ -118,6 +139,27 @@ protected:
             if (!item->isSeparatorItem() && item->title() == title) return r;
         }
         return std::nullopt;
+    }
+    std::string focused() const { return host->focusedControl() ? host->focusedControl()->accessibilityLabel() : std::string("-"); }
+    // Tab until the control has the keyboard.
+    void tabTo(const std::string& label) {
+        for (int i = 0; i < 20 && focused() != label; ++i) key(kTab);
+        ASSERT_EQ(focused(), label);
+    }
+    // Shows the alert with these buttons, as the program's state does.
+    void ask(std::vector<forms::AlertButton> buttons) {
+        askButtons = std::move(buttons);
+        asking = true;
+        host->update();
+        world.runUntilIdle();
+    }
+    // The colour drawn at a point of the screen inside the window.
+    Color drawnAt(Point p) const {
+        BitmapContext g(window->frame().size, 1, Application::shared().look());
+        window->render(g, Rect({0, 0}, window->frame().size));
+        const Rect frame = window->globalFrame();
+        const std::uint32_t v = g.pixel(static_cast<int>(p.x - frame.minX()), static_cast<int>(p.y - frame.minY()));
+        return Color::rgb(((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, (v & 0xFF) / 255.0);
     }
     static std::vector<std::string> openTitles() {
         auto menu = Menu::openMenu();
@@ -270,7 +312,6 @@ TEST_F(FormControls, AColourWellOpensTheColourPanelWhoseSwatchesAndHexFieldSetTh
 }
 
 TEST_F(FormControls, TabMovesOverTheEnabledControlsAndSpaceWorksTheFocusedOne) {
-    auto focused = [&] { return host->focusedControl() ? host->focusedControl()->accessibilityLabel() : std::string("-"); };
     key(kTab);
     EXPECT_EQ(focused(), "Dim");
     key(kSpace);
@@ -298,6 +339,124 @@ TEST_F(FormControls, TabMovesOverTheEnabledControlsAndSpaceWorksTheFocusedOne) {
     EXPECT_EQ(width, "Wide");
     key(kEscape);
     EXPECT_EQ(focused(), "-");
+}
+
+TEST_F(FormControls, TheArrowsWorkTheFocusedSliderStepperAndPickers) {
+    struct Case {
+        const char* control;
+        std::uint16_t arrow;
+        std::function<bool()> done;
+    };
+    const std::vector<Case> cases{
+        {"Look", kRight, [&] { return look == "Light"; }},
+        {"Look", kRight, [&] { return look == "Dark"; }},
+        {"Look", kRight, [&] { return look == "Dark"; }},  // the last option stays
+        {"Look", kLeft, [&] { return look == "Light"; }},
+        {"Layout", kDown, [&] { return layout == "Two"; }},
+        {"Layout", kUp, [&] { return layout == "One"; }},
+        {"Layout", kUp, [&] { return layout == "One"; }},
+        {"Width", kDown, [&] { return width == "Half" && !Menu::openMenu(); }},  // a pop-up's arrows are its menu's
+        {"Gap", kUp, [&] { return gap == 4; }},
+        {"Gap", kRight, [&] { return gap == 6; }},
+        {"Gap", kDown, [&] { return gap == 4; }},
+        {"Level", kRight, [&] { return level == 30; }},
+        {"Level", kUp, [&] { return level == 40; }},
+        {"Level", kLeft, [&] { return level == 30; }},
+        {"Name", kLeft, [&] { return name == "Ada" && host->selection() == forms::TextSelection{0, 0}; }},
+    };
+    for (const auto& c : cases) {
+        tabTo(c.control);
+        key(c.arrow);
+        EXPECT_TRUE(c.done()) << c.control << " after key " << c.arrow;
+    }
+    EXPECT_EQ(editing, (std::vector<bool>{true, false, true, false, true, false})) << "each step of the slider is one short drag";
+    EXPECT_TRUE(host->hasText("Level 30"));
+}
+
+TEST_F(FormControls, AnAlertShowsOverTheFormAndTakesItsClicksAndKeys) {
+    const forms::AlertButton go{"Go", forms::ButtonRole::normal, [&] { answers.emplace_back("Go"); }};
+    const forms::AlertButton stop{"Stop", forms::ButtonRole::cancel, [&] { answers.emplace_back("Stop"); }};
+    struct Case {
+        const char* how;
+        std::function<void()> answer;
+        const char* answered;
+    };
+    const std::vector<Case> cases{
+        {"a click on the default button", [&] { click(at("Go")); }, "Go"},
+        {"a click on the cancel button", [&] { click(at("Stop")); }, "Stop"},
+        {"Return", [&] { key(kReturn); }, "Go"},
+        {"the keypad's Enter", [&] { key(kKeypadEnter); }, "Go"},
+        {"Escape", [&] { key(kEscape); }, "Stop"},
+        {"Tab to a button and Space", [&] { key(kTab); key(kSpace); }, "Stop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        answers.clear();
+        ask({go, stop});
+        ASSERT_TRUE(host->alert());
+        EXPECT_EQ(host->sheets(), std::vector<std::string>{"alert"});
+        // Drawn over the window: the default button in the accent colour, where it takes clicks.
+        const auto goFrame = host->control("Go") ? view->frameInView(*host->control("Go")) : std::nullopt;
+        ASSERT_TRUE(goFrame && view->bounds().contains(goFrame->center()));
+        const Rect goButton = view->rectOnScreen(*goFrame);
+        const Color drawn = drawnAt({goButton.minX() + 5, goButton.midY()});
+        EXPECT_GT(drawn.blue, drawn.red + 0.3) << drawn.hex();
+        // Modal: the form below takes no click.
+        click(at("Dim"));
+        EXPECT_FALSE(dim) << "a click on the form under the alert";
+        c.answer();
+        EXPECT_EQ(answers, std::vector<std::string>{c.answered});
+        EXPECT_FALSE(host->alert());
+        EXPECT_TRUE(host->sheets().empty());
+    }
+    click(at("Dim"));
+    EXPECT_TRUE(dim) << "the form takes clicks again";
+
+    // An alert with only an "OK" (no cancel role) closes on Escape too.
+    answers.clear();
+    ask({{"OK", forms::ButtonRole::normal, [&] { answers.emplace_back("OK"); }}});
+    key(kEscape);
+    EXPECT_EQ(answers, std::vector<std::string>{"OK"});
+    EXPECT_FALSE(host->alert());
+}
+
+TEST_F(FormControls, ASecondaryClickOrAControlClickOpensAContextMenuAtThePointer) {
+    const auto notes = host->control("Notes");
+    ASSERT_TRUE(notes);
+    const Point p = view->rectOnScreen(*view->frameInView(*notes)).center();
+    for (const bool controlClick : {false, true}) {
+        SCOPED_TRACE(controlClick ? "Control-click" : "secondary click");
+        if (controlClick) {
+            world.input().holdModifiers(ModifierFlag::control);
+            click(p);
+            world.input().releaseModifiers(ModifierFlag::control);
+            world.runUntilIdle();
+        } else {
+            world.input().secondaryClick(p);
+            world.runUntilIdle();
+        }
+        ASSERT_TRUE(Menu::openMenu());
+        EXPECT_EQ(openTitles(), (std::vector<std::string>{"Copy", "-", "Clear"}));
+        EXPECT_FALSE(Menu::openMenu()->item("Clear")->isEnabled());
+        const Rect menu = Menu::openMenu()->frameOnScreen();
+        EXPECT_NEAR(menu.minX(), p.x, 1);
+        EXPECT_NEAR(menu.minY(), p.y, 1) << "the menu opens at the pointer";
+        click(row("Clear")->center());
+        EXPECT_TRUE(Menu::openMenu()) << "a disabled item takes no click";
+        click(row("Copy")->center());
+        EXPECT_FALSE(Menu::openMenu());
+    }
+    EXPECT_EQ(copies, 2);
+
+    // Where no context menu is, a secondary click opens nothing, and a Control-click is a click.
+    world.input().secondaryClick(at("Dim"));
+    world.runUntilIdle();
+    EXPECT_FALSE(Menu::openMenu());
+    EXPECT_FALSE(dim);
+    world.input().holdModifiers(ModifierFlag::control);
+    click(at("Dim"));
+    world.input().releaseModifiers(ModifierFlag::control);
+    EXPECT_TRUE(dim);
 }
 
 }  // namespace

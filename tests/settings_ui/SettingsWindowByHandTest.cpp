@@ -29,7 +29,9 @@ namespace {
 
 namespace forms = platform::forms;
 
-constexpr std::uint16_t kTabKey = 48, kHomeKey = 115, kPageUpKey = 116, kEndKey = 119, kPageDownKey = 121;
+constexpr std::uint16_t kTabKey = 48, kSpaceKey = 49, kHomeKey = 115, kPageUpKey = 116, kEndKey = 119, kPageDownKey = 121,
+                        kLeftKey = 123, kRightKey = 124;
+constexpr std::uint64_t kShiftHeld = platform::ModifierFlag::shift, kControlHeld = platform::ModifierFlag::control;
 
 enum class Scrolling { wheel, trackpad, pageDown, end };
 
@@ -162,6 +164,12 @@ TEST_F(SettingsByHand, AControlThatTakesTheKeyboardByTabIsScrolledIntoView) {
         pressKey(kTabKey);
         const auto focused = host().focusedControl();
         ASSERT_TRUE(focused);
+        if (focused->kind() == forms::Kind::tabView) {
+            // The tab bar: the tab under its ring is on screen.
+            const auto places = view()->targetsInView(*focused);
+            EXPECT_TRUE(std::any_of(places.begin(), places.end(), [&](const auto& t) { return t.name == host().focusedTab(); }));
+            continue;
+        }
         const auto r = view()->frameInView(*focused);
         ASSERT_TRUE(r);
         EXPECT_GE(r->minY(), view()->bounds().minY()) << focused->accessibilityLabel();
@@ -169,6 +177,52 @@ TEST_F(SettingsByHand, AControlThatTakesTheKeyboardByTabIsScrolledIntoView) {
         scrolled = scrolled || view()->scrollOffset() > 0;
     }
     EXPECT_TRUE(scrolled);
+}
+
+// A person with the keyboard alone: Tab reaches the tab bar, whose arrows move its ring and Space
+// selects; Ctrl-Tab and Ctrl-Shift-Tab go round the tabs from anywhere in the window; a focused
+// slider follows the arrows and what it sets is stored.
+TEST_F(SettingsByHand, TheKeyboardAloneGoesFromTabToTabAndWorksTheControls) {
+    show(SettingsTab::general);
+    const auto tabs = host().tabs();
+    ASSERT_GE(tabs.size(), 4u);
+    ASSERT_EQ(tabs.front(), "General");
+    pressKey(kTabKey);
+    EXPECT_EQ(host().focusedTab(), "General") << "the tab bar comes first in the loop";
+    pressKey(kLeftKey);
+    EXPECT_EQ(host().focusedTab(), "General") << "the first tab stays";
+    pressKey(kRightKey);
+    pressKey(kRightKey);
+    EXPECT_EQ(host().focusedTab(), tabs[2]);
+    EXPECT_EQ(host().selectedTab(), "General") << "the arrows move the ring only";
+    pressKey(kSpaceKey);
+    EXPECT_EQ(host().selectedTab(), tabs[2]);
+    pressKey(kTabKey);
+    EXPECT_FALSE(host().focusedTab()) << "on into the tab's controls";
+    pressKey(kTabKey, kShiftHeld);
+    EXPECT_EQ(host().focusedTab(), tabs[2]) << "and back to the tab bar";
+
+    pressKey(kTabKey, kControlHeld);
+    EXPECT_EQ(host().selectedTab(), tabs[3]);
+    EXPECT_EQ(host().focusedTab(), tabs[3]) << "the ring follows the selection";
+    for (std::size_t i = 0; i < 4; ++i) pressKey(kTabKey, kControlHeld | kShiftHeld);
+    EXPECT_EQ(host().selectedTab(), tabs.back()) << "round the start";
+    pressKey(kTabKey, kControlHeld);
+    EXPECT_EQ(host().selectedTab(), "General") << "round the end";
+
+    // A slider that Tab reached steps by the arrows; what it sets is stored.
+    const double before = settings->animationSpeed.get();
+    for (int i = 0; i < 40 && (!host().focusedControl() || host().focusedControl()->accessibilityLabel() != "Animation speed"); ++i)
+        pressKey(kTabKey);
+    ASSERT_EQ(host().focusedControl()->accessibilityLabel(), "Animation speed");
+    pressKey(kRightKey);
+    pressKey(kRightKey);
+    EXPECT_NEAR(settings->animationSpeed.get(), before + 0.2, 1e-9);
+    pressKey(kLeftKey);
+    EXPECT_NEAR(settings->animationSpeed.get(), before + 0.1, 1e-9);
+    const auto stored = this->stored("animationSpeed");
+    ASSERT_TRUE(stored && stored->numberValue());
+    EXPECT_NEAR(*stored->numberValue(), before + 0.1, 1e-9);
 }
 
 TEST_F(SettingsByHand, EdgesAndCornersResizeDownToTheMinimumAndTheSizeIsKept) {

@@ -3,12 +3,18 @@
 // and macOS, refusals by the hot-key service, and the chips' marks.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/appkit/Application.hpp"
+#include "platform/appkit/FormView.hpp"
+#include "platform/appkit/Window.hpp"
+#include "platform/graphics/BitmapContext.hpp"
 #include "platform/sim/HotKeyRegistry.hpp"
 #include "platform/sim/InputDevices.hpp"
 #include "settings_ui/ShortcutRecorder.hpp"
 #include "settings_ui/ShortcutsTab.hpp"
 #include "support/SettingsWindowFixture.hpp"
+#include "support/WindowImages.hpp"
 
 using namespace sliverine;
 using namespace sliverine::test;
@@ -176,6 +182,83 @@ TEST_F(ShortcutsTabView, ACombinationAnotherCommandHoldsAsksBeforeMovingIt) {
     EXPECT_EQ(combos(Action::focusLeft), std::vector<KeyCombo>{KeyCombo(123, kControlOption)}) << "the other keeps its others";
     EXPECT_EQ(combos(Action::focusRight).back(), (KeyCombo{4, kControlOption}));
     EXPECT_FALSE(host().alert());
+}
+
+// The conflict alert as a person meets it, by the pointer and the keys alone: the row's "+"
+// clicked, ⌃⌥H pressed, the alert listed and drawn over the window, the
+// form below taking no click, and the alert answered by a click, by Return or by Escape.
+TEST_F(ShortcutsTabView, AClashRecordedByHandAsksThroughAnAlertOverTheWindow) {
+    const std::string right = title(Action::focusRight), left = title(Action::focusLeft);
+    const KeyCombo h{4, kControlOption}, rightArrow{124, kControlOption};
+    struct Case {
+        const char* how;
+        std::string button;  // clicked where `controls` lists it; else a key
+        std::uint16_t key;
+        bool moved;
+    };
+    const std::vector<Case> cases{
+        {"a click on its first button", "Use for “" + right + "”", 0, true},
+        {"a click on Cancel", "Cancel", 0, false},
+        {"Return", "", 36, true},
+        {"Escape", "", kEscape, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        settings->bindings = defaultBindings();
+        ASSERT_EQ(settings->actionFor(h), Action::focusLeft);
+        const auto window = controller->window();
+        const auto view = std::dynamic_pointer_cast<platform::FormView>(window->contentView());
+        ASSERT_TRUE(view);
+        const auto plus = control(recordLabel(Action::focusRight));
+        const auto plusFrame = plus ? view->frameInView(*plus) : std::nullopt;
+        ASSERT_TRUE(plusFrame);
+        world.input().click(view->rectOnScreen(*plusFrame).center());
+        world.runUntilIdle();
+        ASSERT_EQ(recorder().recording(), Action::focusRight);
+        press(4, kCtrl | kOpt);
+        ASSERT_TRUE(host().alert());
+
+        // Listed as the window's alert, with its text and its buttons only.
+        EXPECT_NE(lineWith(consoleLine("windows"), "alert \"⌃⌥H is already in use\" over it"), "");
+        const auto listed = consoleLine("controls");
+        EXPECT_NE(lineWith(listed, "alert \"⌃⌥H is already in use\": “" + left + "” uses ⌃⌥H."), "");
+        EXPECT_EQ(lineWith(listed, "Record a shortcut"), "") << "the form below takes no clicks";
+        const std::string use = listedClick(lineWith(listed, "button \"Use for “" + right + "”\""));
+        ASSERT_FALSE(use.empty());
+
+        // Drawn where it takes the click: the default button in the accent colour.
+        const auto useControl = host().control("Use for “" + right + "”");
+        const auto useFrame = useControl ? view->frameInView(*useControl) : std::nullopt;
+        ASSERT_TRUE(useFrame);
+        const auto button = view->rectOnScreen(*useFrame);
+        EXPECT_EQ(use, "click " + std::to_string(static_cast<int>(std::round(button.midX()))) + " " +
+                           std::to_string(static_cast<int>(std::round(button.midY()))));
+        platform::BitmapContext g(window->frame().size, 1, platform::Application::shared().look());
+        window->render(g, platform::Rect({0, 0}, window->frame().size));
+        const std::uint32_t pixel = g.pixel(static_cast<int>(button.minX() + 5 - window->globalFrame().minX()),
+                                            static_cast<int>(button.midY() - window->globalFrame().minY()));
+        EXPECT_GT(static_cast<int>(pixel & 0xFF), static_cast<int>((pixel >> 16) & 0xFF) + 60) << std::hex << pixel;
+        if (&c == &cases.front()) testsupport::writeWindowImages(*window, "settings-shortcuts-alert");
+
+        // A click on the form below (the row's chip ⌃⌥→) changes nothing.
+        const auto chipControl = host().control("Remove ⌃⌥→");
+        ASSERT_TRUE(chipControl);
+        const auto chip = view->targetsInView(*chipControl);
+        ASSERT_FALSE(chip.empty());
+        const auto p = view->rectOnScreen(chip.front().rect).center();
+        consoleLine("click " + std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y)));
+        EXPECT_EQ(settings->actionFor(rightArrow), Action::focusRight);
+        ASSERT_TRUE(host().alert());
+
+        if (!c.button.empty()) consoleLine(listedClick(lineWith(listed, "button \"" + c.button + "\"")));
+        else press(c.key);
+        EXPECT_FALSE(host().alert());
+        EXPECT_EQ(settings->actionFor(h), c.moved ? Action::focusRight : Action::focusLeft);
+        EXPECT_EQ(combos(Action::focusLeft).front(), (KeyCombo{123, kControlOption})) << "the other keeps its others";
+        EXPECT_EQ(settings->actionFor(rightArrow), Action::focusRight);
+        const auto storedLeft = (*storedJson("bindings.v1"))["focusLeft"];
+        EXPECT_EQ(storedLeft.size(), c.moved ? 1u : 2u);
+    }
 }
 
 TEST_F(ShortcutsTabView, SystemShortcutsAndRefusalsThroughTheKeyMonitor) {

@@ -116,6 +116,35 @@ TEST_F(WidthPresets, AddingAndEditingACustomWidthMovesItsPresetAndTheNewWindowWi
     EXPECT_FALSE(control("45% width"));
 }
 
+// A custom width's tile by the console's lines alone: a right click, or a click with Control held,
+// opens its context menu at the pointer, whose listed rows edit or delete the width.
+TEST_F(WidthPresets, ACustomTilesContextMenuOpensByASecondaryClickAndEditsOrDeletes) {
+    settings->customWidths = std::vector<double>{0.45};
+    world.runUntilIdle();
+    consoleLine("key end");
+    const std::string tile = listedClick(lineWith(consoleLine("controls"), "button \"45% width\""));
+    ASSERT_FALSE(tile.empty());
+    consoleLine(tile + " right");
+    auto menu = consoleLine("menu");
+    EXPECT_NE(lineWith(menu, "Edit…: click"), "");
+    const std::string remove = listedClick(lineWith(menu, "Delete: click"));
+    ASSERT_FALSE(remove.empty());
+    consoleLine(remove);
+    EXPECT_TRUE(settings->customWidths.get().empty());
+    EXPECT_FALSE(control("45% width"));
+
+    // The width back, its tile in the same place.
+    settings->customWidths = std::vector<double>{0.45};
+    world.runUntilIdle();
+    const bool preset = settings->isPresetWidth(0.45);
+    consoleLine("hold ctrl");
+    consoleLine(tile);
+    consoleLine("release");
+    consoleLine(listedClick(lineWith(consoleLine("menu"), "Edit…: click")));
+    EXPECT_EQ(host().sheets(), std::vector<std::string>{"edit-0.45"});
+    EXPECT_EQ(settings->isPresetWidth(0.45), preset) << "the Control-click does not also press the tile";
+}
+
 TEST_F(WidthPresets, TheSheetRefusesBadInputAndStoresNothing) {
     ASSERT_TRUE(control("Add Custom Width…")->press());
     const Stored before = storedWidths();

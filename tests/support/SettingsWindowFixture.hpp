@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/appkit/Application.hpp"
 #include "platform/forms/FormHost.hpp"
@@ -18,6 +20,7 @@
 #include "platform/foundation/Json.hpp"
 #include "platform/sim/Desktop.hpp"
 #include "platform/sim/World.hpp"
+#include "platform/sim/console/Console.hpp"
 #include "settings/AppSettings.hpp"
 #include "settings_ui/SettingsWindowController.hpp"
 #include "support/FakeSettingsServices.hpp"
@@ -38,6 +41,8 @@ protected:
     std::shared_ptr<ShortcutStatus> shortcutStatus = std::make_shared<ShortcutStatus>();
     std::shared_ptr<SettingsWindowController> controller = SettingsWindowController::make(*settings, shortcutStatus, services);
     platform::Subscription keepRegistered;
+    std::shared_ptr<platform::sim::console::Console> console;
+    std::vector<std::string> printed;
 
     SettingsWindowFixture() {
         services->manager = HotKeyManager::create();
@@ -65,6 +70,32 @@ protected:
     std::optional<platform::forms::Control> control(const std::string& name, int occurrence = 0) {
         world.runUntilIdle();
         return host().control(name, occurrence);
+    }
+
+    /// Runs a console line as a person types it and lets its input arrive; answers what it
+    /// printed.
+    std::vector<std::string> consoleLine(const std::string& line) {
+        if (!console) {
+            platform::sim::console::Console::Options options;
+            options.print = [this](std::string_view text) { printed.emplace_back(text); };
+            console = platform::sim::console::Console::create(world, std::move(options));
+        }
+        printed.clear();
+        console->run(line);
+        world.runUntilIdle();
+        return printed;
+    }
+    /// The first of the lines that holds `text`; empty when none does.
+    static std::string lineWith(const std::vector<std::string>& lines, std::string_view text) {
+        for (const auto& l : lines) {
+            if (l.find(text) != std::string::npos) return l;
+        }
+        return {};
+    }
+    /// The click a listed line names for its place ("...: click X Y"); empty when it names none.
+    static std::string listedClick(const std::string& line) {
+        const auto at = line.find(": click ");
+        return at == std::string::npos ? std::string() : line.substr(at + 2, line.find(',', at) - at - 2);
     }
 
     /// The user's stored value of a key (registered fallbacks do not count).

@@ -27,9 +27,10 @@ void Alert::show(std::function<void(int)> completion) {
     auto self = shared_from_this();
     std::weak_ptr<Alert> weak = self;
     const auto titles = buttonTitles();
+    const auto escape = escapeButton();
     const std::string message = messageText;
     const std::string info = informativeText;
-    auto host = std::make_shared<forms::FormHost>([weak, titles, message, info] {
+    auto host = std::make_shared<forms::FormHost>([weak, titles, escape, message, info] {
         std::vector<forms::Node> buttons{forms::spacer()};
         for (std::size_t i = titles.size(); i-- > 0;) {
             auto b = forms::button(titles[i], [weak, i] {
@@ -37,6 +38,7 @@ void Alert::show(std::function<void(int)> completion) {
             });
             // Set in place: assigning the node its own moved self would leave it without its title.
             if (i == 0) b.shortcut = forms::KeyboardShortcut::defaultAction;
+            if (escape == i) b.role = forms::ButtonRole::cancel;
             buttons.push_back(std::move(b));
         }
         return forms::vstack({forms::text(message).weight(FontWeight::bold), forms::text(info).withStyle(TextStyle::callout),
@@ -66,12 +68,19 @@ bool Alert::press(const std::string& title) {
 
 bool Alert::pressReturn() { return shown_ && press(buttonTitles().front()); }
 
-bool Alert::pressEscape() {
-    if (!shown_) return false;
-    for (const auto& t : buttonTitles()) {
-        if (t == localized("Cancel") || t == "Cancel") return press(t);
+std::optional<std::size_t> Alert::escapeButton() const {
+    for (std::size_t i = 0; i < roles_.size(); ++i) {
+        if (roles_[i] == ButtonRole::cancel) return i;
     }
-    return false;
+    if (buttonTitles().size() == 1) return 0;
+    return std::nullopt;
+}
+
+bool Alert::pressEscape() {
+    const auto button = escapeButton();
+    if (!shown_ || !button) return false;
+    finish(alertFirstButtonReturn + static_cast<int>(*button));
+    return true;
 }
 
 void Alert::finish(int response) {

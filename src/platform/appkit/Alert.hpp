@@ -1,10 +1,13 @@
 #pragma once
 // Alerts: a message, an explanation and buttons, shown as a modal panel. The first button is the
-// default (Return); a button titled "Cancel" answers Escape. Showing an alert returns at once; the
-// completion receives the response when a button is pressed (by a test or the world).
+// default (Return or the keypad's Enter); the button added with the cancel role answers Escape, as
+// does the only button of a one-button alert. Showing an alert returns at once; the completion
+// receives the response when a button is pressed (by a test or the world).
 
 #include <functional>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,13 +26,18 @@ class Alert : public std::enable_shared_from_this<Alert> {
 public:
     enum class Style { warning, informational, critical };
 
+    enum class ButtonRole { normal, cancel };
+
     static std::shared_ptr<Alert> make();
 
     std::string messageText;
     std::string informativeText;
     Style style = Style::warning;
     /// Adds a button; an alert without buttons shows "OK".
-    void addButton(std::string title) { buttons_.push_back(std::move(title)); }
+    void addButton(std::string title, ButtonRole role = ButtonRole::normal) {
+        buttons_.push_back(std::move(title));
+        roles_.push_back(role);
+    }
     std::vector<std::string> buttonTitles() const;
 
     /// Shows the alert; `completion` runs with the response of the pressed button.
@@ -49,7 +57,10 @@ public:
 private:
     Alert() = default;
     void finish(int response);
+    /// The button that Escape presses, by its index among `buttonTitles()`; none without one.
+    std::optional<std::size_t> escapeButton() const;
     std::vector<std::string> buttons_;
+    std::vector<ButtonRole> roles_;
     bool shown_ = false;
     std::function<void(int)> completion_;
     std::shared_ptr<Window> window_;

@@ -436,10 +436,10 @@ bool onKey(const AppEvent& event) {
         ui.windowNumber = w->windowNumber();
         ui.locationInWindow = toWindow(*w, event.location());
     }
-    // Alerts take Return and Escape.
+    // Alerts take Return (and the keypad's Enter) and Escape.
     for (const auto& a : std::vector<std::shared_ptr<Alert>>(s->alerts)) {
         if (w && a->window() == w) {
-            if (event.keyCode() == 36) a->pressReturn();
+            if (event.keyCode() == 36 || event.keyCode() == 76) a->pressReturn();
             else if (event.keyCode() == 53) a->pressEscape();
             return true;
         }

@@ -23,6 +23,8 @@ enum KeyCode : std::uint16_t {
     kDelete = 51,
     kLeftArrow = 123,
     kRightArrow = 124,
+    kDownArrow = 125,
+    kUpArrow = 126,
     kHomeKey = 115,
     kPageUpKey = 116,
     kEndKey = 119,
@@ -54,13 +56,20 @@ bool editField(forms::FormHost& host, const UIEvent& e) {
     return host.insertText(e.characters);
 }
 
-// Tab moves between the controls; Space works the control that has the keyboard; Return submits
-// the field, else presses the form's default button; Escape presses the cancel button, else the
-// control gives the keyboard up.
+// Tab moves between the controls and Ctrl-Tab between the tabs; Space and the arrows work the
+// control that has the keyboard; Return (or the keypad's Enter) submits the field, else presses
+// the form's default button; Escape presses the cancel button, else the control gives the
+// keyboard up.
 bool formKey(forms::FormHost& host, const UIEvent& e, const Rect& bounds) {
+    const bool shift = (e.modifierFlags & ModifierFlag::shift) != 0;
+    const bool plain = (e.modifierFlags & (ModifierFlag::command | ModifierFlag::control)) == 0;
     switch (e.keyCode) {
-        case kTab: return host.focusNextControl((e.modifierFlags & ModifierFlag::shift) != 0);
-        case kSpace: return (e.modifierFlags & (ModifierFlag::command | ModifierFlag::control)) == 0 && host.pressSpace(bounds);
+        case kTab: return plain ? host.focusNextControl(shift) : host.selectNextTab(shift);
+        case kSpace: return plain && host.pressSpace(bounds);
+        case kLeftArrow: return plain && host.pressArrow(forms::Arrow::left);
+        case kRightArrow: return plain && host.pressArrow(forms::Arrow::right);
+        case kUpArrow: return plain && host.pressArrow(forms::Arrow::up);
+        case kDownArrow: return plain && host.pressArrow(forms::Arrow::down);
         case kReturn:
         case kEnter: return host.submitField() || host.pressReturn();
         case kEscape:
@@ -255,11 +264,21 @@ void FormView::keyDown(const UIEvent& e) {
 void FormView::mouseDown(const UIEvent& e) {
     if (!host_) return;
     takePopUps();
+    // A Control-click is a secondary click where the form has a context menu.
+    if ((e.modifierFlags & ModifierFlag::control) != 0 &&
+        host_->secondaryClick(contentPoint(convertFromWindow(e.locationInWindow)), contentBounds()))
+        return;
     const bool editing = host_->focusedControl().has_value();
     const bool taken = host_->click(contentPoint(convertFromWindow(e.locationInWindow)), contentBounds());
     if (taken) revealFocusedField();
     if (taken || editing) setNeedsDisplay();
     if (!taken) View::mouseDown(e);
+}
+
+void FormView::rightMouseDown(const UIEvent& e) {
+    if (!host_) return View::rightMouseDown(e);
+    takePopUps();
+    if (!host_->secondaryClick(contentPoint(convertFromWindow(e.locationInWindow)), contentBounds())) View::rightMouseDown(e);
 }
 
 void FormView::scrollWheel(const UIEvent& e) {
@@ -336,7 +355,8 @@ void FormView::popUp(const forms::PopUpRequest& request) {
     }
     auto menu = Menu::make(control.accessibilityLabel());
     MenuItemRef checked;
-    const auto entries = control.menuEntries();
+    const bool context = request.contextMenu;
+    const auto entries = context ? control.contextMenuEntries() : control.menuEntries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& entry = entries[i];
         if (entry.divider) {
@@ -344,7 +364,9 @@ void FormView::popUp(const forms::PopUpRequest& request) {
             continue;
         }
         std::function<void(MenuItem&)> action;
-        if (entry.enabled) action = [control, i](MenuItem&) mutable { control.chooseMenuEntry(i); };
+        if (entry.enabled) {
+            action = [control, i, context](MenuItem&) mutable { context ? control.chooseContextMenuEntry(i) : control.chooseMenuEntry(i); };
+        }
         // A row is no wider than the window: a longer title is cut.
         auto item = MenuItem::make(forms::fittedText(entry.title, Font::system(13), std::max(kShortestMenuRow, bounds().width())), std::move(action));
         if (entry.checked) {
@@ -354,9 +376,10 @@ void FormView::popUp(const forms::PopUpRequest& request) {
         menu->addItem(item);
     }
     const Rect r = rectInView(request.frame);
-    // A picker's menu shows its choice over the picker; a menu button's opens below it.
-    const bool picker = control.kind() == forms::Kind::picker;
-    const Point at = picker ? Point{r.minX(), r.midY() - 11} : Point{r.minX(), r.maxY() + 2};
+    // A picker's menu shows its choice over the picker; a menu button's opens below it; a context
+    // menu at the pointer.
+    const bool picker = !context && control.kind() == forms::Kind::picker;
+    const Point at = context ? viewPoint(request.point) : picker ? Point{r.minX(), r.midY() - 11} : Point{r.minX(), r.maxY() + 2};
     menu->popUp(picker ? checked : nullptr, at, shared_from_this(), [redraw](MenuItemRef) { redraw(); });
 }
 

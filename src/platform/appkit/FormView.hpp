@@ -43,12 +43,17 @@ public:
     /// The field being edited gives the keyboard up.
     bool resignFirstResponder() override;
     /// Typed characters, Delete and the arrows edit the field that has the keyboard; Tab moves
-    /// to the next field; Return submits the field or presses the form's default button, Escape
-    /// its cancel button or ends editing. Page Up and Page Down scroll by a page, Home and End
-    /// to the top and the end.
+    /// to the next control (the tab bar among them), Ctrl-Tab to the next tab; the arrows and
+    /// Space work the control that has the keyboard; Return (and the keypad's Enter) submits
+    /// the field or presses the form's default button, Escape its cancel button or ends editing.
+    /// Page Up and Page Down scroll by a page, Home and End to the top and the end.
     void keyDown(const UIEvent& event) override;
-    /// A click reaches the control under the pointer (see `forms::FormHost::click`).
+    /// A click reaches the control under the pointer (see `forms::FormHost::click`); a
+    /// Control-click opens a context menu where the form has one there.
     void mouseDown(const UIEvent& event) override;
+    /// A secondary click opens the context menu of the view under the pointer, at the pointer
+    /// (see `forms::FormHost::secondaryClick`).
+    void rightMouseDown(const UIEvent& event) override;
     /// A slider's knob taken by the press follows the pointer until the button comes up.
     void mouseDragged(const UIEvent& event) override;
     void mouseUp(const UIEvent& event) override;

@@ -256,13 +256,32 @@ bool Control::chooseContextMenuItem(const std::string& title) {
 }
 
 namespace {
-// The items of a menu button's pop-up menu in the order `menuEntries` gives them.
-std::vector<const Node*> menuNodes(const Node& n) {
+// The items of a menu button's pop-up menu or of a context menu in the order `menuEntries` and
+// `contextMenuEntries` give them.
+std::vector<const Node*> menuNodes(const std::vector<Node>& items) {
     std::vector<const Node*> out;
-    for (const auto& i : n.menu) {
+    for (const auto& i : items) {
         if (!i.hidden && (i.kind == Kind::button || i.kind == Kind::divider)) out.push_back(&i);
     }
     return out;
+}
+
+std::vector<MenuEntry> itemEntries(const std::vector<Node>& items) {
+    std::vector<MenuEntry> out;
+    for (const Node* i : menuNodes(items)) {
+        const bool divider = i->kind == Kind::divider;
+        out.push_back({divider ? std::string() : i->title, divider, !divider && !i->disabled && i->action, false});
+    }
+    return out;
+}
+
+bool chooseItemAt(const std::vector<Node>& items, std::size_t index) {
+    const auto nodes = menuNodes(items);
+    if (index >= nodes.size()) return false;
+    const Node& item = *nodes[index];
+    if (item.kind != Kind::button || item.disabled || !item.action) return false;
+    item.action();
+    return true;
 }
 
 std::string numberText(double v) {
@@ -285,12 +304,18 @@ std::vector<MenuEntry> Control::menuEntries() const {
             out.push_back({divider ? std::string() : n.picker->titles[i], divider, !divider, sel && *sel == i});
         }
     } else if (n.kind == Kind::menuButton) {
-        for (const Node* i : menuNodes(n)) {
-            const bool divider = i->kind == Kind::divider;
-            out.push_back({divider ? std::string() : i->title, divider, !divider && !i->disabled && i->action, false});
-        }
+        out = itemEntries(n.menu);
     }
     return out;
+}
+
+std::vector<MenuEntry> Control::contextMenuEntries() const {
+    auto e = impl_ ? impl_->resolve() : nullptr;
+    return e ? itemEntries(e->node->contextMenu) : std::vector<MenuEntry>{};
+}
+
+bool Control::chooseContextMenuEntry(std::size_t index) {
+    return impl_ && impl_->operate([index](const Node& n, FormHost::Impl&, const std::string&) { return chooseItemAt(n.contextMenu, index); });
 }
 
 bool Control::chooseMenuEntry(std::size_t index) {
@@ -300,13 +325,7 @@ bool Control::chooseMenuEntry(std::size_t index) {
             n.picker->selectIndex(index);
             return true;
         }
-        if (n.kind != Kind::menuButton) return false;
-        const auto items = menuNodes(n);
-        if (index >= items.size()) return false;
-        const Node& item = *items[index];
-        if (item.kind != Kind::button || item.disabled || !item.action) return false;
-        item.action();
-        return true;
+        return n.kind == Kind::menuButton && chooseItemAt(n.menu, index);
     });
 }
 

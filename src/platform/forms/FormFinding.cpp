@@ -7,12 +7,12 @@
 
 namespace platform::forms {
 
-FormHost::Impl::Hit FormHost::Impl::hitTest(const Node& tree, const Rect& area, Point point) const {
+FormHost::Impl::Hit FormHost::Impl::hitTest(const Node& tree, const Rect& area, Point point, bool (*takes)(const Node&)) const {
     RecordingContext g;
     g.setLook(look);
     Hit hit;
     for (auto& placed : placements(g, tree, area)) {
-        if (!isControlKind(placed.node->kind) || !placed.rect.contains(point)) continue;
+        if (!(takes ? takes(*placed.node) : isControlKind(placed.node->kind)) || !placed.rect.contains(point)) continue;
         // Only the host's own tree counts (not content built while drawing).
         for (const auto& e : elements) {
             if (e.node == placed.node) hit = Hit{&e, std::move(placed)};
@@ -203,6 +203,12 @@ FixedBands FormHost::fixedBands(const Rect& bounds) const {
     g.setLook(impl_->look);
     memo = {impl_->rebuilds, bounds, forms::fixedBands(g, impl_->root, bounds)};
     return memo.bands;
+}
+
+std::optional<Rect> FormHost::alertFrame(const Rect& bounds) const {
+    const auto* alert = impl_->alertSheet();
+    if (!alert) return std::nullopt;
+    return sheetFrame(alert->content, bounds);
 }
 
 std::vector<std::string> FormHost::sheets() const {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/foundation/Localization.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/runtime/Engine.hpp"
 
@@ -43,6 +44,43 @@ const char* kindName(Kind k) {
 
 bool hasHooks(const Hooks& h) {
     return !h.onAppear.empty() || !h.onDisappear.empty() || !h.onChange.empty() || !h.onTimer.empty() || !h.onReceive.empty();
+}
+
+// Where a presented alert's tree hangs among the sheets' keys.
+constexpr const char* kAlertKey = "/sheet-alert:alert";
+constexpr double kAlertWidth = 380;
+
+// The tree of a presented alert: its title, its message, and its buttons from the right (the
+// first one, the default, rightmost). Every button runs its action, then the alert's dismissal;
+// one without buttons shows "OK".
+Node alertContent(const AlertSpec& a) {
+    std::vector<AlertButton> buttons = a.buttons;
+    if (buttons.empty()) buttons.push_back({localized("OK"), ButtonRole::cancel, {}});
+    std::size_t defaultButton = 0;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (buttons[i].role != ButtonRole::cancel) {
+            defaultButton = i;
+            break;
+        }
+    }
+    std::vector<Node> row{spacer()};
+    for (std::size_t i = buttons.size(); i-- > 0;) {
+        const AlertButton& b = buttons[i];
+        Node n = button(b.title, [action = b.action, dismiss = a.onDismiss] {
+            if (action) action();
+            if (dismiss) dismiss();
+        });
+        n.role = b.role;
+        if (i == defaultButton) n.shortcut = KeyboardShortcut::defaultAction;
+        else if (b.role == ButtonRole::cancel) n.shortcut = KeyboardShortcut::cancelAction;
+        row.push_back(std::move(n));
+    }
+    std::vector<Node> parts{text(a.title).weight(FontWeight::bold).fillWidth()};
+    if (!a.message.empty()) parts.push_back(text(a.message).withStyle(TextStyle::callout).fillWidth());
+    parts.push_back(hstack(std::move(row)));
+    Node content = vstack(std::move(parts), 12, Alignment::leading).padded(20);
+    content.frame.width = kAlertWidth;
+    return content;
 }
 }  // namespace
 
@@ -95,6 +133,25 @@ void FormHost::Impl::rebuild(std::map<std::string, Hooks>& found) {
     collect(root, "", true, "", found);
     // Sheets found while walking may present further sheets; the deque keeps references valid.
     for (std::size_t i = 0; i < sheets.size(); ++i) collect(sheets[i].content, sheets[i].key, true, "", found);
+    presentAlert(found);
+}
+
+void FormHost::Impl::presentAlert(std::map<std::string, Hooks>& found) {
+    const AlertSpec* a = presentedAlert();
+    if (!a) return;
+    SheetInstance s;
+    s.key = kAlertKey;
+    s.content = alertContent(*a);
+    s.alert = true;
+    // Escape dismisses a one-button alert through its button.
+    if (a->buttons.size() <= 1) {
+        s.onDismiss = [action = a->buttons.empty() ? std::function<void()>() : a->buttons.front().action, dismiss = a->onDismiss] {
+            if (action) action();
+            if (dismiss) dismiss();
+        };
+    }
+    sheets.push_back(std::move(s));
+    collect(sheets.back().content, sheets.back().key, true, "", found);
 }
 
 void FormHost::Impl::startStreams(const std::string& path, const Hooks& h) {
@@ -231,9 +288,13 @@ void FormHost::draw(GraphicsContext& g, const Rect& bounds) const {
         const auto sel = impl_->clamped(field->node->string->get());
         editing = FieldEditing{field->node, sel.start, sel.end};
     }
-    if (const ShownElement* focused = impl_->focusedElement()) editing.focused = focused->node;
+    if (const ShownElement* focused = impl_->focusedElement()) {
+        editing.focused = focused->node;
+        editing.focusedItem = impl_->tabFocus;
+    }
     drawTree(g, impl_->root, bounds, editing);
-    // Sheets are drawn over the view, centred at the top, as a window shows them.
+    // Sheets, and an alert over them, are drawn over the view, centred at the top, as a window
+    // shows them.
     for (const auto& s : impl_->sheets) {
         const Rect r = sheetFrame(s.content, bounds);
         g.fill(Path::rect(bounds), Color::black(0.15));

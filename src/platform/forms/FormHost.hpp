@@ -81,6 +81,11 @@ public:
     bool chooseMenuItem(const std::string& title);
     std::vector<std::string> contextMenuItems() const;
     bool chooseContextMenuItem(const std::string& title);
+    /// The entries of the control's context menu, dividers included.
+    std::vector<MenuEntry> contextMenuEntries() const;
+    /// Chooses the entry at an index of `contextMenuEntries()` through the item's action; false
+    /// for a divider or a disabled item.
+    bool chooseContextMenuEntry(std::size_t index);
     /// The entries of the pop-up menu a click on a menu-style picker or a menu button opens: the
     /// picker's choices (its selection checked) or the button's items, dividers included.
     std::vector<MenuEntry> menuEntries() const;
@@ -106,12 +111,19 @@ struct TextSelection {
 };
 
 /// A click that asks the window for more than the view draws: the pop-up menu of a menu-style
-/// picker or a menu button, or the colour panel for a colour well. `frame` is the control's own
-/// part where the view is laid out.
+/// picker or a menu button, the colour panel for a colour well, or the context menu of a view
+/// that has one. `frame` is the control's own part where the view is laid out.
 struct PopUpRequest {
     Control control;
     Rect frame;
+    /// A secondary click asks for the control's context menu, at `point` where the view is laid
+    /// out.
+    bool contextMenu = false;
+    Point point{};
 };
+
+/// An arrow key.
+enum class Arrow { left, right, up, down };
 
 /// A place where a shown control takes a click, where the view is laid out: a picker's or a tab
 /// view's option (named by its title), a stepper's halves ("+", "-"), a slider's knob ("knob"),
@@ -173,15 +185,23 @@ public:
     /// The parts of the view laid out in `bounds` that stay in view while the rest of it scrolls
     /// (a tab view's tab bar, a row pinned to the bottom; see `forms::fixedBands`).
     FixedBands fixedBands(const Rect& bounds) const;
-    /// Identities of the sheets shown, outermost first.
+    /// Identities of the sheets shown, outermost first. A presented alert shows as the frontmost
+    /// sheet, named "alert".
     std::vector<std::string> sheets() const;
 
     // ---- alerts and keys ---------------------------------------------------------------------
+    /// The alert presented by a shown view, if any. It is drawn over the view as the frontmost
+    /// sheet: its title, its message and its buttons (the first one the default, Return; the
+    /// one of cancel role answers Escape, as does the only button of a one-button alert). While
+    /// it shows, only its buttons take clicks and keys; any button dismisses it.
     std::optional<AlertView> alert() const;
+    /// Where the alert is drawn over a view laid out in `bounds`; none while none shows.
+    std::optional<Rect> alertFrame(const Rect& bounds) const;
     bool pressAlertButton(const std::string& title);
     /// Return: the default button of the frontmost sheet or alert, else of the view.
     bool pressReturn();
-    /// Escape: the cancel button of the frontmost alert or sheet.
+    /// Escape: the button of cancel role of the frontmost alert or sheet (never found by its
+    /// title), else the only button of an alert, else the sheet's own dismissal.
     bool pressEscape();
 
     // ---- the keyboard in text fields -----------------------------------------------------------
@@ -204,6 +224,11 @@ public:
     bool drag(Point point, const Rect& bounds);
     /// The button comes up: a taken slider's drag ends there. False when no slider is taken.
     bool release(Point point, const Rect& bounds);
+    /// A secondary click (or a Control-click) at a point of the view laid out in `bounds`: the
+    /// innermost shown view under the point that has a context menu, and is enabled, asks the
+    /// pop-up handler for it. While a sheet shows, only the frontmost sheet takes it. True when
+    /// a menu was asked for.
+    bool secondaryClick(Point point, const Rect& bounds);
     /// Receives the clicks that need a pop-up menu or the colour panel (see `click`).
     void setPopUpHandler(std::function<void(const PopUpRequest&)> handler);
     /// The text field that has the keyboard, none when none has. A field that goes away, is
@@ -235,12 +260,25 @@ public:
     /// The control that has the keyboard: the edited text field, or another control reached by
     /// Tab; none when none has.
     std::optional<Control> focusedControl() const;
-    /// Tab: the next (or previous) enabled control of the frontmost sheet, or of the view, takes
-    /// the keyboard (a text field with its whole text selected); false when there is none.
+    /// Tab: the next (or previous) enabled control of the frontmost sheet, or of the view (its tab
+    /// bar first), takes the keyboard (a text field with its whole text selected; the tab bar
+    /// with its ring on the selected tab); false when there is none.
     bool focusNextControl(bool backwards = false);
     /// Space on the control that has the keyboard (not a text field): a switch flips, a button
-    /// is pressed, a pop-up picker, a menu button or a colour well opens; false otherwise.
+    /// is pressed, a pop-up picker, a menu button or a colour well opens, the tab under the tab
+    /// bar's ring is selected; false otherwise.
     bool pressSpace(const Rect& bounds);
+    /// An arrow on the control that has the keyboard (not a text field): a slider moves by its
+    /// step (a twentieth of its range without one) and a stepper steps, up or right raising
+    /// them; a segmented or inline-list picker chooses the option before (left, up) or after
+    /// (right, down) its choice; on the tab bar the ring moves to the tab beside. False when
+    /// nothing changed.
+    bool pressArrow(Arrow arrow);
+    /// The tab of the tab bar under the keyboard's ring while the tab bar has the keyboard.
+    std::optional<std::string> focusedTab() const;
+    /// Ctrl-Tab (Ctrl-Shift-Tab): the tab after (before) the selected one is selected, round
+    /// the end; false while a sheet or an alert shows or there is no tab view.
+    bool selectNextTab(bool backwards = false);
 
     // ---- drawing -----------------------------------------------------------------------------
     const SystemLook& look() const;

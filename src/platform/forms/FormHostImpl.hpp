@@ -61,6 +61,8 @@ struct FormHost::Impl : std::enable_shared_from_this<FormHost::Impl> {
         std::string key;
         Node content;
         std::function<void()> onDismiss;
+        /// A presented alert, shown as the frontmost sheet.
+        bool alert = false;
     };
 
     std::function<Node()> body;
@@ -81,8 +83,10 @@ struct FormHost::Impl : std::enable_shared_from_this<FormHost::Impl> {
     /// The text field that has the keyboard, by its path, and its selection.
     std::optional<std::string> editing;
     TextSelection selection;
-    /// Another control that has the keyboard (reached by Tab), by its path.
+    /// Another control that has the keyboard (reached by Tab), by its path; on a tab view, the
+    /// tab under its ring.
     std::optional<std::string> keyFocus;
+    std::size_t tabFocus = 0;
     /// The slider whose knob the pointer holds, by its path, and where on the knob it took it
     /// (the pointer's distance from the knob's centre).
     std::optional<std::string> tracking;
@@ -102,6 +106,8 @@ struct FormHost::Impl : std::enable_shared_from_this<FormHost::Impl> {
     // ---- the tree and its life cycle (FormHost.cpp)
     void collect(const Node& n, const std::string& path, bool enabled, const std::string& rowLabel, std::map<std::string, Hooks>& found);
     void rebuild(std::map<std::string, Hooks>& found);
+    // Shows the presented alert, if any, as the frontmost sheet.
+    void presentAlert(std::map<std::string, Hooks>& found);
     void startStreams(const std::string& path, const Hooks& h);
     void stopStreams(const std::string& path);
     void fire(const std::string& path, std::size_t i, bool timer);
@@ -114,8 +120,9 @@ struct FormHost::Impl : std::enable_shared_from_this<FormHost::Impl> {
         const ShownElement* element = nullptr;
         PlacedNode placed;
     };
-    // The innermost shown control of `tree`, laid out in `area`, drawn at a point.
-    Hit hitTest(const Node& tree, const Rect& area, Point point) const;
+    // The innermost shown node of `tree`, laid out in `area`, drawn at a point that `takes`
+    // (by default a control).
+    Hit hitTest(const Node& tree, const Rect& area, Point point, bool (*takes)(const Node&) = nullptr) const;
 
     // The tree that takes clicks and where it is laid out: the frontmost sheet, else the view.
     std::pair<const Node*, Rect> frontTree(const Rect& bounds) const;
@@ -143,6 +150,8 @@ struct FormHost::Impl : std::enable_shared_from_this<FormHost::Impl> {
     const ShownElement* find(const std::string& name, int occurrence, const std::optional<std::string>& path) const;
 
     const AlertSpec* presentedAlert() const;
+    // The alert shown as the frontmost sheet, if any.
+    const SheetInstance* alertSheet() const { return !sheets.empty() && sheets.back().alert ? &sheets.back() : nullptr; }
 
     // The elements of the frontmost sheet, or of the view when no sheet shows.
     std::vector<const ShownElement*> frontElements() const;

@@ -1,5 +1,6 @@
 // The keyboard in a form host outside text editing: alerts and their buttons, Return and Escape,
-// Tab between controls and Space on the control that has the keyboard.
+// Tab between controls (the tab bar among them), Space and the arrows on the control that has the
+// keyboard, and Ctrl-Tab between tabs.
 
 #include "platform/forms/FormHostImpl.hpp"
 
@@ -27,40 +28,33 @@ bool FormHost::pressAlertButton(const std::string& title) {
     return false;
 }
 
+namespace {
+// Presses a button that a key found, unless it is disabled.
+bool pressFound(FormHost::Impl& h, const ShownElement& e) {
+    if (!e.enabled || !e.node->action) return false;
+    auto f = e.node->action;
+    f();
+    h.update();
+    return true;
+}
+}  // namespace
+
+// A presented alert is the frontmost sheet: its default button carries the default action's
+// shortcut and its cancel button the cancel role (see `alertContent`).
 bool FormHost::pressReturn() {
-    if (const AlertSpec* a = impl_->presentedAlert()) {
-        for (const auto& b : a->buttons) {
-            if (b.role != ButtonRole::cancel) return pressAlertButton(b.title);
-        }
-        return a->buttons.empty() ? false : pressAlertButton(a->buttons.front().title);
-    }
     for (const ShownElement* e : impl_->frontElements()) {
         if (e->node->kind == Kind::button && e->node->shortcut == KeyboardShortcut::defaultAction) {
-            if (!e->enabled || !e->node->action) return false;
-            auto f = e->node->action;
-            f();
-            impl_->update();
-            return true;
+            return pressFound(*impl_, *e);
         }
     }
     return false;
 }
 
 bool FormHost::pressEscape() {
-    if (const AlertSpec* a = impl_->presentedAlert()) {
-        for (const auto& b : a->buttons) {
-            if (b.role == ButtonRole::cancel) return pressAlertButton(b.title);
-        }
-        return false;
-    }
     for (const ShownElement* e : impl_->frontElements()) {
         if (e->node->kind == Kind::button &&
             (e->node->shortcut == KeyboardShortcut::cancelAction || e->node->role == ButtonRole::cancel)) {
-            if (!e->enabled || !e->node->action) return false;
-            auto f = e->node->action;
-            f();
-            impl_->update();
-            return true;
+            return pressFound(*impl_, *e);
         }
     }
     if (!impl_->sheets.empty()) {
@@ -83,7 +77,7 @@ std::optional<Control> FormHost::focusedControl() const {
 bool FormHost::focusNextControl(bool backwards) {
     std::vector<const ShownElement*> candidates;
     for (const ShownElement* e : impl_->frontElements()) {
-        if (isControlKind(e->node->kind) && e->node->kind != Kind::tabView && e->enabled) candidates.push_back(e);
+        if (isControlKind(e->node->kind) && e->enabled) candidates.push_back(e);
     }
     if (candidates.empty()) return false;
     const auto current = impl_->editing ? impl_->editing : impl_->keyFocus;
@@ -98,6 +92,10 @@ bool FormHost::focusNextControl(bool backwards) {
     impl_->keyFocus.reset();
     if (Impl::isEditable(*target)) impl_->beginEditing(target->path, TextSelection{0, SIZE_MAX});
     else impl_->keyFocus = target->path;
+    // The tab bar takes the keyboard with its ring on the selected tab.
+    const auto& picker = target->node->picker;
+    const auto selected = target->node->kind == Kind::tabView && picker && picker->selectedIndex ? picker->selectedIndex() : std::nullopt;
+    impl_->tabFocus = selected.value_or(0);
     return true;
 }
 
@@ -108,6 +106,13 @@ bool FormHost::pressSpace(const Rect& bounds) {
     switch (e->node->kind) {
         case Kind::toggle: return control.toggle();
         case Kind::button: return control.press();
+        case Kind::tabView: {
+            if (!e->node->picker || impl_->tabFocus >= e->node->picker->titles.size()) return false;
+            const auto select = e->node->picker->selectIndex;
+            select(impl_->tabFocus);
+            impl_->update();
+            return true;
+        }
         case Kind::picker:
             if (!e->node->picker || e->node->picker->style != PickerStyle::menu) return false;
             [[fallthrough]];
@@ -121,6 +126,75 @@ bool FormHost::pressSpace(const Rect& bounds) {
         }
         default: return false;
     }
+}
+
+namespace {
+// The index of the next choice of a picker from `from` (none: before the first or after the last)
+// in a direction, skipping dividers; none at the end.
+std::optional<std::size_t> nextChoice(const PickerData& p, std::optional<std::size_t> from, bool forward) {
+    const auto count = static_cast<std::ptrdiff_t>(p.titles.size());
+    std::ptrdiff_t i = from ? static_cast<std::ptrdiff_t>(*from) : (forward ? -1 : count);
+    for (i += forward ? 1 : -1; i >= 0 && i < count; i += forward ? 1 : -1) {
+        if (!p.dividers[static_cast<std::size_t>(i)]) return static_cast<std::size_t>(i);
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+bool FormHost::pressArrow(Arrow arrow) {
+    const ShownElement* e = impl_->focusedElement();
+    if (!e) return false;
+    const Node& n = *e->node;
+    Control control = controlWithPath(e->path);
+    // Up and right raise a value; left and up go back among options.
+    const bool raise = arrow == Arrow::up || arrow == Arrow::right;
+    const bool forward = arrow == Arrow::down || arrow == Arrow::right;
+    switch (n.kind) {
+        case Kind::tabView: {
+            if (!n.picker) return false;
+            const auto next = nextChoice(*n.picker, impl_->tabFocus, forward);
+            if (!next) return false;
+            impl_->tabFocus = *next;
+            return true;
+        }
+        case Kind::slider: {
+            if (!n.number) return false;
+            const double step = n.step > 0 ? n.step : (n.upper - n.lower) / 20;
+            const double before = n.number->get();
+            return control.setValue(before + (raise ? step : -step)) && control.value() != before;
+        }
+        case Kind::stepper: return raise ? control.increment() : control.decrement();
+        case Kind::picker: {
+            if (!n.picker || n.picker->style == PickerStyle::menu) return false;
+            const auto selected = n.picker->selectedIndex ? n.picker->selectedIndex() : std::nullopt;
+            const auto next = nextChoice(*n.picker, selected, forward);
+            return next && control.chooseMenuEntry(*next);
+        }
+        default: return false;
+    }
+}
+
+std::optional<std::string> FormHost::focusedTab() const {
+    const ShownElement* e = impl_->focusedElement();
+    if (!e || e->node->kind != Kind::tabView || !e->node->picker || impl_->tabFocus >= e->node->picker->titles.size())
+        return std::nullopt;
+    return e->node->picker->titles[impl_->tabFocus];
+}
+
+bool FormHost::selectNextTab(bool backwards) {
+    for (const ShownElement* e : impl_->frontElements()) {
+        const Node& n = *e->node;
+        if (n.kind != Kind::tabView || !n.picker || n.picker->titles.empty() || !e->enabled) continue;
+        const std::size_t count = n.picker->titles.size();
+        const auto selected = n.picker->selectedIndex ? n.picker->selectedIndex() : std::nullopt;
+        const std::size_t next = selected ? (*selected + (backwards ? count - 1 : 1)) % count : 0;
+        if (impl_->keyFocus == e->path) impl_->tabFocus = next;
+        const auto select = n.picker->selectIndex;
+        select(next);
+        impl_->update();
+        return true;
+    }
+    return false;
 }
 
 }  // namespace platform::forms

@@ -721,6 +721,9 @@ void drawContent(GraphicsContext& g, const Node& n, const Rect& r, const Env& en
                 recordItem(n, i, item);
                 const bool on = sel && *sel == i;
                 if (on) g.fill(Path::roundedRect(item, 6), g.color(SystemColor::label).withAlpha(0.08));
+                if (env.editing && env.editing->focused == &n && env.editing->focusedItem == i) {
+                    g.stroke(Path::roundedRect(item.insetBy(-1, -1), 7), g.color(SystemColor::accent).withAlpha(0.5), StrokeStyle::ofWidth(3));
+                }
                 const Color c = on ? g.color(SystemColor::accent) : g.color(SystemColor::secondaryLabel);
                 drawSymbol(g, n.picker->symbols[i], Rect(item.midX() - 7, item.minY() + 2, 14, 14), c);
                 drawLabelText(g, n.picker->titles[i], f, c, Rect(item.minX(), item.minY() + 17, item.width(), 13), TextAlignment::center);

@@ -20,8 +20,10 @@ struct FieldEditing {
     const Node* field = nullptr;
     std::size_t start = 0;
     std::size_t end = 0;
-    /// Another control that has the keyboard: it shows a focus ring.
+    /// Another control that has the keyboard: it shows a focus ring (a tab view around the tab
+    /// at `focusedItem`).
     const Node* focused = nullptr;
+    std::size_t focusedItem = 0;
 };
 
 /// Lays the tree out in `bounds` and draws it (the context's look gives the colours).

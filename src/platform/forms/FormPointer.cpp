@@ -1,5 +1,5 @@
-// A person's pointer on a form host: where each control takes clicks, and the press, drag and
-// release that operate it.
+// A person's pointer on a form host: where each control takes clicks, the press, drag and
+// release that operate it, and the secondary click that asks for a context menu.
 
 #include "platform/forms/FormHostImpl.hpp"
 
@@ -144,6 +144,24 @@ bool FormHost::click(Point point, const Rect& bounds) {
         case Kind::menuButton: return popUp();
         default: return false;
     }
+}
+
+namespace {
+bool hasContextMenu(const Node& n) {
+    return std::any_of(n.contextMenu.begin(), n.contextMenu.end(), [](const Node& item) { return !item.hidden; });
+}
+}  // namespace
+
+bool FormHost::secondaryClick(Point point, const Rect& bounds) {
+    Impl& h = *impl_;
+    h.tracking.reset();
+    const auto front = h.frontTree(bounds);
+    if (!h.sheets.empty() && !front.second.contains(point)) return false;
+    const Impl::Hit found = h.hitTest(*front.first, front.second, point, hasContextMenu);
+    if (!found.element || !found.element->enabled || !h.popUpHandler) return false;
+    const auto handler = h.popUpHandler;
+    handler(PopUpRequest{controlWithPath(found.element->path), found.placed.rect, true, point});
+    return true;
 }
 
 bool FormHost::drag(Point point, const Rect& bounds) {

@@ -482,6 +482,12 @@ void InputDevices::click(Point at, std::optional<std::uint32_t> window) {
     mouseUp(window);
 }
 
+void InputDevices::secondaryClick(Point at, std::optional<std::uint32_t> window) {
+    if (pointerLocation() != at) movePointer(at, window);
+    core_->sendPointer(EventType::rightMouseDown, window);
+    core_->sendPointer(EventType::rightMouseUp, window);
+}
+
 void InputDevices::scroll(const Scroll& sample) {
     Event e = core_->makeEvent(EventType::scrollWheel);
     if (sample.flags) e.setFlags(*sample.flags);

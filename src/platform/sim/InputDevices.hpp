@@ -97,6 +97,9 @@ public:
     void mouseUp(std::optional<std::uint32_t> window = std::nullopt);
     /// Moves the pointer to `at` (when it is elsewhere), then presses and releases the left button.
     void click(Point at, std::optional<std::uint32_t> window = std::nullopt);
+    /// Moves the pointer to `at` (when it is elsewhere), then presses and releases the right
+    /// (secondary) button.
+    void secondaryClick(Point at, std::optional<std::uint32_t> window = std::nullopt);
 
     /// One scroll event at the pointer.
     struct Scroll {

@@ -61,6 +61,8 @@ std::string describe(const Event& e) {
         case EventType::flagsChanged: return "flagsChanged" + modifiers(e.flags());
         case EventType::leftMouseDown: return "leftMouseDown " + at;
         case EventType::leftMouseUp: return "leftMouseUp " + at;
+        case EventType::rightMouseDown: return "rightMouseDown " + at;
+        case EventType::rightMouseUp: return "rightMouseUp " + at;
         case EventType::mouseMoved: return "mouseMoved " + at;
         case EventType::leftMouseDragged: return "leftMouseDragged " + at;
         case EventType::scrollWheel: {
@@ -175,6 +177,8 @@ TEST_F(ConsoleTest, KeyPointerScrollAndSwipeLinesSendThePersonsEvents) {
         {"move 700 400", {"mouseMoved 700,400"}},
         {"click 300 200", {"mouseMoved 300,200", "leftMouseDown 300,200", "leftMouseUp 300,200"}},
         {"dc", {"leftMouseDown 300,200", "leftMouseUp 300,200", "leftMouseDown 300,200", "leftMouseUp 300,200"}},
+        {"click 310 200 right", {"mouseMoved 310,200", "rightMouseDown 310,200", "rightMouseUp 310,200"}},
+        {"c Right", {"rightMouseDown 310,200", "rightMouseUp 310,200"}},
         {"drag 100 100 400 160 3",
          {"mouseMoved 100,100", "leftMouseDown 100,100", "leftMouseDragged 200,120", "leftMouseDragged 300,140",
           "leftMouseDragged 400,160", "leftMouseUp 400,160"}},
@@ -509,7 +513,8 @@ TEST_F(ConsoleTest, BadLinesPrintOneErrorWithTheNearestFormAndChangeNothing) {
         {"move 10 abc", "error: move: \"abc\" is not a number (y); usage: move X Y (e.g. move 700 400)"},
         {"move 1e7 0", "error: move: x 1e7 is outside -1000000 to 1000000; usage: move X Y (e.g. move 700 400)"},
         {"movewindow 11 nan 0", "error: movewindow: \"nan\" is not a number (x); usage: movewindow WINDOW X Y (e.g. movewindow 12 300 200)"},
-        {"click 1 2 3", "error: click: \"3\" is one word too many; usage: click [X Y] (e.g. click 700 400)"},
+        {"click 1 2 3", "error: click: \"3\" is one word too many; usage: click [X Y] [right] (e.g. click 700 400)"},
+        {"click 5 x right", "error: click: \"x\" is not a number (y); usage: click [X Y] [right] (e.g. click 700 400)"},
         {"drag 1 2 3 4 0", "error: drag: steps 0 is outside 1 to 600; usage: drag X1 Y1 X2 Y2 [STEPS] [hold] (e.g. drag 300 50 600 120 10)"},
         {"drop", "error: drop: no button is held (\"drag X1 Y1 X2 Y2 hold\" holds one); usage: drop [X Y] (e.g. drop 600 120)"},
         {"scroll 0 -10 sideways", "error: scroll: \"sideways\" is neither notched, continuous nor modifiers; usage: scroll DX DY "

@@ -156,10 +156,17 @@ Outcome move(Console& c, const Arguments& args) {
 }
 
 Outcome click(Console& c, const Arguments& args, int times) {
+    // A last word "right" clicks the right (secondary) button, as a context menu asks.
+    Arguments place = args;
+    const bool secondary = times == 1 && !args.words.empty() && equalsIgnoringCase(args.words.back(), "right");
+    if (secondary) place.words.pop_back();
     std::string error;
-    const auto p = optionalPoint(c, args, &error);
+    const auto p = optionalPoint(c, place, &error);
     if (!p) return Outcome::bad(error);
-    for (int i = 0; i < times; ++i) input(c).click(*p);
+    for (int i = 0; i < times; ++i) {
+        if (secondary) input(c).secondaryClick(*p);
+        else input(c).click(*p);
+    }
     return Outcome::done();
 }
 
@@ -281,7 +288,9 @@ std::vector<CommandForm> inputCommands() {
          [](Console& c, const Arguments& a) { return holdOrRelease(c, a, false); }},
         {"type", "t", "type TEXT", "type hello world", "types text into the frontmost application", typeText},
         {"move", "m", "move X Y", "move 700 400", "moves the pointer to a point of the global screen space", move},
-        {"click", "c", "click [X Y]", "click 700 400", "clicks the left button (where the pointer is without a point)",
+        {"click", "c", "click [X Y] [right]", "click 700 400",
+         "clicks the left button (where the pointer is without a point); with right the right button, which opens a "
+         "context menu (as does a click with ctrl held)",
          [](Console& c, const Arguments& a) { return click(c, a, 1); }},
         {"doubleclick", "dc", "doubleclick [X Y]", "doubleclick 700 400", "clicks twice",
          [](Console& c, const Arguments& a) { return click(c, a, 2); }},

@@ -39,6 +39,43 @@ Outcome displays(Console& c, const Arguments& args) {
     return Outcome::done();
 }
 
+// The form views of a view tree, outermost first.
+void formViews(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<FormView>>& out) {
+    if (!view || view->isHidden()) return;
+    if (auto form = std::dynamic_pointer_cast<FormView>(view)) out.push_back(form);
+    for (const auto& sub : view->subviews()) formViews(sub, out);
+}
+
+// A text on one line: a run of line breaks becomes one blank.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    bool lineBreak = false;
+    for (const char ch : text) {
+        if (ch == '\n' || ch == '\r') {
+            if (!lineBreak) out += ' ';
+            lineBreak = true;
+            continue;
+        }
+        lineBreak = false;
+        out += ch;
+    }
+    return out;
+}
+
+// The alerts shown in a window's forms, as a sheet of the window: "alert "TITLE"" with where it
+// is drawn on screen.
+std::vector<std::pair<std::string, Rect>> formAlerts(const Window& window) {
+    std::vector<std::pair<std::string, Rect>> out;
+    std::vector<std::shared_ptr<FormView>> forms;
+    formViews(window.contentView(), forms);
+    for (const auto& view : forms) {
+        const auto alert = view->host() ? view->host()->alert() : std::nullopt;
+        const auto frame = alert ? view->host()->alertFrame(view->contentBounds()) : std::nullopt;
+        if (frame) out.emplace_back("alert \"" + oneLine(alert->title) + "\"", view->rectOnScreen(view->rectInView(*frame)));
+    }
+    return out;
+}
+
 Outcome windows(Console& c, const Arguments& args) {
     if (auto e = countError(args, 0, 1)) return Outcome::bad(*e);
     auto& desktop = c.world().desktop();
@@ -97,6 +134,10 @@ Outcome windows(Console& c, const Arguments& args) {
             header = true;
             c.print("  " + std::to_string(row.number) + " " + name + " " + frameText(row.bounds) + chosen +
                     (window && window->isKeyWindow() ? ", key" : ""));
+            // An alert a form raises shows as a sheet of its window, which it holds until answered.
+            if (window) {
+                for (const auto& [alert, frame] : formAlerts(*window)) c.print("    " + alert + " over it " + frameText(frame));
+            }
         }
     }
     return Outcome::done();
@@ -167,13 +208,6 @@ Outcome menu(Console& c, const Arguments& args) {
     }
     printMenuRows(c, *open, Menu::openSubmenus(), 0);
     return Outcome::done();
-}
-
-// The form views of a view tree, outermost first.
-void formViews(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<FormView>>& out) {
-    if (!view || view->isHidden()) return;
-    if (auto form = std::dynamic_pointer_cast<FormView>(view)) out.push_back(form);
-    for (const auto& sub : view->subviews()) formViews(sub, out);
 }
 
 std::string controlKind(const forms::Control& control) {
@@ -258,6 +292,12 @@ Outcome controls(Console& c, const Arguments& args) {
         std::vector<std::string> lines;
         for (const auto& view : forms) {
             if (!view->host()) continue;
+            // While an alert shows, its buttons are the controls that take clicks.
+            if (const auto alert = view->host()->alert()) {
+                std::string line = "  alert \"" + oneLine(alert->title) + "\"";
+                if (!alert->message.empty()) line += ": " + oneLine(alert->message);
+                lines.push_back(std::move(line));
+            }
             for (const auto& control : view->host()->frontControls()) {
                 if (!view->frameInView(control)) continue;
                 const auto targets = view->targetsInView(control);
@@ -323,7 +363,7 @@ std::vector<CommandForm> lookingCommands() {
          "lists each application's windows: the frame the application reports, the display and Space, and whether it "
          "is focused (the key window) or its application's main window, parked beside its display, minimized or off-screen; "
          "without an application also the program's own windows on screen (title and frame; an open panel with what is "
-         "chosen in it)",
+         "chosen in it) and the alerts shown over them",
          windows},
         {"screens", "", "screens [FOLDER]", "screens", "writes the screen images now and prints their paths", screens},
         {"menu", "", "menu", "menu",
@@ -335,7 +375,8 @@ std::vector<CommandForm> lookingCommands() {
         {"controls", "", "controls", "controls",
          "lists the controls of the program's windows on screen (kind, title, value) with the click that reaches each: "
          "every option of a picker, a stepper's up and down, a slider's knob and track; disabled ones say so, a "
-         "place under another window names that window instead of a click, and a window under a sheet says so instead",
+         "place under another window names that window instead of a click, and a window under a sheet says so instead; "
+         "while an alert shows over a window, its title, its message and its buttons",
          controls},
         {"wait", "", "wait SECONDS", "wait 0.5", "lets time pass before the next line", wait},
         {"help", "?", "help [LINE]", "help swipe", "lists the lines, or tells about one", help},
