@@ -148,7 +148,7 @@ protected:
     }
     /// The person scrolls the form until the control is in view and brings it near the top of the
     /// display (the window's title bar under the menu bar, the form scrolled to put the control
-    /// under it) or near its bottom edge (the window dragged down until the control's middle lies
+    /// just below the tab bar) or near its bottom edge (the window dragged down until the control's middle lies
     /// 12 points above it).
     void bringControlNear(const std::string& name, bool top) {
         wheel(-10000);
@@ -159,7 +159,9 @@ protected:
             dragWindowBy(visibleFrame().minY() - shell.settingsWindow->window()->globalFrame().minY());
             at = place(*view(), name);
             ASSERT_TRUE(at);
-            wheel(at->y - (visibleFrame().minY() + 50));
+            // Just below the tab bar, which stays at the top of the window while the form scrolls:
+            // still close enough to the top that the rows above a checked row would leave it.
+            wheel(at->y - (visibleFrame().minY() + 120));
         } else {
             dragWindowBy(visibleFrame().maxY() - 12 - at->y);
         }
